@@ -1,0 +1,61 @@
+// What the software device needs of a display: its current mode, exclusive
+// full-screen in a given mode, and showing a finished frame once per refresh.
+//
+// Backends: sdl2/ (a real window) and headless/ (modes given by its creator,
+// every presented frame kept for inspection).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/win/windows.h"
+
+namespace d3d9 {
+
+struct DisplayMode {
+  UINT width = 0;
+  UINT height = 0;
+  UINT refreshRate = 0;  // Hz; 0 where the display does not report one
+};
+
+// A finished frame: 32-bit A8R8G8B8 pixels stored little-endian (B, G, R, A).
+struct FrameView {
+  const std::uint8_t* pixels = nullptr;
+  UINT width = 0;
+  UINT height = 0;
+  std::ptrdiff_t pitch = 0;  // bytes from one row to the next
+};
+
+class Display {
+ public:
+  virtual ~Display() = default;
+
+  // The mode the display shows now, or S_OK with a zero mode where none is known.
+  virtual HRESULT CurrentMode(DisplayMode* mode) = 0;
+
+  // Takes the window into exclusive full-screen in exactly this mode. A rate of 0 means the
+  // current one. D3DERR_NOTAVAILABLE where the display has no such mode; the display is then
+  // left as it was.
+  virtual HRESULT EnterFullscreen(HWND window, const DisplayMode& mode) = 0;
+
+  // Gives the previous mode back; harmless when not in full-screen.
+  virtual void LeaveFullscreen() = 0;
+
+  // Shows the frame and returns once one refresh has passed since the previous frame was shown,
+  // so that each frame stays on screen for exactly one refresh. D3DERR_DEVICELOST once the window
+  // has left exclusive full-screen (minimised, or focus taken by another window); lost stays lost.
+  virtual HRESULT PresentFrame(const FrameView& frame) = 0;
+
+  // True once the display has been lost; checked by the device before drawing.
+  virtual bool IsLost() = 0;
+};
+
+using DisplayFactory = std::function<std::unique_ptr<Display>()>;
+
+// Chooses the display that later Direct3DCreate9 calls put their devices on. Passing an empty
+// factory restores the default, the SDL2 display.
+void SetDisplayFactory(DisplayFactory factory);
+
+}  // namespace d3d9

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test, the ones in a real X window included.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${QM_BUILD_DIR:-$top/build}
+bash "$top/scripts/build.sh" "$@"
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
