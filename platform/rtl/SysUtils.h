@@ -1,0 +1,44 @@
+// The slice of the run-time library's SysUtils unit the viewer uses.
+//
+// Implemented:
+//   - Exception and EInOutError: the run-time library reports I/O errors by raising these;
+//     Message is the plain text a user is shown
+//   - ParamStr(0) (the running executable's path, from the process) and ExtractFilePath
+//   - FormatSettings.DecimalSeparator (from the user's locale) and FormatFloat for one
+//     printf-style "%W.Pf" field
+#pragma once
+
+#include <exception>
+#include <string>
+
+class Exception : public std::exception {
+ public:
+  explicit Exception(std::string message) : Message(std::move(message)) {}
+  const char* what() const noexcept override { return Message.c_str(); }
+
+  std::string Message;
+};
+
+class EInOutError : public Exception {
+ public:
+  EInOutError(int errorCode, std::string message) : Exception(std::move(message)), ErrorCode(errorCode) {}
+
+  int ErrorCode;  // the operating system's error number behind the failure
+};
+
+// Index 0: the absolute path of the running executable, resolved from the process rather than
+// from the working directory. Other indices: the command-line argument, or "" when absent.
+std::string ParamStr(int index);
+
+// Everything up to and including the last path separator; "" when there is none.
+std::string ExtractFilePath(const std::string& fileName);
+
+struct TFormatSettings {
+  char DecimalSeparator = '.';
+};
+
+// Read from the user's locale environment (LC_ALL, LC_NUMERIC, LANG) at start-up.
+extern TFormatSettings FormatSettings;
+
+// Formats one value with a printf-style "%W.Pf" format, using FormatSettings.DecimalSeparator.
+std::string FormatFloat(const char* format, double value);
