@@ -1,0 +1,33 @@
+// The viewer's settings file and the picture geometry derived from it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// One field per key of the settings file; each value is read as a signed 32-bit integer and
+// keeps only its low 16 or 8 bits, without range checks, as the original record did.
+struct ViewerSettings {
+  std::uint16_t width = 800;
+  std::uint16_t height = 600;
+  std::uint8_t frequency = 60;
+  std::uint8_t texturemode = 1;
+  std::uint8_t filter = 0;
+  std::uint8_t blinkmode = 0;
+  std::uint8_t gamma_bright_on = 225;
+  std::uint8_t gamma_bright_off = 216;
+};
+
+// Picture size (whole multiples of 256 and 192, chosen independently) and its centring offsets,
+// in display pixels.
+struct DisplayGeometry {
+  std::int32_t W = 0, H = 0, X0 = 0, Y0 = 0;
+};
+
+inline constexpr const char* kSettingsFileName = "tessmora.ini";
+inline constexpr const char* kSettingsSection = "SETTINGS";
+
+// Reads kSettingsFileName from executableFolder (which ends with its separator). A missing or
+// unreadable file, a missing key or a value that is not a number gives that key's default.
+ViewerSettings LoadSettings(const std::string& executableFolder);
+
+DisplayGeometry ComputeGeometry(const ViewerSettings& settings);
