@@ -10,6 +10,7 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 class Exception : public std::exception {
  public:
@@ -40,5 +41,12 @@ struct TFormatSettings {
 // Read from the user's locale environment (LC_ALL, LC_NUMERIC, LANG) at start-up.
 extern TFormatSettings FormatSettings;
 
+// The decimal separator of the named locale ("de_DE.UTF-8"), or '.' when the locale is unknown
+// or its separator is not a single byte. FormatSettings takes it from the first of LC_ALL,
+// LC_NUMERIC and LANG that is set.
+char LocaleDecimalSeparator(const char* localeName);
+
 // Formats one value with a printf-style "%W.Pf" format, using FormatSettings.DecimalSeparator.
+// Literal text around the field is kept ("%%" is a percent sign); a format with any other
+// conversion, or with more than one, gives "".
 std::string FormatFloat(const char* format, double value);

@@ -1,0 +1,101 @@
+#include "platform/rtl/FileInput.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Both strerror_r flavours: the GNU one returns the text, the POSIX one fills the buffer.
+[[maybe_unused]] const char* ErrorText(int result, const char* buffer) { return result == 0 ? buffer : "Unknown error"; }
+[[maybe_unused]] const char* ErrorText(const char* text, const char*) { return text; }
+
+std::string Reason(int error) {
+  char buffer[256] = {};
+  return ErrorText(strerror_r(error, buffer, sizeof buffer), buffer);
+}
+
+[[noreturn]] void Raise(const char* doing, const TUntypedFile& file, int error, const std::string& reason) {
+  throw EInOutError(error, std::string("Cannot ") + doing + " file \"" + file.Name() + "\": " + reason);
+}
+
+[[noreturn]] void RaiseErrno(const char* doing, const TUntypedFile& file, int error) {
+  Raise(doing, file, error, Reason(error));
+}
+
+}  // namespace
+
+TUntypedFile::~TUntypedFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void AssignFile(TUntypedFile& file, const std::string& fileName) {
+  if (file.fd_ >= 0) {
+    ::close(file.fd_);
+    file.fd_ = -1;
+  }
+  file.name_ = fileName;
+  file.assigned_ = true;
+}
+
+void Reset(TUntypedFile& file, std::size_t recordSize) {
+  if (!file.assigned_) Raise("open", file, EBADF, "no file name was assigned");
+  if (recordSize == 0) Raise("open", file, EINVAL, "the record size is 0");
+  if (file.fd_ >= 0) {
+    ::close(file.fd_);
+    file.fd_ = -1;
+  }
+  int fd;
+  do {
+    fd = ::open(file.name_.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) RaiseErrno("open", file, errno);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    const int error = errno;
+    ::close(fd);
+    RaiseErrno("open", file, error);
+  }
+  if (S_ISDIR(status.st_mode)) {
+    ::close(fd);
+    RaiseErrno("open", file, EISDIR);
+  }
+  file.fd_ = fd;
+  file.recordSize_ = recordSize;
+}
+
+void BlockRead(TUntypedFile& file, void* buffer, std::size_t count, std::size_t* amountRead) {
+  if (amountRead != nullptr) *amountRead = 0;
+  if (file.fd_ < 0) Raise("read", file, EBADF, "the file is not open");
+  if (count > std::numeric_limits<std::size_t>::max() / file.recordSize_) {
+    Raise("read", file, EINVAL, "too many records asked for");
+  }
+  const std::size_t wanted = count * file.recordSize_;
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  std::size_t got = 0;
+  while (got < wanted) {
+    const ssize_t n = ::read(file.fd_, bytes + got, wanted - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) RaiseErrno("read", file, errno);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  const std::size_t records = got / file.recordSize_;
+  if (amountRead != nullptr) {
+    *amountRead = records;
+  } else if (records < count) {
+    Raise("read", file, ENODATA, "it ends before the " + std::to_string(wanted) + " bytes asked for");
+  }
+}
+
+void CloseFile(TUntypedFile& file) {
+  if (file.fd_ < 0) Raise("close", file, EBADF, "the file is not open");
+  const int fd = file.fd_;
+  file.fd_ = -1;
+  // The descriptor is gone whatever close answers, so EINTR is not retried.
+  if (::close(fd) != 0 && errno != EINTR) RaiseErrno("close", file, errno);
+}

@@ -1,0 +1,51 @@
+// The run-time library's untyped-file input, with its I/O errors raised as EInOutError.
+//
+// Implemented:
+//   - TUntypedFile with AssignFile, Reset (record size), BlockRead (with the amount read) and
+//     CloseFile; a failing call raises EInOutError whose Message names the file and the reason
+//
+// Departure: Reset opens for reading only. The run-time library's default file mode asks for
+// read and write access, so a read-only file fails to open although it is only read.
+// A folder in the place of a file fails at Reset. The file is closed when the TUntypedFile ends,
+// so that an error between Reset and CloseFile leaks no descriptor.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/rtl/SysUtils.h"
+
+class TUntypedFile {
+ public:
+  TUntypedFile() = default;
+  TUntypedFile(const TUntypedFile&) = delete;
+  TUntypedFile& operator=(const TUntypedFile&) = delete;
+  ~TUntypedFile();
+
+  const std::string& Name() const { return name_; }
+  bool IsOpen() const { return fd_ >= 0; }
+
+ private:
+  friend void AssignFile(TUntypedFile& file, const std::string& fileName);
+  friend void Reset(TUntypedFile& file, std::size_t recordSize);
+  friend void BlockRead(TUntypedFile& file, void* buffer, std::size_t count, std::size_t* amountRead);
+  friend void CloseFile(TUntypedFile& file);
+
+  std::string name_;
+  bool assigned_ = false;
+  int fd_ = -1;
+  std::size_t recordSize_ = 128;
+};
+
+// Names the file; closes it first if it is open.
+void AssignFile(TUntypedFile& file, const std::string& fileName);
+
+// Opens the assigned file for reading, positioned at its start, with records of recordSize
+// bytes (the run-time library's default is 128). An open file is closed and opened again.
+void Reset(TUntypedFile& file, std::size_t recordSize = 128);
+
+// Reads up to count records. With amountRead, a short read at the end of the file is no error
+// and *amountRead is the number of whole records read; without it, a short read raises.
+void BlockRead(TUntypedFile& file, void* buffer, std::size_t count, std::size_t* amountRead = nullptr);
+
+void CloseFile(TUntypedFile& file);

@@ -1,0 +1,127 @@
+#include "platform/rtl/PrivateProfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// The first kMaxPrivateProfileBytes bytes of a regular file; nothing for anything else.
+// O_NONBLOCK keeps a FIFO in the file's place from stalling the open.
+std::optional<std::string> ReadProfileText(const char* fileName) {
+  const int fd = ::open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> text;
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    // Sized from the file, but grown as it is read: some files report no size.
+    const auto reported = static_cast<std::size_t>(status.st_size);
+    std::string bytes(reported < kMaxPrivateProfileBytes ? reported + 4096 : kMaxPrivateProfileBytes, '\0');
+    std::size_t used = 0;
+    bool failed = false;
+    for (;;) {
+      if (used == bytes.size()) {
+        if (bytes.size() >= kMaxPrivateProfileBytes) break;
+        bytes.resize(bytes.size() * 2 < kMaxPrivateProfileBytes ? bytes.size() * 2 : kMaxPrivateProfileBytes);
+      }
+      const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) failed = true;
+      if (got <= 0) break;
+      used += static_cast<std::size_t>(got);
+    }
+    if (!failed) {
+      bytes.resize(used);
+      text = std::move(bytes);
+    }
+  }
+  ::close(fd);
+  return text;
+}
+
+bool IsBlank(char ch) { return ch == ' ' || ch == '\t'; }
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+char AsciiLower(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string_view Unquote(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+    value.remove_prefix(1);
+    value.remove_suffix(1);
+  }
+  return value;
+}
+
+std::optional<std::string_view> FindValue(std::string_view text, std::string_view section, std::string_view key) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+
+  bool inSection = false;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = Trim(line);
+    if (line.empty() || line.front() == ';') continue;
+
+    if (line.front() == '[') {
+      // Only the first section of a name counts: leaving it ends the search.
+      if (inSection) return std::nullopt;
+      const std::size_t close = line.find(']');
+      const std::string_view name = Trim(line.substr(1, close == std::string_view::npos ? line.npos : close - 1));
+      inSection = SameName(name, section);
+      continue;
+    }
+    if (!inSection) continue;
+
+    const std::size_t equals = line.find('=');
+    const std::string_view name = Trim(line.substr(0, equals));
+    if (!SameName(name, key)) continue;
+    if (equals == std::string_view::npos) return std::string_view{};
+    return Unquote(Trim(line.substr(equals + 1)));
+  }
+  return std::nullopt;
+}
+
+DWORD CopyOut(std::string_view value, LPSTR out, DWORD size) {
+  if (out == nullptr || size == 0) return 0;
+  const std::size_t count = value.size() < size - 1 ? value.size() : size - 1;
+  std::memcpy(out, value.data(), count);
+  out[count] = '\0';
+  return static_cast<DWORD>(count);
+}
+
+}  // namespace
+
+DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
+                               LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName) {
+  std::string_view fallback = lpDefault == nullptr ? std::string_view{} : std::string_view{lpDefault};
+  while (!fallback.empty() && IsBlank(fallback.back())) fallback.remove_suffix(1);
+  if (lpAppName == nullptr || lpKeyName == nullptr || lpFileName == nullptr) {
+    return CopyOut(fallback, lpReturnedString, nSize);
+  }
+  const std::optional<std::string> text = ReadProfileText(lpFileName);
+  if (!text) return CopyOut(fallback, lpReturnedString, nSize);
+  const std::optional<std::string_view> value = FindValue(*text, lpAppName, lpKeyName);
+  return CopyOut(value ? *value : fallback, lpReturnedString, nSize);
+}

@@ -1,0 +1,34 @@
+// The Windows private-profile reader that the settings-file class reads through.
+//
+// Implemented:
+//   - GetPrivateProfileStringA for one named key of one named section; the file is only read
+//
+// What it does, as the call it stands in for:
+//   - section and key names match without regard to (ASCII) case; the first matching section and
+//     the first matching key in it win, later duplicates are never seen
+//   - spaces and tabs around names and values are dropped; a value enclosed in matching single or
+//     double quotes loses them
+//   - lines whose first non-blank character is ';' are comments; LF and CRLF line ends; a UTF-8
+//     byte-order mark at the start of the file is ignored; a line without '=' is a key with an
+//     empty value
+//   - the value is cut to nSize - 1 characters and always NUL-terminated
+//   - a missing or unreadable file (a folder, a device) or a missing section or key gives
+//     lpDefault (NULL meaning ""), with its trailing blanks dropped
+//   - only the first kMaxPrivateProfileBytes bytes of a file are looked at
+//
+// Not implemented: enumeration of sections or keys (NULL lpAppName or lpKeyName gives the
+// default), UTF-16 files, and writing.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/win/windows.h"
+
+using LPCSTR = const char*;
+using LPSTR = char*;
+
+inline constexpr std::size_t kMaxPrivateProfileBytes = std::size_t{16} << 20;
+
+// Returns the number of characters copied into lpReturnedString, not counting the NUL.
+DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
+                               LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName);

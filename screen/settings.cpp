@@ -1,0 +1,38 @@
+#include "screen/settings.h"
+
+#include <cstdint>
+
+#include "platform/rtl/IniFiles.h"
+
+ViewerSettings LoadSettings(const std::string& executableFolder) {
+  const TIniFile ini(executableFolder + kSettingsFileName);
+  const ViewerSettings defaults;
+  ViewerSettings settings;
+  // Each value keeps only the field's low bits: the record is filled by plain truncation.
+  const auto read16 = [&](const char* key, std::uint16_t fallback) {
+    return static_cast<std::uint16_t>(ini.ReadInteger(kSettingsSection, key, fallback));
+  };
+  const auto read8 = [&](const char* key, std::uint8_t fallback) {
+    return static_cast<std::uint8_t>(ini.ReadInteger(kSettingsSection, key, fallback));
+  };
+  settings.width = read16("width", defaults.width);
+  settings.height = read16("height", defaults.height);
+  settings.frequency = read8("frequency", defaults.frequency);
+  settings.texturemode = read8("texturemode", defaults.texturemode);
+  settings.filter = read8("filter", defaults.filter);
+  settings.blinkmode = read8("blinkmode", defaults.blinkmode);
+  settings.gamma_bright_on = read8("gamma_bright_on", defaults.gamma_bright_on);
+  settings.gamma_bright_off = read8("gamma_bright_off", defaults.gamma_bright_off);
+  return settings;
+}
+
+DisplayGeometry ComputeGeometry(const ViewerSettings& settings) {
+  DisplayGeometry geometry;
+  const std::int32_t width = settings.width;
+  const std::int32_t height = settings.height;
+  geometry.W = width / 256 * 256;
+  geometry.H = height / 192 * 192;
+  geometry.X0 = (width - geometry.W) / 2;
+  geometry.Y0 = (height - geometry.H) / 2;
+  return geometry;
+}
