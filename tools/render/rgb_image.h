@@ -1,0 +1,39 @@
+// Pictures as the tool writes them: 8-bit RGB, three bytes per pixel, rows packed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct RgbImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;  // width * height * 3 bytes, red first
+
+  std::uint8_t* Pixel(int x, int y) { return rgb.data() + (static_cast<std::size_t>(y) * width + x) * 3; }
+  const std::uint8_t* Pixel(int x, int y) const {
+    return rgb.data() + (static_cast<std::size_t>(y) * width + x) * 3;
+  }
+};
+
+// Copies a 32-bit A8R8G8B8 picture (stored B, G, R, A) into RGB, dropping alpha. Rows are
+// stepped by pitch, so padding past each row's last texel is never read.
+RgbImage RgbFromXrgb(const std::uint8_t* base, std::ptrdiff_t pitch, int width, int height);
+
+// Every pixel as a scale × scale block.
+RgbImage Enlarge(const RgbImage& image, int scale);
+
+enum class MixMode {
+  Linear,  // as the eye mixes alternating light: sRGB decoded, averaged, encoded
+  Stored,  // the plain average of the stored 8-bit values
+};
+
+// One component of the mix of a and b; both modes round to nearest, halves upward.
+std::uint8_t MixComponent(std::uint8_t a, std::uint8_t b, MixMode mode);
+
+// The exact sRGB transfer functions on 0..1.
+double SrgbToLinear(double encoded);
+double LinearToSrgb(double linear);
+
+// The two pictures must have the same size; an empty image comes back otherwise.
+RgbImage Mix(const RgbImage& a, const RgbImage& b, MixMode mode);
