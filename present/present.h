@@ -1,0 +1,69 @@
+// The Direct3D steps of the viewer: device and textures, the screen quad, one frame.
+//
+// The steps know nothing of the window they draw into beyond its handle. What they do when an
+// earlier step failed: a missing device, vertex buffer or texture is never touched; steps that
+// need one return E_FAIL or skip the work that needed it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/d3d9/com.h"
+#include "platform/d3d9/d3d9.h"
+#include "screen/frame_pair.h"
+#include "screen/settings.h"
+
+// The counted references the main window holds. ReleaseDevice lets go of the first three;
+// the textures last until their holder ends.
+struct DeviceObjects {
+  Com<IDirect3D9> direct3d;
+  Com<IDirect3DDevice9> device;
+  Com<IDirect3DVertexBuffer9> vertexBuffer;
+  Com<IDirect3DTexture9> TextureA;
+  Com<IDirect3DTexture9> TextureB;
+};
+
+// One pre-transformed, textured corner of the screen quad.
+struct ScreenVertex {
+  float x, y, z, rhw;
+  float u, v;
+};
+static_assert(sizeof(ScreenVertex) == 24);
+
+inline constexpr DWORD kScreenVertexFvf = D3DFVF_XYZRHW | D3DFVF_TEX1;
+inline constexpr UINT kScreenVertexCount = 4;
+inline constexpr UINT kScreenQuadBytes = kScreenVertexCount * sizeof(ScreenVertex);
+
+// False: the next frame shows TextureA. Only DrawScene reads and flips it.
+extern bool ShowB;
+
+// Releases what is held, runs prepareWindow (which gives the window its full-screen shape), then
+// takes the display in the settings' mode and creates the device and both textures. E_FAIL when
+// no Direct3D object can be made; otherwise the first failure of GetAdapterDisplayMode or
+// CreateDevice, in which case no texture is created. Texture creation failures are not reported.
+HRESULT InitD3D(DeviceObjects& objects, const ViewerSettings& settings, HWND window,
+                const std::function<void()>& prepareWindow);
+
+// Reads both screen files, then fills TextureA with picture A and, only after unlocking it,
+// TextureB with picture B. The screen reader's EInOutError passes through, with no texture
+// written. Returns the result of the last UnlockRect; E_FAIL when TextureB is missing, or the
+// failure of a LockRect (whose texture is then left unwritten).
+HRESULT LoadScreens(DeviceObjects& objects, const std::string& screen0Path, const std::string& screen1Path,
+                    const ViewerSettings& settings, const ColourTables& tables);
+
+// Releases the vertex buffer, the device and the Direct3D object, in that order, each if held.
+void ReleaseDevice(DeviceObjects& objects);
+
+// Builds the four-vertex strip covering the geometry's rectangle, right and bottom edges one
+// pixel inside. E_FAIL without a device.
+HRESULT InitGeometry(DeviceObjects& objects, const DisplayGeometry& geometry);
+
+// One frame: processMessages first (window events may run here), then clear, scene, DrawScene
+// and Present. E_FAIL without a device; otherwise the first failure of Clear, BeginScene,
+// EndScene, or the result of Present.
+HRESULT Render(DeviceObjects& objects, const ViewerSettings& settings, const std::function<void()>& processMessages);
+
+// Binds the quad and the texture the previous frame did not show, sets the filter by
+// settings.filter (values other than 0, 1, 2 leave the device's filters alone) and draws.
+// The result of DrawPrimitive; E_FAIL without a device, in which case ShowB keeps its value.
+HRESULT DrawScene(DeviceObjects& objects, const ViewerSettings& settings);
