@@ -1,6 +1,7 @@
 #include "screen/frame_pair.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -10,31 +11,48 @@ constexpr int kScreenWidth = 256;
 constexpr int kScreenHeight = 192;
 constexpr int kColumns = 32;
 
+// Lane k of entry b is all ones where bit 7 - k of b is set: a byte's eight pixels as masks.
+constexpr auto kPixelMasks = [] {
+  std::array<std::array<std::uint32_t, 8>, 256> masks{};
+  for (int b = 0; b < 256; ++b) {
+    for (int k = 0; k < 8; ++k) masks[b][k] = ((b >> (7 - k)) & 1) != 0 ? 0xFFFFFFFFu : 0u;
+  }
+  return masks;
+}();
+
 // One pixel line as texels, each pixel N times; paper ^ ((ink ^ paper) & mask) picks a colour
 // without a branch, so the eight pixels of a byte vectorise.
+struct AttributeColours {
+  std::uint32_t paper[256];
+  std::uint32_t difference[256];  // ink ^ paper
+};
+
 template <int kN>
-void ExpandLine(const std::uint8_t* bitmap, const std::uint8_t* attributes, const std::uint32_t* colours,
+void ExpandLine(const std::uint8_t* bitmap, const std::uint8_t* attributes, const AttributeColours& colours,
                 std::uint32_t* out, int n) {
   const int scale = kN > 0 ? kN : n;
   for (int c = 0; c < kColumns; ++c) {
-    const std::uint8_t pixels = bitmap[c];
-    const std::uint32_t ink = colours[InkIndex(attributes[c])];
-    const std::uint32_t paper = colours[PaperIndex(attributes[c])];
-    const std::uint32_t difference = ink ^ paper;
-    for (int k = 0; k < 8; ++k) {
-      const std::uint32_t mask = 0u - ((pixels >> (7 - k)) & 1u);
-      const std::uint32_t colour = paper ^ (difference & mask);
-      if constexpr (kN > 0) {
-        for (int i = 0; i < kN; ++i) out[i] = colour;
-      } else {
-        std::fill_n(out, scale, colour);
+    const std::uint32_t paper = colours.paper[attributes[c]];
+    const std::uint32_t difference = colours.difference[attributes[c]];
+    const std::array<std::uint32_t, 8>& masks = kPixelMasks[bitmap[c]];
+    std::uint32_t pixels[8];
+    for (int k = 0; k < 8; ++k) pixels[k] = paper ^ (difference & masks[k]);
+    if constexpr (kN == 1) {
+      std::memcpy(out, pixels, sizeof pixels);
+    } else {
+      for (int k = 0; k < 8; ++k) {
+        if constexpr (kN > 0) {
+          for (int i = 0; i < kN; ++i) out[k * kN + i] = pixels[k];
+        } else {
+          std::fill_n(out + k * scale, scale, pixels[k]);
+        }
       }
-      out += scale;
     }
+    out += 8 * scale;
   }
 }
 
-using Expander = void (*)(const std::uint8_t*, const std::uint8_t*, const std::uint32_t*, std::uint32_t*, int);
+using Expander = void (*)(const std::uint8_t*, const std::uint8_t*, const AttributeColours&, std::uint32_t*, int);
 
 Expander ChooseExpander(int n) {
   switch (n) {
@@ -88,17 +106,31 @@ void BuildFramePair(Picture picture, const ScreenImage& screen0, const ScreenIma
   if (target.width < width || target.height < height) return;
   if (target.pitch < rowBytes && target.pitch > -rowBytes) return;
 
-  std::uint32_t colours[16];
-  for (int i = 0; i < 16; ++i) colours[i] = XrgbColour(tables, i);
+  AttributeColours colours;
+  for (int a = 0; a < 256; ++a) {
+    const auto attribute = static_cast<std::uint8_t>(a);
+    colours.paper[a] = XrgbColour(tables, PaperIndex(attribute));
+    colours.difference[a] = XrgbColour(tables, InkIndex(attribute)) ^ colours.paper[a];
+  }
 
-  // Each pixel line is expanded once into a row of texels, then copied to its N texel rows:
-  // the texture is written only by whole-row copies, at the speed of memory.
-  std::vector<std::uint32_t> row(static_cast<std::size_t>(width));
+  // Each pixel line is expanded once into its first texel row, which is then copied to the
+  // other N - 1: most of the texture is written by whole-row copies, at the speed of memory.
+  // A target that is not 4-byte aligned gets the expansion through a scratch row.
+  const bool aligned = reinterpret_cast<std::uintptr_t>(target.base) % alignof(std::uint32_t) == 0 &&
+                       target.pitch % static_cast<std::ptrdiff_t>(alignof(std::uint32_t)) == 0;
+  std::vector<std::uint32_t> scratch(aligned ? 0 : static_cast<std::size_t>(width));
   const Expander expand = ChooseExpander(n);
+  const auto copyBytes = static_cast<std::size_t>(rowBytes);
   for (int y = 0; y < kScreenHeight; ++y) {
     const ScreenImage& source = LineSource(picture, y, settings.blinkmode) == 0 ? screen0 : screen1;
-    expand(&source.bytes[BitmapOffset(y, 0)], &source.bytes[AttributeOffset(y, 0)], colours, row.data(), n);
-    std::uint8_t* out = target.base + static_cast<std::ptrdiff_t>(y) * n * target.pitch;
-    for (int j = 0; j < n; ++j, out += target.pitch) std::memcpy(out, row.data(), static_cast<std::size_t>(rowBytes));
+    std::uint8_t* first = target.base + static_cast<std::ptrdiff_t>(y) * n * target.pitch;
+    std::uint32_t* expanded = aligned ? reinterpret_cast<std::uint32_t*>(first) : scratch.data();
+    expand(&source.bytes[BitmapOffset(y, 0)], &source.bytes[AttributeOffset(y, 0)], colours, expanded, n);
+    if (!aligned) std::memcpy(first, expanded, copyBytes);
+    std::uint8_t* out = first;
+    for (int j = 1; j < n; ++j) {
+      out += target.pitch;
+      std::memcpy(out, first, copyBytes);
+    }
   }
 }

@@ -1,0 +1,108 @@
+// The frame-pair builder against a memset of the same bytes, for each scale N, in one run.
+// After the usual table, the builder's time over memset's time is printed per N.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "screen/frame_pair.h"
+
+namespace {
+
+struct AlignedFree {
+  void operator()(std::uint8_t* p) const { std::free(p); }
+};
+
+// Page-aligned like locked texture memory, and touched once so page faults are not measured.
+std::unique_ptr<std::uint8_t, AlignedFree> Target(std::size_t bytes) {
+  auto* p = static_cast<std::uint8_t*>(std::aligned_alloc(4096, (bytes + 4095) / 4096 * 4096));
+  std::memset(p, 0, bytes);
+  return std::unique_ptr<std::uint8_t, AlignedFree>(p);
+}
+
+ScreenImage BusyScreen(std::uint32_t seed) {
+  ScreenImage image;
+  for (std::uint8_t& byte : image.bytes) {
+    seed = seed * 1664525u + 1013904223u;
+    byte = static_cast<std::uint8_t>(seed >> 24);
+  }
+  return image;
+}
+
+std::size_t PictureBytes(int n) { return std::size_t{256} * 192 * 4 * static_cast<std::size_t>(n) * static_cast<std::size_t>(n); }
+
+void BM_BuildFramePair(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  ViewerSettings settings;
+  settings.texturemode = static_cast<std::uint8_t>(n);
+  settings.blinkmode = 1;
+  const ColourTables tables = BuildColourTables(settings);
+  const ScreenImage screen0 = BusyScreen(1), screen1 = BusyScreen(2);
+  const std::size_t bytes = PictureBytes(n);
+  auto memory = Target(bytes);
+  const FrameImage target{memory.get(), 256 * 4 * n, 256 * n, 192 * n};
+  for (auto _ : state) {
+    BuildFramePair(Picture::A, screen0, screen1, settings, tables, target);
+    benchmark::DoNotOptimize(memory.get());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+}
+
+void BM_Memset(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::size_t bytes = PictureBytes(n);
+  auto memory = Target(bytes);
+  int value = 0;
+  for (auto _ : state) {
+    std::memset(memory.get(), ++value & 0xFF, bytes);
+    benchmark::DoNotOptimize(memory.get());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+}
+
+BENCHMARK(BM_BuildFramePair)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Memset)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+// Keeps each run's time per iteration so the ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+      times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void PrintRatios() const {
+    std::printf("\n%4s  %14s  %14s  %s\n", "N", "builder", "memset", "builder / memset");
+    for (const int n : {1, 2, 4, 8, 16}) {
+      const auto builder = times_.find("BM_BuildFramePair/" + std::to_string(n));
+      const auto memset = times_.find("BM_Memset/" + std::to_string(n));
+      if (builder == times_.end() || memset == times_.end() || memset->second <= 0) continue;
+      std::printf("%4d  %11.1f us  %11.1f us  %.2f\n", n, builder->second, memset->second, builder->second / memset->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  benchmark::Shutdown();
+  return 0;
+}
