@@ -1,0 +1,108 @@
+#include "app/Unit1.h"
+
+#include "platform/rtl/SysUtils.h"
+
+ViewerSettings Settings;
+DisplayGeometry Geometry;
+ColourTables Colours;
+std::int32_t FrameCount = 0;
+Tform1* form1 = nullptr;
+
+Tform1::Tform1(TComponent* AOwner) : TForm(AOwner), Folder(ExtractFilePath(ParamStr(0))) {
+  SetCaption("Kalvenor_Quillmesh");
+  SetBorderStyle(bsNone);
+  SetFormStyle(fsStayOnTop);
+  SetWindowState(wsMaximized);
+  SetPosition(poDesktopCenter);
+  SetColor(clBtnFace);
+  SetLeft(733);
+  SetTop(600);
+  SetClientWidth(283);
+  SetClientHeight(100);
+  Font()->SetName("MS Sans Serif");
+  Font()->SetHeight(-11);
+
+  ApplicationEvents1 = new TApplicationEvents(this);
+  ApplicationEvents1->OnIdle = [this](TObject* Sender, bool& Done) { ApplicationEvents1Idle(Sender, Done); };
+  ApplicationEvents1->OnMinimize = [this](TObject* Sender) { ApplicationEvents1Minimize(Sender); };
+  ApplicationEvents1->OnRestore = [this](TObject* Sender) { ApplicationEvents1Restore(Sender); };
+
+  OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
+  OnActivate = [this](TObject* Sender) { FormActivate(Sender); };
+  OnKeyDown = [this](TObject* Sender, WORD& Key, TShiftState Shift) { FormKeyDown(Sender, Key, Shift); };
+  OnDestroy = [this](TObject* Sender) { FormDestroy(Sender); };
+}
+
+void Tform1::FormCreate(TObject*) {
+  Settings = LoadSettings(Folder);
+  Geometry = ComputeGeometry(Settings);
+  Colours = BuildColourTables(Settings);
+  LastRateTime = 0;
+  if (FAILED(InitD3D())) ReportFailure();
+  if (FAILED(InitGeometry())) ReportFailure();
+  LoadScreens(Folder + "texture0.$c", Folder + "texture1.$c");
+}
+
+void Tform1::FormActivate(TObject*) { Active = kActiveTrue; }
+
+void Tform1::FormKeyDown(TObject*, WORD& Key, TShiftState) {
+  if (Key == VK_ESCAPE) Close();
+}
+
+void Tform1::FormDestroy(TObject*) { ReleaseDevice(); }
+
+void Tform1::ApplicationEvents1Minimize(TObject*) { Active = FALSE; }
+
+void Tform1::ApplicationEvents1Restore(TObject*) { Active = kActiveTrue; }
+
+void Tform1::ApplicationEvents1Idle(TObject*, bool& Done) {
+  if (!Active) {
+    Done = false;
+    return;
+  }
+  ++FrameCount;
+  if (FAILED(Render())) {
+    Active = FALSE;
+    ReportFailure();
+    return;
+  }
+  const DWORD now = TickCount();
+  // Elapsed time in unsigned arithmetic, so the 49.7-day wrap of the tick count changes nothing.
+  const DWORD elapsed = now - LastRateTime;
+  if (elapsed > 1000) {
+    // The product wraps as the 32-bit signed multiplication it stands for, without overflowing.
+    const auto product = static_cast<std::int32_t>(static_cast<std::uint32_t>(FrameCount) * 1000u);
+    const double rate = static_cast<double>(product) / static_cast<double>(elapsed);
+    SetCaption("FPS = " + FormatFloat("%6.2f", rate));
+    LastRateTime = now;
+    FrameCount = 0;
+  }
+  Done = false;
+}
+
+HRESULT Tform1::InitD3D() {
+  return ::InitD3D(Objects, Settings, Handle(), [this] {
+    SetBorderStyle(bsNone);
+    SetWidth(Settings.width);
+    SetHeight(Settings.height);
+    SetLeft(0);
+    SetTop(0);
+  });
+}
+
+HRESULT Tform1::InitGeometry() { return ::InitGeometry(Objects, Geometry); }
+
+HRESULT Tform1::LoadScreens(const std::string& screen0Path, const std::string& screen1Path) {
+  return ::LoadScreens(Objects, screen0Path, screen1Path, Settings, Colours);
+}
+
+HRESULT Tform1::Render() {
+  return ::Render(Objects, Settings, [] { Application->ProcessMessages(); });
+}
+
+void Tform1::ReleaseDevice() { ::ReleaseDevice(Objects); }
+
+void Tform1::ReportFailure() {
+  Active = FALSE;
+  ReleaseDevice();
+}

@@ -1,0 +1,64 @@
+// What the display should show for a picture drawn by the viewer with filter 0: the core's
+// picture, placed and scaled by the geometry, black elsewhere.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "screen/frame_pair.h"
+#include "screen/screen_file.h"
+#include "screen/settings.h"
+
+namespace reference {
+
+// 32-bit pixels, row after row without padding.
+struct Picture32 {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+
+  std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// The picture the core builds into a texture of exactly 256·N × 192·N texels.
+inline Picture32 BuiltPicture(::Picture picture, const ScreenImage& screen0, const ScreenImage& screen1,
+                              const ViewerSettings& settings) {
+  Picture32 texture;
+  texture.width = 256 * settings.texturemode;
+  texture.height = 192 * settings.texturemode;
+  texture.pixels.assign(static_cast<std::size_t>(texture.width) * texture.height, 0);
+  const FrameImage target{reinterpret_cast<std::uint8_t*>(texture.pixels.data()),
+                          static_cast<std::ptrdiff_t>(texture.width) * 4, texture.width, texture.height};
+  BuildFramePair(picture, screen0, screen1, settings, BuildColourTables(settings), target);
+  return texture;
+}
+
+// Point sampling with pixel centres at integer coordinates: the quad runs from X0 (u = 0) to
+// X0 + W - 1 (u = 1), covers the centres X0 .. X0 + W - 2 by the top-left rule, and pixel x
+// takes texel floor((x - X0) · texW / (W - 1)); likewise down.
+inline Picture32 PlacedPicture(const Picture32& texture, const DisplayGeometry& geometry, int width, int height) {
+  Picture32 frame;
+  frame.width = width;
+  frame.height = height;
+  frame.pixels.assign(static_cast<std::size_t>(width) * height, 0);
+  if (geometry.W < 2 || geometry.H < 2) return frame;
+  for (int y = geometry.Y0; y < geometry.Y0 + geometry.H - 1; ++y) {
+    if (y < 0 || y >= height) continue;
+    const auto ty = static_cast<int>(static_cast<std::int64_t>(y - geometry.Y0) * texture.height / (geometry.H - 1));
+    for (int x = geometry.X0; x < geometry.X0 + geometry.W - 1; ++x) {
+      if (x < 0 || x >= width) continue;
+      const auto tx = static_cast<int>(static_cast<std::int64_t>(x - geometry.X0) * texture.width / (geometry.W - 1));
+      frame.pixels[static_cast<std::size_t>(y) * width + x] = texture.At(tx, ty);
+    }
+  }
+  return frame;
+}
+
+inline Picture32 ExpectedFrame(::Picture picture, const ScreenImage& screen0, const ScreenImage& screen1,
+                               const ViewerSettings& settings) {
+  return PlacedPicture(BuiltPicture(picture, screen0, screen1, settings), ComputeGeometry(settings), settings.width,
+                       settings.height);
+}
+
+}  // namespace reference
