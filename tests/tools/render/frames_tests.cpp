@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/d3d9/d3d9.h"
+#include "platform/rtl/SysUtils.h"
+#include "screen/screen_file.h"
+#include "tests/tools/render/temp_folder.h"
+#include "tests/tools/render/viewer_folder.h"
+#include "tools/render/render_frames.h"
+
+namespace {
+
+std::string FolderOf(const TempFolder& temp) { return temp.path().string() + "/"; }
+
+// Reports the first differing pixel rather than a million-byte dump.
+testing::AssertionResult SamePicture(const RgbImage& actual, const RgbImage& expected) {
+  if (actual.width != expected.width || actual.height != expected.height)
+    return testing::AssertionFailure() << "size " << actual.width << "x" << actual.height << ", expected "
+                                       << expected.width << "x" << expected.height;
+  for (int y = 0; y < actual.height; ++y)
+    for (int x = 0; x < actual.width; ++x)
+      for (int k = 0; k < 3; ++k)
+        if (actual.Pixel(x, y)[k] != expected.Pixel(x, y)[k])
+          return testing::AssertionFailure()
+                 << "pixel (" << x << ", " << y << ") is " << int{actual.Pixel(x, y)[0]} << ","
+                 << int{actual.Pixel(x, y)[1]} << "," << int{actual.Pixel(x, y)[2]} << ", expected "
+                 << int{expected.Pixel(x, y)[0]} << "," << int{expected.Pixel(x, y)[1]} << ","
+                 << int{expected.Pixel(x, y)[2]};
+  return testing::AssertionSuccess();
+}
+
+struct FrameCase {
+  const char* name;
+  const char* settings;  // nullptr: no settings file at all
+};
+
+// Display sizes whose picture is scaled down and up, centred or not, each texture scale and
+// line mixing mode, and a filter value the viewer leaves at the device's default (point).
+const FrameCase kFrameCases[] = {
+    {"no settings file: 800x600, picture 768x576 at (16, 12)", nullptr},
+    {"1024x768 fills the display; line mixing 1, other levels",
+     "width=1024\nheight=768\nblinkmode=1\ngamma_bright_on=255\ngamma_bright_off=128\n"},
+    {"640x480 with textures of 512x384 and line mixing 2", "width=640\nheight=480\ntexturemode=2\nblinkmode=2\n"},
+    {"1920x1080: 1792x960 at (64, 60), textures of 1024x768", "width=1920\nheight=1080\ntexturemode=4\n"},
+    {"300x200: the picture at its own size at (22, 4)", "width=300\nheight=200\n"},
+    {"filter 3 sets no filter: the device's point sampling stays", "width=1280\nheight=1024\nfilter=3\n"},
+};
+
+class FramesOfSettings : public testing::TestWithParam<FrameCase> {};
+
+TEST_P(FramesOfSettings, AreTheCoreOutputPlacedAndScaledAndThePicturesTheTextures) {
+  TempFolder temp;
+  const std::string folder = FolderOf(temp);
+  WriteScreenPair(folder, 1234);
+  if (GetParam().settings != nullptr) WriteSettings(folder, GetParam().settings);
+
+  ViewerFrames frames;
+  std::string error;
+  ASSERT_TRUE(RenderViewerFrames(folder, &frames, &error)) << error;
+  EXPECT_TRUE(frames.note.empty()) << frames.note;
+  EXPECT_TRUE(SamePicture(frames.frameA, ExpectedFrame(folder, Picture::A))) << "frame A";
+  EXPECT_TRUE(SamePicture(frames.frameB, ExpectedFrame(folder, Picture::B))) << "frame B";
+  EXPECT_TRUE(SamePicture(frames.pictureA, ExpectedPicture(folder, Picture::A))) << "picture A";
+  EXPECT_TRUE(SamePicture(frames.pictureB, ExpectedPicture(folder, Picture::B))) << "picture B";
+  EXPECT_NE(frames.frameA.rgb, frames.frameB.rgb);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, FramesOfSettings, testing::ValuesIn(kFrameCases),
+                         [](const testing::TestParamInfo<FrameCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST(RenderViewerFrames, ARunAfterAnotherStartsWithPictureAAgain) {
+  TempFolder temp;
+  const std::string folder = FolderOf(temp);
+  WriteScreenPair(folder, 99);
+  WriteSettings(folder, "width=512\nheight=384\n");
+  for (int run = 0; run < 2; ++run) {
+    ViewerFrames frames;
+    std::string error;
+    ASSERT_TRUE(RenderViewerFrames(folder, &frames, &error)) << error;
+    EXPECT_TRUE(SamePicture(frames.frameA, ExpectedFrame(folder, Picture::A))) << "run " << run;
+    EXPECT_TRUE(SamePicture(frames.frameB, ExpectedFrame(folder, Picture::B))) << "run " << run;
+  }
+}
+
+TEST(RenderViewerFrames, TextureScaleZeroGivesFramesButNoPictures) {
+  TempFolder temp;
+  const std::string folder = FolderOf(temp);
+  WriteScreenPair(folder, 5);
+  WriteSettings(folder, "texturemode=0\n");
+  ViewerFrames frames;
+  std::string error;
+  ASSERT_TRUE(RenderViewerFrames(folder, &frames, &error)) << error;
+  EXPECT_EQ(frames.frameA.width, 800);
+  EXPECT_EQ(frames.frameA.height, 600);
+  EXPECT_TRUE(frames.pictureA.rgb.empty());
+  EXPECT_EQ(frames.note, "the textures of 256 x 192 times \"texturemode\" 0 could not be created");
+}
+
+std::string ReadFailure(const std::string& path) {
+  try {
+    ReadScreenFile(path);
+  } catch (const EInOutError& e) {
+    return e.Message;
+  }
+  return "(no error)";
+}
+
+TEST(RenderViewerFrames, AScreenFileThatCannotBeReadIsReportedWithTheRunTimeLibrarysMessage) {
+  struct Case {
+    const char* name;
+    void (*spoil)(const std::string& folder);
+    const char* file;
+  } const cases[] = {
+      {"texture1 missing", [](const std::string& f) { std::filesystem::remove(f + "texture1.$c"); }, "texture1.$c"},
+      {"texture0 is a folder",
+       [](const std::string& f) {
+         std::filesystem::remove(f + "texture0.$c");
+         std::filesystem::create_directory(f + "texture0.$c");
+       },
+       "texture0.$c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder temp;
+    const std::string folder = FolderOf(temp);
+    WriteScreenPair(folder, 7);
+    c.spoil(folder);
+    ViewerFrames frames;
+    std::string error;
+    EXPECT_FALSE(RenderViewerFrames(folder, &frames, &error));
+    EXPECT_EQ(error, ReadFailure(folder + c.file));
+    EXPECT_NE(error.find(c.file), std::string::npos) << error;
+  }
+}
+
+TEST(RenderViewerFrames, ADisplayModeThatCannotBeSetUpSaysSo) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"width=0\n", "cannot set up the display mode 0 x 600 at 60 Hz: the Direct3D device cannot be created, "},
+      {"height=65536\n", "cannot set up the display mode 800 x 0 at 60 Hz: the Direct3D device cannot be created, "},
+  };
+  for (const auto& [settings, message] : cases) {
+    SCOPED_TRACE(settings);
+    TempFolder temp;
+    const std::string folder = FolderOf(temp);
+    WriteScreenPair(folder, 8);
+    WriteSettings(folder, settings);
+    ViewerFrames frames;
+    std::string error;
+    EXPECT_FALSE(RenderViewerFrames(folder, &frames, &error));
+    EXPECT_EQ(error.rfind(message, 0), 0u) << error;
+  }
+}
+
+TEST(DescribeResult, NamesTheCodesAndGivesOthersInHex) {
+  EXPECT_EQ(DescribeResult(D3DERR_INVALIDCALL), "D3DERR_INVALIDCALL (a value is out of range, 0x8876086C)");
+  EXPECT_EQ(DescribeResult(D3DERR_NOTAVAILABLE), "D3DERR_NOTAVAILABLE (the display has no such mode, 0x8876086A)");
+  EXPECT_EQ(DescribeResult(E_FAIL), "E_FAIL (failed, 0x80004005)");
+  EXPECT_EQ(DescribeResult(MakeHresult(0x80001234u)), "result 0x80001234");
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+#include "tools/render/render_frames.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "app/Unit1.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/display/display.h"
+#include "platform/d3d9/display/headless/headless_display.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Forms.h"
+#include "present/present.h"
+#include "screen/screen_file.h"
+
+namespace {
+
+std::string ModeText(const ViewerSettings& settings) {
+  return std::to_string(settings.width) + " x " + std::to_string(settings.height) + " at " +
+         std::to_string(settings.frequency) + " Hz";
+}
+
+// The window layer needs a video driver even though nothing is shown; SDL's dummy driver is one
+// that needs no display. The choice overrides the environment's, which may name a real one.
+bool OpenWindowLayer(std::string* error) {
+  if (Application->Initialized()) return true;
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  if (!Application->Initialize()) {
+    *error = "cannot start the window layer without a display: " + Application->InitError();
+    return false;
+  }
+  Application->SetTitle(kApplicationTitle);
+  return true;
+}
+
+RgbImage ReadTexture(IDirect3DTexture9* texture) {
+  if (texture == nullptr) return {};
+  D3DSURFACE_DESC desc{};
+  D3DLOCKED_RECT locked{};
+  if (FAILED(texture->GetLevelDesc(0, &desc)) || FAILED(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)))
+    return {};
+  RgbImage image = RgbFromXrgb(static_cast<const std::uint8_t*>(locked.pBits), locked.Pitch,
+                               static_cast<int>(desc.Width), static_cast<int>(desc.Height));
+  texture->UnlockRect(0);
+  return image;
+}
+
+// Tform1 reports a failed start-up step only by having no device afterwards; the same steps run
+// once more on their own give the result code behind it.
+std::string StartUpFailure(Tform1& form) {
+  DeviceObjects probe;
+  HRESULT hr = ::InitD3D(probe, Settings, form.Handle(), nullptr);
+  if (FAILED(hr))
+    return "cannot set up the display mode " + ModeText(Settings) + ": the Direct3D device cannot be created, " +
+           DescribeResult(hr);
+  hr = ::InitGeometry(probe, Geometry);
+  if (FAILED(hr)) return "cannot build the screen quad: " + DescribeResult(hr);
+  return "cannot set up the display mode " + ModeText(Settings) + ": the device was released during start-up";
+}
+
+}  // namespace
+
+std::string DescribeResult(HRESULT result) {
+  struct Named {
+    HRESULT code;
+    const char* name;
+    const char* meaning;
+  };
+  static const Named kNames[] = {
+      {D3DERR_INVALIDCALL, "D3DERR_INVALIDCALL", "a value is out of range"},
+      {D3DERR_NOTAVAILABLE, "D3DERR_NOTAVAILABLE", "the display has no such mode"},
+      {D3DERR_OUTOFVIDEOMEMORY, "D3DERR_OUTOFVIDEOMEMORY", "not enough memory"},
+      {D3DERR_DEVICELOST, "D3DERR_DEVICELOST", "the display was lost"},
+      {D3DERR_INVALIDDEVICE, "D3DERR_INVALIDDEVICE", "no such device"},
+      {D3DERR_DRIVERINTERNALERROR, "D3DERR_DRIVERINTERNALERROR", "internal error of the device"},
+      {E_OUTOFMEMORY, "E_OUTOFMEMORY", "not enough memory"},
+      {E_INVALIDARG, "E_INVALIDARG", "a value is out of range"},
+      {E_FAIL, "E_FAIL", "failed"},
+  };
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(result));
+  for (const Named& named : kNames)
+    if (named.code == result) return std::string(named.name) + " (" + named.meaning + ", " + hex + ")";
+  return std::string("result ") + hex;
+}
+
+bool RenderViewerFrames(const std::string& folder, ViewerFrames* frames, std::string* error) {
+  try {
+    ReadScreenFile(folder + "texture0.$c");
+    ReadScreenFile(folder + "texture1.$c");
+  } catch (const EInOutError& e) {
+    *error = e.Message;
+    return false;
+  }
+  if (!OpenWindowLayer(error)) return false;
+
+  // The viewer takes the display in exactly its configured mode; this display offers that mode
+  // and nothing else, so what can be set up here is what the viewer would get.
+  const ViewerSettings settings = LoadSettings(folder);
+  auto display = std::make_shared<d3d9::HeadlessDisplayState>();
+  const d3d9::DisplayMode mode{settings.width, settings.height, settings.frequency};
+  display->modes = {mode};
+  display->currentMode = mode;
+  d3d9::SetDisplayFactory([display] { return std::make_unique<d3d9::HeadlessDisplay>(display); });
+
+  // A run of the viewer starts with TextureA shown first.
+  ShowB = false;
+  auto* form = new Tform1(Application);
+  form->Folder = folder;
+  form1 = form;
+  bool ok = true;
+  try {
+    form->AfterConstruction();
+  } catch (const Exception& e) {
+    *error = e.Message;
+    ok = false;
+  }
+  frames->settings = Settings;
+  frames->geometry = Geometry;
+  if (ok && !form->Objects.device) {
+    *error = StartUpFailure(*form);
+    ok = false;
+  }
+  for (int frame = 0; ok && frame < 2; ++frame) {
+    const HRESULT hr = form->Render();
+    if (FAILED(hr)) {
+      *error = "frame " + std::to_string(frame + 1) + " failed: " + DescribeResult(hr);
+      ok = false;
+    }
+  }
+  if (ok) {
+    const auto& presented = display->frames;
+    if (presented.size() < 2) {
+      *error = "the display shows " + std::to_string(presented.size()) + " frames after two were presented";
+      ok = false;
+    } else {
+      const auto& first = presented[presented.size() - 2];
+      const auto& second = presented[presented.size() - 1];
+      frames->frameA = RgbFromXrgb(first.pixels.data(), first.pitch, first.width, first.height);
+      frames->frameB = RgbFromXrgb(second.pixels.data(), second.pitch, second.width, second.height);
+      frames->pictureA = ReadTexture(form->Objects.TextureA.get());
+      frames->pictureB = ReadTexture(form->Objects.TextureB.get());
+      if (frames->pictureA.rgb.empty() || frames->pictureB.rgb.empty())
+        frames->note = "the textures of 256 x 192 times \"texturemode\" " + std::to_string(Settings.texturemode) +
+                       " could not be created";
+    }
+  }
+  form->Free();
+  form1 = nullptr;
+  d3d9::SetDisplayFactory({});
+  return ok;
+}

@@ -1,0 +1,27 @@
+// The viewer's own start-up and first two frames, on a display without a screen.
+#pragma once
+
+#include <string>
+
+#include "platform/win/windows.h"
+#include "screen/settings.h"
+#include "tools/render/rgb_image.h"
+
+struct ViewerFrames {
+  ViewerSettings settings;
+  DisplayGeometry geometry;
+  RgbImage frameA, frameB;      // the first two presented frames, "width" x "height"
+  RgbImage pictureA, pictureB;  // TextureA and TextureB as built; empty where one is missing
+  std::string note;             // why the pictures are missing, when they are
+};
+
+// Creates the viewer's main window with its settings and screen files read from folder (which
+// ends with its separator), on a headless display that offers exactly the configured mode, and
+// renders two frames. Both screen files are read first, so that a missing or unreadable one is
+// reported with the run-time library's message before the window exists. False, with one line
+// in *error, when a screen file cannot be read, no window can be made, the device or the screen
+// quad cannot be set up, or a frame fails.
+bool RenderViewerFrames(const std::string& folder, ViewerFrames* frames, std::string* error);
+
+// "D3DERR_NOTAVAILABLE (the display has no such mode)", or the code in hex where it has no name.
+std::string DescribeResult(HRESULT result);

@@ -1,0 +1,124 @@
+#include "tools/render/render_main.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "platform/rtl/SysUtils.h"
+#include "tools/render/options.h"
+#include "tools/render/png_output.h"
+#include "tools/render/render_frames.h"
+
+namespace {
+
+constexpr const char* kProgram = "quillmesh-render: ";
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The folder with its trailing separator, as the viewer's own folder is given; false with the
+// reason when it is not a folder that can be looked into.
+bool ResolveFolder(const std::string& given, std::string* folder, std::string* error) {
+  std::string resolved = given.empty() ? ExtractFilePath(ParamStr(0)) : given;
+  if (resolved.empty()) resolved = "./";
+  struct stat status {};
+  if (stat(resolved.c_str(), &status) != 0) {
+    *error = "cannot read the folder " + Quoted(resolved) + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISDIR(status.st_mode)) {
+    *error = "cannot read the folder " + Quoted(resolved) + ": it is not a folder";
+    return false;
+  }
+  if (resolved.back() != '/') resolved += '/';
+  *folder = resolved;
+  return true;
+}
+
+// The viewer takes a settings file it cannot read for all defaults, silently; a user of this
+// tool is told, since a misspelt folder would otherwise look like a plain default run.
+void NoteSettingsFile(const std::string& folder, std::ostream& err) {
+  const std::string path = folder + kSettingsFileName;
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) {
+    err << kProgram << "note: no " << Quoted(path) << " (" << std::strerror(errno)
+        << "); every setting is at its default, as in the viewer\n";
+  } else if (S_ISDIR(status.st_mode)) {
+    err << kProgram << "note: " << Quoted(path)
+        << " is a folder; every setting is at its default, as in the viewer\n";
+  }
+}
+
+int Render(const RenderOptions& options, std::ostream& out, std::ostream& err) {
+  std::string folder, error;
+  if (!ResolveFolder(options.folder, &folder, &error)) {
+    err << kProgram << error << "\n";
+    return kExitFailed;
+  }
+  NoteSettingsFile(folder, err);
+
+  ViewerFrames frames;
+  if (!RenderViewerFrames(folder, &frames, &error)) {
+    err << kProgram << error << "\n";
+    return kExitFailed;
+  }
+
+  const RgbImage* a = &frames.frameA;
+  const RgbImage* b = &frames.frameB;
+  if (options.pictures) {
+    if (frames.pictureA.rgb.empty() || frames.pictureB.rgb.empty()) {
+      err << kProgram << "no pictures to write: " << frames.note << "\n";
+      return kExitFailed;
+    }
+    a = &frames.pictureA;
+    b = &frames.pictureB;
+  } else if (!frames.note.empty()) {
+    err << kProgram << "note: " << frames.note << "; the frames show what the viewer shows then\n";
+  }
+
+  const RgbImage mix = Enlarge(Mix(*a, *b, options.mix), options.scale);
+  const RgbImage largeA = Enlarge(*a, options.scale);
+  const RgbImage largeB = Enlarge(*b, options.scale);
+  const std::vector<PngOutput> outputs = {
+      {FramePath(options.prefix, 'a'), &largeA},
+      {FramePath(options.prefix, 'b'), &largeB},
+      {MixPath(options.prefix), &mix},
+  };
+  if (!WritePngFiles(outputs, &error)) {
+    err << kProgram << error << "; nothing was written\n";
+    return kExitFailed;
+  }
+
+  const char* what = options.pictures ? "picture" : "frame";
+  const std::string size = std::to_string(mix.width) + " x " + std::to_string(mix.height);
+  out << "Wrote " << size << " pixels, from " << Quoted(folder) << ":\n"
+      << "  " << outputs[0].path << "  " << what << " A\n"
+      << "  " << outputs[1].path << "  " << what << " B\n"
+      << "  " << outputs[2].path << "  A and B mixed "
+      << (options.mix == MixMode::Linear ? "in linear light, as the eye sees them alternate"
+                                         : "by the plain average of their stored values")
+      << "\n";
+  return kExitWritten;
+}
+
+}  // namespace
+
+int RunRender(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  RenderOptions options;
+  std::string error;
+  if (!ParseRenderOptions(arguments, &options, &error)) {
+    err << kProgram << error << "\n";
+    return kExitUsage;
+  }
+  if (options.help) {
+    out << RenderHelpText();
+    return kExitWritten;
+  }
+  try {
+    return Render(options, out, err);
+  } catch (const std::bad_alloc&) {
+    err << kProgram << "out of memory; nothing was written\n";
+    return kExitFailed;
+  }
+}
