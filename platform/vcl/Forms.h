@@ -189,6 +189,17 @@ constexpr WORD VK_F12 = 0x7B;
 constexpr WORD VK_F24 = 0x87;
 constexpr WORD VK_NUMLOCK = 0x90;
 constexpr WORD VK_SCROLL = 0x91;
+constexpr WORD VK_OEM_1 = 0xBA;       // ;
+constexpr WORD VK_OEM_PLUS = 0xBB;    // =
+constexpr WORD VK_OEM_COMMA = 0xBC;   // ,
+constexpr WORD VK_OEM_MINUS = 0xBD;   // -
+constexpr WORD VK_OEM_PERIOD = 0xBE;  // .
+constexpr WORD VK_OEM_2 = 0xBF;       // /
+constexpr WORD VK_OEM_3 = 0xC0;       // `
+constexpr WORD VK_OEM_4 = 0xDB;       // [
+constexpr WORD VK_OEM_5 = 0xDC;       // backslash
+constexpr WORD VK_OEM_6 = 0xDD;       // ]
+constexpr WORD VK_OEM_7 = 0xDE;       // '
 
 class TFont {
  public:
@@ -197,7 +208,7 @@ class TFont {
   // Negative: character height in pixels; positive: cell height.
   int Height() const { return height_; }
   void SetHeight(int height) { height_ = height; }
-  // Points at 96 pixels per inch, derived from Height.
+  // Points at 96 pixels per inch, from Height.
   int Size() const;
   void SetSize(int size);
 
@@ -287,9 +298,12 @@ class TForm : public TComponent {
   bool visible_ = false;
   bool active_ = false;
   bool minimized_ = false;
+  bool shown_ = false;
   bool created_ = false;
   bool destroying_ = false;
 };
+
+class TApplication;
 
 class TApplicationEvents : public TComponent {
  public:
@@ -299,6 +313,10 @@ class TApplicationEvents : public TComponent {
   TIdleEvent OnIdle;
   TNotifyEvent OnMinimize;
   TNotifyEvent OnRestore;
+
+ private:
+  friend class TApplication;
+  TApplication* application_;
 };
 
 class TApplication : public TComponent {
@@ -354,6 +372,7 @@ class TApplication : public TComponent {
   bool Idle();
   void Dispatch(const SDL_Event& event);
   TForm* FormOfWindow(std::uint32_t windowId) const;
+  void DispatchGuarded(const SDL_Event& event);
   void Minimized();
   void Restored();
 
