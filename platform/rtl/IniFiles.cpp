@@ -20,7 +20,7 @@ int HexDigit(char ch) {
 
 std::optional<std::int32_t> ParseInteger(const std::string& text) {
   std::size_t at = 0;
-  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+  while (at < text.size() && text[at] == ' ') ++at;
   bool negative = false;
   if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
     negative = text[at] == '-';

@@ -24,7 +24,7 @@ class TIniFile {
   std::string fileName_;
 };
 
-// Leading blanks, an optional sign, then decimal digits, or hexadecimal digits after "$", "x",
+// Leading spaces, an optional sign, then decimal digits, or hexadecimal digits after "$", "x",
 // "X", "0x" or "0X", and nothing after. A decimal outside the signed 32-bit range, a hexadecimal
 // value of more than 32 bits or any other text gives defaultValue; a hexadecimal value of 32
 // bits wraps into the signed range ("$FFFFFFFF" is -1).

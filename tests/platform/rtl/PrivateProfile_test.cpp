@@ -1,0 +1,138 @@
+#include "platform/rtl/PrivateProfile.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "tests/platform/rtl/scratch_folder.h"
+
+namespace {
+
+struct LookupCase {
+  const char* name;
+  std::string file;
+  const char* section;
+  const char* key;
+  const char* expected;
+};
+
+// "<none>" as the default shows where the key was not found.
+std::string Lookup(const std::string& path, const char* section, const char* key, const char* fallback = "<none>") {
+  std::array<char, 2048> buffer{};
+  const DWORD length = GetPrivateProfileStringA(section, key, fallback, buffer.data(), buffer.size(), path.c_str());
+  EXPECT_EQ(length, std::strlen(buffer.data()));
+  return std::string(buffer.data(), length);
+}
+
+class ProfileLookup : public ::testing::TestWithParam<LookupCase> {};
+
+TEST_P(ProfileLookup, FindsTheValueAsTheWindowsReaderWould) {
+  const LookupCase& c = GetParam();
+  ScratchFolder folder;
+  const std::string path = folder.Write("settings.ini", c.file);
+  EXPECT_EQ(Lookup(path, c.section, c.key), c.expected);
+}
+
+const LookupCase kLookupCases[] = {
+    {"plain", "[SETTINGS]\nwidth=1024\n", "SETTINGS", "width", "1024"},
+    {"section_case", "[settings]\nwidth=1\n", "SETTINGS", "width", "1"},
+    {"key_case", "[SETTINGS]\nWiDtH=2\n", "SETTINGS", "width", "2"},
+    {"spaces_around_everything", "  [  SETTINGS  ]  \n   width   =   3   \n", "SETTINGS", "width", "3"},
+    {"tabs_around_value", "[SETTINGS]\n\twidth\t=\t4\t\n", "SETTINGS", "width", "4"},
+    {"inner_spaces_kept", "[SETTINGS]\nname = a  b \n", "SETTINGS", "name", "a  b"},
+    {"double_quotes", "[SETTINGS]\nwidth=\"640\"\n", "SETTINGS", "width", "640"},
+    {"single_quotes", "[SETTINGS]\nwidth=' 640 '\n", "SETTINGS", "width", " 640 "},
+    {"unmatched_quotes_kept", "[SETTINGS]\nwidth=\"640'\n", "SETTINGS", "width", "\"640'"},
+    {"lone_quote_kept", "[SETTINGS]\nwidth=\"\n", "SETTINGS", "width", "\""},
+    {"comment_line", "[SETTINGS]\n;width=1\nwidth=5\n", "SETTINGS", "width", "5"},
+    {"indented_comment", "[SETTINGS]\n   ; width=1\n", "SETTINGS", "width", "<none>"},
+    {"semicolon_inside_value_kept", "[SETTINGS]\nwidth=6;7\n", "SETTINGS", "width", "6;7"},
+    {"crlf", "[SETTINGS]\r\nwidth=7\r\nheight=8\r\n", "SETTINGS", "width", "7"},
+    {"crlf_last_key", "[SETTINGS]\r\nwidth=7\r\nheight=8\r\n", "SETTINGS", "height", "8"},
+    {"no_final_line_end", "[SETTINGS]\nwidth=9", "SETTINGS", "width", "9"},
+    {"byte_order_mark", "\xEF\xBB\xBF[SETTINGS]\nwidth=10\n", "SETTINGS", "width", "10"},
+    {"first_key_wins", "[SETTINGS]\nwidth=11\nwidth=12\n", "SETTINGS", "width", "11"},
+    {"first_section_wins", "[SETTINGS]\nheight=1\n[SETTINGS]\nwidth=13\n", "SETTINGS", "width", "<none>"},
+    {"other_section_ignored", "[OTHER]\nwidth=14\n[SETTINGS]\nwidth=15\n", "SETTINGS", "width", "15"},
+    {"section_ends_at_next", "[SETTINGS]\nheight=1\n[OTHER]\nwidth=16\n", "SETTINGS", "width", "<none>"},
+    {"key_before_any_section", "width=17\n[SETTINGS]\n", "SETTINGS", "width", "<none>"},
+    {"missing_section", "[OTHER]\nwidth=18\n", "SETTINGS", "width", "<none>"},
+    {"missing_key", "[SETTINGS]\nheight=19\n", "SETTINGS", "width", "<none>"},
+    {"prefix_of_key_is_not_key", "[SETTINGS]\nwidths=20\nwid=21\n", "SETTINGS", "width", "<none>"},
+    {"empty_value", "[SETTINGS]\nwidth=\n", "SETTINGS", "width", ""},
+    {"key_without_equals", "[SETTINGS]\nwidth\nwidth=22\n", "SETTINGS", "width", ""},
+    {"equals_in_value", "[SETTINGS]\nwidth=a=b\n", "SETTINGS", "width", "a=b"},
+    {"empty_file", "", "SETTINGS", "width", "<none>"},
+    {"nul_bytes_before", std::string("\0\0\0\n[SETTINGS]\nwidth=23\n", 24), "SETTINGS", "width", "23"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileLookup, ::testing::ValuesIn(kLookupCases),
+                         [](const auto& tested) { return std::string(tested.param.name); });
+
+TEST(PrivateProfile, MissingFileGivesTheDefault) {
+  ScratchFolder folder;
+  EXPECT_EQ(Lookup(folder.Path() + "absent.ini", "SETTINGS", "width", "800"), "800");
+}
+
+TEST(PrivateProfile, FolderInPlaceOfTheFileGivesTheDefault) {
+  ScratchFolder folder;
+  EXPECT_EQ(Lookup(folder.Path(), "SETTINGS", "width", "800"), "800");
+}
+
+TEST(PrivateProfile, DefaultLosesTrailingBlanksAndNullMeansEmpty) {
+  ScratchFolder folder;
+  const std::string path = folder.Path() + "absent.ini";
+  EXPECT_EQ(Lookup(path, "SETTINGS", "width", "  80  \t"), "  80");
+  EXPECT_EQ(Lookup(path, "SETTINGS", "width", nullptr), "");
+}
+
+TEST(PrivateProfile, ValueIsCutToTheBufferAndTerminated) {
+  ScratchFolder folder;
+  const std::string path = folder.Write("settings.ini", "[SETTINGS]\nwidth=123456789\n");
+  std::array<char, 8> buffer;
+  buffer.fill('#');
+  EXPECT_EQ(GetPrivateProfileStringA("SETTINGS", "width", "", buffer.data(), 5, path.c_str()), 4u);
+  EXPECT_STREQ(buffer.data(), "1234");
+  EXPECT_EQ(buffer[5], '#');  // nothing past the size given
+
+  buffer.fill('#');
+  EXPECT_EQ(GetPrivateProfileStringA("SETTINGS", "width", "", buffer.data(), 0, path.c_str()), 0u);
+  EXPECT_EQ(buffer[0], '#');
+}
+
+TEST(PrivateProfile, LongValueCutAt2047Characters) {
+  ScratchFolder folder;
+  const std::string value(3000, 'v');
+  const std::string path = folder.Write("settings.ini", "[SETTINGS]\nname=" + value + "\n");
+  EXPECT_EQ(Lookup(path, "SETTINGS", "name"), value.substr(0, 2047));
+}
+
+TEST(PrivateProfile, KeyAfterAMebibyteOfOtherLinesIsFound) {
+  ScratchFolder folder;
+  std::string text = "[SETTINGS]\n";
+  while (text.size() < (std::size_t{1} << 20)) text += "; filler line to make the file large\nother=1\n";
+  text += "width=1280\n";
+  EXPECT_EQ(Lookup(folder.Write("big.ini", text), "SETTINGS", "width"), "1280");
+}
+
+TEST(PrivateProfile, FileOfNulBytesGivesTheDefault) {
+  ScratchFolder folder;
+  const std::string path = folder.Write("nul.ini", std::string(std::size_t{1} << 20, '\0'));
+  EXPECT_EQ(Lookup(path, "SETTINGS", "width"), "<none>");
+}
+
+TEST(PrivateProfile, NeverReadsPastTheCap) {
+  ScratchFolder folder;
+  std::string text = "[SETTINGS]\n";
+  text.resize(kMaxPrivateProfileBytes, ' ');
+  text += "\nwidth=1\n";
+  EXPECT_EQ(Lookup(folder.Write("huge.ini", text), "SETTINGS", "width"), "<none>");
+}
+
+TEST(PrivateProfile, EndlessDeviceIsNotRead) {
+  EXPECT_EQ(Lookup("/dev/zero", "SETTINGS", "width", "7"), "7");
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+#include "platform/rtl/SysUtils.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/platform/rtl/scratch_folder.h"
+
+namespace {
+
+TEST(ParamStr, ZeroIsTheRunningExecutableWhateverTheWorkingFolder) {
+  const std::string expected = std::filesystem::canonical("/proc/self/exe").string();
+  const std::filesystem::path before = std::filesystem::current_path();
+  ScratchFolder folder;
+  std::filesystem::current_path(folder.Path());
+  const std::string path = ParamStr(0);
+  std::filesystem::current_path(before);
+  EXPECT_EQ(path, expected);
+  EXPECT_EQ(path.front(), '/');
+}
+
+TEST(ParamStr, MissingArgumentsAreEmpty) {
+  EXPECT_EQ(ParamStr(100000), "");
+  EXPECT_EQ(ParamStr(-1), "");
+}
+
+struct PathCase {
+  const char* fileName;
+  const char* expected;
+};
+
+class ExtractPath : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(ExtractPath, KeepsEverythingUpToTheLastSeparator) {
+  EXPECT_EQ(ExtractFilePath(GetParam().fileName), GetParam().expected);
+}
+
+const PathCase kPathCases[] = {
+    {"/opt/quillmesh/bin/quillmesh", "/opt/quillmesh/bin/"},
+    {"/quillmesh", "/"},
+    {"bin/quillmesh", "bin/"},
+    {"quillmesh", ""},
+    {"", ""},
+    {"/opt/bin/", "/opt/bin/"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExtractPath, ::testing::ValuesIn(kPathCases));
+
+struct FormatCase {
+  char separator;
+  const char* format;
+  double value;
+  const char* expected;
+};
+
+class Format : public ::testing::TestWithParam<FormatCase> {
+ protected:
+  void TearDown() override { FormatSettings.DecimalSeparator = saved_; }
+  char saved_ = FormatSettings.DecimalSeparator;
+};
+
+TEST_P(Format, PrintsTheFieldWithTheSeparator) {
+  FormatSettings.DecimalSeparator = GetParam().separator;
+  EXPECT_EQ(FormatFloat(GetParam().format, GetParam().value), GetParam().expected);
+}
+
+const FormatCase kFormatCases[] = {
+    {'.', "%5.1f", 59.94, " 59.9"},
+    {',', "%5.1f", 59.94, " 59,9"},
+    {',', "%.2f", 60.0, "60,00"},
+    {',', "%1.0f", 60.4, "60"},
+    {',', "%-6.1f|", 1.25, "1,2   |"},
+    {',', "FPS = %.1f.", 75.0, "FPS = 75,0."},
+    {',', "%.1f%%", 12.5, "12,5%"},
+    {',', "%08.3f", -3.14159, "-003,142"},
+    {'.', "%.0f", 2.5, "2"},
+    {',', "plain text", 1.0, "plain text"},
+    {',', "%d", 1.0, ""},
+    {',', "%s", 1.0, ""},
+    {',', "%.1f %.1f", 1.0, ""},
+    {',', "%5.1", 1.0, ""},
+    {',', "%99999.1f", 1.0, ""},
+    {',', "%.999f", 1.0, ""},
+    {',', "%*.1f", 1.0, ""},
+    {',', "%lf", 1.0, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Format, ::testing::ValuesIn(kFormatCases));
+
+TEST(FormatFloat, NullFormatIsEmpty) { EXPECT_EQ(FormatFloat(nullptr, 1.0), ""); }
+
+TEST(DecimalSeparator, UnknownLocalesAndTheCLocaleUseAPoint) {
+  EXPECT_EQ(LocaleDecimalSeparator(nullptr), '.');
+  EXPECT_EQ(LocaleDecimalSeparator(""), '.');
+  EXPECT_EQ(LocaleDecimalSeparator("C"), '.');
+  EXPECT_EQ(LocaleDecimalSeparator("POSIX"), '.');
+  EXPECT_EQ(LocaleDecimalSeparator("xx_NOWHERE.UTF-8"), '.');
+}
+
+// A German locale compiled into a private folder, found through LOCPATH; skipped when the
+// machine has no locale sources to compile it from.
+class CommaLocale : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string command = "localedef -i de_DE -f UTF-8 '" + folder_.Path() + "de_DE.UTF-8' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "localedef cannot build de_DE.UTF-8 here";
+    const char* old = std::getenv("LOCPATH");
+    if (old != nullptr) savedLocpath_ = old;
+    hadLocpath_ = old != nullptr;
+    ::setenv("LOCPATH", folder_.Path().c_str(), 1);
+  }
+  void TearDown() override {
+    if (hadLocpath_) {
+      ::setenv("LOCPATH", savedLocpath_.c_str(), 1);
+    } else {
+      ::unsetenv("LOCPATH");
+    }
+  }
+
+  ScratchFolder folder_;
+  std::string savedLocpath_;
+  bool hadLocpath_ = false;
+};
+
+TEST_F(CommaLocale, GermanUsesAComma) { EXPECT_EQ(LocaleDecimalSeparator("de_DE.UTF-8"), ','); }
+
+}  // namespace
