@@ -1,21 +1,186 @@
 #include "platform/d3d9/display/sdl2/sdl2_display.h"
 
+#include <SDL.h>
+
+#include <chrono>
+#include <optional>
+
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/display/sdl2/frame_pacer.h"
+#include "platform/d3d9/display/sdl2/sdl2_presenter.h"
 
 namespace d3d9 {
 namespace {
 
+// Where neither the caller nor the display names a rate.
+constexpr UINT kFallbackRate = 60;
+
+DisplayMode FromSdl(const SDL_DisplayMode& mode) {
+  return {static_cast<UINT>(mode.w), static_cast<UINT>(mode.h),
+          static_cast<UINT>(mode.refresh_rate > 0 ? mode.refresh_rate : 0)};
+}
+
+// The display's mode of exactly this size and rate (0: the current rate). A display that reports
+// no rate for a mode (a virtual one) takes whatever rate is asked.
+std::optional<SDL_DisplayMode> FindMode(int displayIndex, const DisplayMode& wanted) {
+  SDL_DisplayMode current;
+  if (SDL_GetCurrentDisplayMode(displayIndex, &current) != 0) return std::nullopt;
+  const int rate = wanted.refreshRate != 0 ? static_cast<int>(wanted.refreshRate)
+                                           : current.refresh_rate;
+  std::optional<SDL_DisplayMode> found;
+  const int count = SDL_GetNumDisplayModes(displayIndex);
+  for (int i = 0; i < count; ++i) {
+    SDL_DisplayMode mode;
+    if (SDL_GetDisplayMode(displayIndex, i, &mode) != 0) continue;
+    if (static_cast<UINT>(mode.w) != wanted.width || static_cast<UINT>(mode.h) != wanted.height) {
+      continue;
+    }
+    if (mode.refresh_rate != rate && mode.refresh_rate != 0) continue;
+    if (SDL_BITSPERPIXEL(mode.format) < 24) continue;
+    // A listed rate beats an unknown one; among equals the first (SDL lists the best first).
+    if (!found || (found->refresh_rate == 0 && mode.refresh_rate != 0)) found = mode;
+  }
+  return found;
+}
+
 class Sdl2Display final : public Display {
  public:
+  Sdl2Display() : videoReady_(SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {}
+
+  ~Sdl2Display() override {
+    LeaveFullscreen();
+    if (videoReady_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
   HRESULT CurrentMode(DisplayMode* mode) override {
     if (mode == nullptr) return E_POINTER;
     *mode = {};
+    if (!videoReady_) return S_OK;
+    int index = 0;
+    if (SDL_Window* window = Window()) index = SDL_GetWindowDisplayIndex(window);
+    SDL_DisplayMode current;
+    if (index >= 0 && SDL_GetCurrentDisplayMode(index, &current) == 0) *mode = FromSdl(current);
     return S_OK;
   }
-  HRESULT EnterFullscreen(HWND, const DisplayMode&) override { return D3DERR_NOTAVAILABLE; }
-  void LeaveFullscreen() override {}
-  HRESULT PresentFrame(const FrameView&) override { return D3DERR_DEVICELOST; }
-  bool IsLost() override { return true; }
+
+  HRESULT EnterFullscreen(HWND hwnd, const DisplayMode& mode) override {
+    auto* window = reinterpret_cast<SDL_Window*>(hwnd);
+    if (window == nullptr || mode.width == 0 || mode.height == 0) return D3DERR_INVALIDCALL;
+    if (!videoReady_ || SDL_GetWindowID(window) == 0) return D3DERR_INVALIDCALL;
+    const int displayIndex = SDL_GetWindowDisplayIndex(window);
+    if (displayIndex < 0) return D3DERR_NOTAVAILABLE;
+    const std::optional<SDL_DisplayMode> found = FindMode(displayIndex, mode);
+    if (!found) return D3DERR_NOTAVAILABLE;
+    LeaveFullscreen();
+
+    UINT rate = mode.refreshRate;
+    if (found->refresh_rate != 0) rate = static_cast<UINT>(found->refresh_rate);
+    if (rate == 0) rate = kFallbackRate;
+
+    Previous previous;
+    previous.flags = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    previous.hadMode = SDL_GetWindowDisplayMode(window, &previous.mode) == 0;
+
+    std::unique_ptr<Sdl2Presenter> presenter =
+        Sdl2Presenter::Create(window, mode.width, mode.height);
+    if (!presenter) return D3DERR_NOTAVAILABLE;
+    SDL_DisplayMode target = *found;
+    if (target.refresh_rate == 0) target.refresh_rate = static_cast<int>(rate);
+    if (SDL_SetWindowDisplayMode(window, &target) != 0 ||
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) != 0) {
+      presenter.reset();
+      Restore(window, previous);
+      return D3DERR_NOTAVAILABLE;
+    }
+    SDL_ShowWindow(window);
+    SDL_RaiseWindow(window);
+
+    window_ = window;
+    windowId_ = SDL_GetWindowID(window);
+    previous_ = previous;
+    presenter_ = std::move(presenter);
+    pacer_.emplace(SteadyPacingClock(),
+                   std::chrono::nanoseconds(std::chrono::seconds(1)) / rate,
+                   presenter_->SwapIntervalSet());
+    focusSeen_ = false;
+    return S_OK;
+  }
+
+  void LeaveFullscreen() override {
+    SDL_Window* window = Window();
+    if (window != nullptr) {
+      presenter_.reset();
+      Restore(window, previous_);
+    } else if (presenter_) {
+      presenter_->Abandon();
+      presenter_.reset();
+    }
+    pacer_.reset();
+    window_ = nullptr;
+    windowId_ = 0;
+  }
+
+  HRESULT PresentFrame(const FrameView& frame) override {
+    if (IsLost()) return D3DERR_DEVICELOST;
+    if (!presenter_) return D3DERR_INVALIDCALL;
+    if (!presenter_->Upload(frame)) return D3DERR_INVALIDCALL;
+    pacer_->BeforeShow();
+    presenter_->Show();
+    if (!pacer_->AfterShow()) presenter_->StopDriverWait();
+    return S_OK;
+  }
+
+  bool IsLost() override {
+    if (lost_) return true;
+    if (!presenter_) return false;
+    SDL_Window* window = Window();
+    if (window == nullptr) {
+      lost_ = true;
+      return true;
+    }
+    SDL_PumpEvents();
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    const bool away = (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0 ||
+                      (flags & SDL_WINDOW_FULLSCREEN) == 0;
+    const bool focused = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+    // Until the window manager has first given the full-screen window the focus, a missing focus
+    // or a not yet mapped window is the switch still under way, not a loss.
+    if (!focusSeen_) {
+      focusSeen_ = focused && !away;
+      return false;
+    }
+    lost_ = away || !focused;
+    return lost_;
+  }
+
+ private:
+  struct Previous {
+    Uint32 flags = 0;
+    bool hadMode = false;
+    SDL_DisplayMode mode{};
+  };
+
+  static void Restore(SDL_Window* window, const Previous& previous) {
+    SDL_SetWindowFullscreen(window, previous.flags);
+    if (previous.hadMode) SDL_SetWindowDisplayMode(window, &previous.mode);
+  }
+
+  // The window while it still exists: looked up by id, so a window destroyed behind the
+  // display's back is never touched.
+  SDL_Window* Window() const {
+    if (windowId_ == 0) return nullptr;
+    SDL_Window* window = SDL_GetWindowFromID(windowId_);
+    return window == window_ ? window : nullptr;
+  }
+
+  bool videoReady_;
+  SDL_Window* window_ = nullptr;
+  Uint32 windowId_ = 0;
+  Previous previous_;
+  std::unique_ptr<Sdl2Presenter> presenter_;
+  std::optional<FramePacer> pacer_;
+  bool focusSeen_ = false;
+  bool lost_ = false;
 };
 
 }  // namespace
