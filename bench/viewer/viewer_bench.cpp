@@ -1,0 +1,171 @@
+// The viewer's own costs: start-up to the first shown frame and the caption's rate, measured on
+// the X server of DISPLAY with the built program; one frame's CPU time on the headless display.
+//
+// Run: tests/support/with-xvfb --wm --size 800x600 <build>/bench/viewer/qm_bench_viewer
+// (the X screen's size is the mode asked for; 800x600 makes it the default settings).
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/d3d9/display/display.h"
+#include "platform/d3d9/display/headless/headless_display.h"
+#include "present/present.h"
+#include "tests/app/viewer_process.h"
+#include "tests/app/x_session.h"
+#include "tests/present/reference_frame.h"
+#include "tests/present/screen_files.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using xsession::WaitFor;
+
+const std::vector<std::string> kBothScreens = {"texture0.$c", "texture1.$c"};
+
+std::vector<std::uint32_t> Rgb(const reference::Picture32& picture) {
+  std::vector<std::uint32_t> rgb = picture.pixels;
+  for (auto& pixel : rgb) pixel &= 0xFFFFFFu;
+  return rgb;
+}
+
+// From the spawn of the process to the first read-back of the screen that shows a whole picture.
+void BM_StartToFirstFrame(benchmark::State& state) {
+  xsession::XSession x;
+  if (!x.Open()) {
+    state.SkipWithError("needs an X server (DISPLAY)");
+    return;
+  }
+  ViewerSettings settings;
+  settings.width = static_cast<std::uint16_t>(x.Width());
+  settings.height = static_cast<std::uint16_t>(x.Height());
+  const ScreenImage screen0 = ReadScreenFile(std::string(QM_BIN_DIR) + "/texture0.$c");
+  const ScreenImage screen1 = ReadScreenFile(std::string(QM_BIN_DIR) + "/texture1.$c");
+  const auto a = Rgb(reference::ExpectedFrame(Picture::A, screen0, screen1, settings));
+  const auto b = Rgb(reference::ExpectedFrame(Picture::B, screen0, screen1, settings));
+  const std::string ini = "[SETTINGS]\nwidth=" + std::to_string(settings.width) +
+                          "\nheight=" + std::to_string(settings.height) + "\n";
+
+  for (auto _ : state) {
+    viewer::ViewerProcess viewer(QM_BIN_DIR, ini, kBothScreens);
+    std::vector<std::uint32_t> screen;
+    const auto start = std::chrono::steady_clock::now();
+    if (!viewer.Start()) {
+      state.SkipWithError("cannot start the viewer");
+      return;
+    }
+    const bool shown = WaitFor([&] { return x.Grab(screen) && (screen == a || screen == b); }, 20s);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    if (!shown) {
+      state.SkipWithError(("no picture shown; stderr: " + viewer.Stderr()).c_str());
+      return;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
+    viewer.Kill();
+    // Let the X server forget the window before the next start.
+    WaitFor([&] { return x.WindowsOf(viewer.Pid()).empty(); }, 5s);
+  }
+}
+BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+double CaptionRate(const std::string& caption) {
+  std::string number = caption.substr(6);
+  for (char& ch : number) {
+    if (ch == ',') ch = '.';
+  }
+  return std::strtod(number.c_str(), nullptr);
+}
+
+// The rate the caption shows, read once a second for a few seconds after the first update (which
+// divides by the whole tick count since boot and is left out).
+void BM_CaptionRate(benchmark::State& state) {
+  xsession::XSession x;
+  if (!x.Open()) {
+    state.SkipWithError("needs an X server (DISPLAY)");
+    return;
+  }
+  const auto frequency = static_cast<int>(state.range(0));
+  const std::string ini = viewer::SettingsText(x.Width(), x.Height(), frequency);
+  double sum = 0, low = 1e9, high = 0;
+  int readings = 0;
+  for (auto _ : state) {
+    viewer::ViewerProcess viewer(QM_BIN_DIR, ini, kBothScreens);
+    if (!viewer.Start()) {
+      state.SkipWithError("cannot start the viewer");
+      return;
+    }
+    Window window = None;
+    std::string first;
+    const bool rated = WaitFor(
+        [&] {
+          for (Window candidate : x.WindowsOf(viewer.Pid())) {
+            first = x.Name(candidate);
+            if (first.rfind("FPS = ", 0) == 0) {
+              window = candidate;
+              return true;
+            }
+          }
+          return false;
+        },
+        20s);
+    if (!rated) {
+      state.SkipWithError(("no rate caption; stderr: " + viewer.Stderr()).c_str());
+      return;
+    }
+    // Each caption covers the second before it; read them between updates.
+    auto next = std::chrono::steady_clock::now() + 1500ms;
+    for (int i = 0; i < 5; ++i) {
+      WaitFor([&] { return std::chrono::steady_clock::now() >= next; }, 3s);
+      const double rate = CaptionRate(x.Name(window));
+      sum += rate;
+      low = std::min(low, rate);
+      high = std::max(high, rate);
+      ++readings;
+      next += 1000ms;
+    }
+    viewer.Kill();
+  }
+  const double mean = sum / readings;
+  state.counters["caption_fps"] = mean;
+  state.counters["min_fps"] = low;
+  state.counters["max_fps"] = high;
+  state.counters["error_pct"] = 100.0 * (mean - frequency) / frequency;
+}
+BENCHMARK(BM_CaptionRate)->Arg(60)->Arg(75)->Iterations(1)->Unit(benchmark::kSecond);
+
+// CPU time of Render: clear, scene, the textured quad and Present on the headless display.
+void BM_RenderFrame(benchmark::State& state) {
+  ViewerSettings settings;
+  settings.width = static_cast<std::uint16_t>(state.range(0));
+  settings.height = static_cast<std::uint16_t>(state.range(1));
+  auto display = std::make_shared<d3d9::HeadlessDisplayState>();
+  display->modes = {{settings.width, settings.height, 60}};
+  display->currentMode = display->modes.front();
+  display->keepFrames = 1;
+  d3d9::SetDisplayFactory([display] { return std::make_unique<d3d9::HeadlessDisplay>(display); });
+
+  reference::ScreenFolder screens;
+  int windowStandIn = 0;
+  DeviceObjects objects;
+  if (FAILED(InitD3D(objects, settings, reinterpret_cast<HWND>(&windowStandIn), nullptr)) ||
+      FAILED(InitGeometry(objects, ComputeGeometry(settings))) ||
+      FAILED(LoadScreens(objects, screens.Path("texture0.$c"), screens.Path("texture1.$c"), settings,
+                         BuildColourTables(settings)))) {
+    state.SkipWithError("start-up failed on the headless display");
+    return;
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Render(objects, settings, nullptr));
+  }
+  objects = DeviceObjects{};
+  d3d9::SetDisplayFactory({});
+}
+BENCHMARK(BM_RenderFrame)->Args({800, 600})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

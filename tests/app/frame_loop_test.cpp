@@ -1,0 +1,309 @@
+// The main window on the headless display: start-up order, handlers and the frame loop, with
+// the loop's clock in the test's hands.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Unit1.h"
+#include "platform/d3d9/display/display.h"
+#include "platform/d3d9/display/headless/headless_display.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Forms.h"
+#include "tests/present/reference_frame.h"
+#include "tests/present/screen_files.h"
+
+namespace {
+
+class MainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The window layer needs a video driver; SDL's dummy one needs no display.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    previousApplication_ = Application;
+    Application = new TApplication(nullptr);
+    ASSERT_TRUE(Application->Initialize()) << Application->InitError();
+    Application->SetTitle(kApplicationTitle);
+
+    display_ = std::make_shared<d3d9::HeadlessDisplayState>();
+    display_->modes = {{800, 600, 60}, {1024, 768, 60}};
+    display_->currentMode = {1024, 768, 60};
+    d3d9::SetDisplayFactory([display = display_] { return std::make_unique<d3d9::HeadlessDisplay>(display); });
+
+    ShowB = false;
+    FrameCount = 0;
+    FormatSettings.DecimalSeparator = '.';
+  }
+
+  void TearDown() override {
+    if (form_ != nullptr) form_->Free();
+    form1 = nullptr;
+    delete Application;
+    Application = previousApplication_;
+    d3d9::SetDisplayFactory({});
+  }
+
+  // Creates the form as the application does: constructor, then its creation handler.
+  Tform1& Create() {
+    form_ = new Tform1(Application);
+    form_->Folder = screens_.Folder();
+    form1 = form_;
+    form_->AfterConstruction();
+    return *form_;
+  }
+
+  // Creates the form and lets it render, with the loop's clock reading `now`.
+  Tform1& CreateRendering() {
+    Tform1& form = Create();
+    form.TickCount = [this] { return now_; };
+    form.FormActivate(&form);
+    return form;
+  }
+
+  bool Pass(Tform1& form) {
+    bool done = true;
+    form.ApplicationEvents1Idle(&form, done);
+    return done;
+  }
+
+  std::size_t Presented() const { return display_->frames.size(); }
+
+  reference::ScreenFolder screens_;
+  std::shared_ptr<d3d9::HeadlessDisplayState> display_;
+  Tform1* form_ = nullptr;
+  DWORD now_ = 0;
+  TApplication* previousApplication_ = nullptr;
+};
+
+TEST_F(MainWindow, FormDescription) {
+  Tform1 form(nullptr);
+  EXPECT_EQ(form.Caption(), "Kalvenor_Quillmesh");
+  EXPECT_EQ(form.BorderStyle(), bsNone);
+  EXPECT_EQ(form.FormStyle(), fsStayOnTop);
+  EXPECT_EQ(form.WindowState(), wsMaximized);
+  EXPECT_EQ(form.Position(), poDesktopCenter);
+  EXPECT_EQ(form.Color(), clBtnFace);
+  EXPECT_EQ(form.Left(), 733);
+  EXPECT_EQ(form.Top(), 600);
+  EXPECT_EQ(form.ClientWidth(), 283);
+  EXPECT_EQ(form.ClientHeight(), 100);
+  EXPECT_EQ(form.Font()->Name(), "MS Sans Serif");
+  EXPECT_EQ(form.Font()->Height(), -11);
+  EXPECT_EQ(form.Active, FALSE);
+  EXPECT_EQ(form.LastRateTime, 0u);
+  ASSERT_NE(form.ApplicationEvents1, nullptr);
+  EXPECT_EQ(form.ApplicationEvents1->Owner(), &form);
+  EXPECT_EQ(form.Folder, ExtractFilePath(ParamStr(0)));
+}
+
+TEST_F(MainWindow, StartUpTakesTheDisplayAndWritesBothPictures) {
+  screens_.WriteSettings("[SETTINGS]\nwidth=1024\nheight=768\ntexturemode=2\nblinkmode=1\n");
+  Tform1& form = Create();
+
+  EXPECT_EQ(Settings.width, 1024);
+  EXPECT_EQ(Settings.texturemode, 2);
+  EXPECT_EQ(Geometry.W, 1024);
+  EXPECT_EQ(Geometry.H, 768);
+  EXPECT_EQ(Colours.red[10], 225);
+  // The window was given the display's shape before the device took it.
+  EXPECT_EQ(form.BorderStyle(), bsNone);
+  EXPECT_EQ(form.Width(), 1024);
+  EXPECT_EQ(form.Height(), 768);
+  EXPECT_EQ(form.Left(), 0);
+  EXPECT_EQ(form.Top(), 0);
+
+  ASSERT_TRUE(form.Objects.device);
+  ASSERT_TRUE(form.Objects.vertexBuffer);
+  EXPECT_TRUE(display_->fullscreen);
+  EXPECT_EQ(form.Active, FALSE) << "rendering starts with activation, not creation";
+
+  for (const auto& [texture, picture] : {std::pair{form.Objects.TextureA.get(), Picture::A},
+                                         std::pair{form.Objects.TextureB.get(), Picture::B}}) {
+    ASSERT_NE(texture, nullptr);
+    const reference::Picture32 expected =
+        reference::BuiltPicture(picture, screens_.Screen0(), screens_.Screen1(), Settings);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), S_OK);
+    int wrong = 0;
+    for (int y = 0; y < expected.height; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(locked.pBits) +
+                                                               static_cast<std::ptrdiff_t>(y) * locked.Pitch);
+      for (int x = 0; x < expected.width; ++x) wrong += row[x] != expected.At(x, y);
+    }
+    texture->UnlockRect(0);
+    EXPECT_EQ(wrong, 0) << (picture == Picture::A ? "TextureA" : "TextureB");
+  }
+}
+
+TEST_F(MainWindow, FailedDeviceStopsRenderingSilentlyAndTheLoopWaits) {
+  screens_.WriteSettings("[SETTINGS]\nfrequency=75\n");
+  Tform1& form = Create();
+  EXPECT_FALSE(form.Objects.device);
+  EXPECT_FALSE(form.Objects.TextureA);
+  EXPECT_FALSE(display_->fullscreen);
+
+  form.TickCount = [this] { return now_; };
+  now_ = 50000;
+  form.FormActivate(&form);
+  EXPECT_TRUE(Pass(form)) << "a failed frame leaves Done true, so the application waits";
+  EXPECT_EQ(form.Active, FALSE);
+  EXPECT_EQ(form.Caption(), "Kalvenor_Quillmesh");
+  EXPECT_EQ(FrameCount, 1);
+}
+
+TEST_F(MainWindow, MissingSecondScreenEndsStartUpWithTexturesUnwritten) {
+  screens_.Remove("texture1.$c");
+  Tform1& form = Create();
+  ASSERT_TRUE(form.Objects.device) << "the device steps come before the screens";
+  ASSERT_TRUE(form.Objects.TextureA);
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(form.Objects.TextureA->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), S_OK);
+  const auto* first = static_cast<const std::uint32_t*>(locked.pBits);
+  EXPECT_EQ(first[0], 0u);
+  EXPECT_EQ(first[255], 0u);
+  form.Objects.TextureA->UnlockRect(0);
+
+  now_ = 50000;
+  form.TickCount = [this] { return now_; };
+  form.FormActivate(&form);
+  EXPECT_FALSE(Pass(form));
+  EXPECT_EQ(Presented(), 1u) << "the viewer runs on with the textures as they are";
+}
+
+TEST_F(MainWindow, SixtyOneFramesOverTenSixteenMillisecondsShowSixtyPointZeroFour) {
+  Tform1& form = CreateRendering();
+
+  // LastRateTime starts at 0, so the first frame divides by the whole tick count.
+  now_ = 5000;
+  EXPECT_FALSE(Pass(form));
+  EXPECT_EQ(form.Caption(), "FPS =   0.20");
+  EXPECT_EQ(form.LastRateTime, 5000u);
+  EXPECT_EQ(FrameCount, 0);
+
+  for (int frame = 1; frame <= 60; ++frame) {
+    now_ = 5000 + static_cast<DWORD>(frame) * 1000 / 60;
+    EXPECT_FALSE(Pass(form));
+  }
+  EXPECT_EQ(now_, 6000u);
+  EXPECT_EQ(form.Caption(), "FPS =   0.20") << "exactly 1000 ms is not yet over a second";
+  EXPECT_EQ(FrameCount, 60);
+
+  now_ = 6016;
+  EXPECT_FALSE(Pass(form));
+  EXPECT_EQ(form.Caption(), "FPS =  60.04");
+  EXPECT_EQ(form.LastRateTime, 6016u);
+  EXPECT_EQ(FrameCount, 0);
+  EXPECT_EQ(Presented(), 62u);
+}
+
+struct RateCase {
+  DWORD last;
+  DWORD now;
+  std::int32_t frames;  // frames counted before this pass
+  char separator;
+  const char* caption;  // nullptr: no update
+};
+
+class RateUpdate : public MainWindow, public ::testing::WithParamInterface<RateCase> {};
+
+TEST_P(RateUpdate, Caption) {
+  const RateCase& c = GetParam();
+  Tform1& form = CreateRendering();
+  FormatSettings.DecimalSeparator = c.separator;
+  form.LastRateTime = c.last;
+  FrameCount = c.frames;
+  now_ = c.now;
+  EXPECT_FALSE(Pass(form));
+  if (c.caption == nullptr) {
+    EXPECT_EQ(form.Caption(), "Kalvenor_Quillmesh");
+    EXPECT_EQ(form.LastRateTime, c.last);
+    EXPECT_EQ(FrameCount, c.frames + 1);
+  } else {
+    EXPECT_EQ(form.Caption(), c.caption);
+    EXPECT_EQ(form.LastRateTime, c.now);
+    EXPECT_EQ(FrameCount, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RateUpdate,
+    ::testing::Values(RateCase{1000, 2000, 59, '.', nullptr}, RateCase{1000, 2001, 59, '.', "FPS =  59.94"},
+                      RateCase{6000, 7016, 60, ',', "FPS =  60,04"}, RateCase{0, 900, 0, '.', nullptr},
+                      RateCase{0, 1001, 99999, '.', "FPS = 99900.10"},
+                      // Across the 32-bit wrap of the tick count the elapsed time still counts.
+                      RateCase{0xFFFFFE00u, 0x000001F0u, 74, '.', "FPS =  74.40"},
+                      RateCase{0xFFFFFF00u, 0xFFFFFF10u, 5, '.', nullptr}));
+
+TEST_F(MainWindow, InactiveLoopSpinsWithoutRendering) {
+  Tform1& form = Create();
+  form.TickCount = [this] { return now_; };
+  now_ = 50000;
+  EXPECT_FALSE(Pass(form));
+  EXPECT_EQ(FrameCount, 0);
+  EXPECT_EQ(Presented(), 0u);
+}
+
+TEST_F(MainWindow, MinimiseStopsAndRestoreResumesRendering) {
+  Tform1& form = CreateRendering();
+  EXPECT_EQ(form.Active, -1) << "true is all bits set";
+  form.ApplicationEvents1Minimize(&form);
+  EXPECT_EQ(form.Active, FALSE);
+  EXPECT_FALSE(Pass(form));
+  EXPECT_EQ(Presented(), 0u);
+  form.ApplicationEvents1Restore(&form);
+  EXPECT_EQ(form.Active, -1);
+  EXPECT_FALSE(Pass(form));
+  EXPECT_EQ(Presented(), 1u);
+}
+
+TEST_F(MainWindow, LostDisplayStopsRenderingForGood) {
+  Tform1& form = CreateRendering();
+  now_ = 50000;
+  EXPECT_FALSE(Pass(form));
+  const std::string caption = form.Caption();
+
+  display_->lost = true;
+  EXPECT_TRUE(Pass(form));
+  EXPECT_EQ(form.Active, FALSE);
+  EXPECT_FALSE(form.Objects.device);
+  EXPECT_FALSE(form.Objects.vertexBuffer);
+  EXPECT_FALSE(form.Objects.direct3d);
+  EXPECT_TRUE(form.Objects.TextureA) << "the textures last until the process ends";
+
+  // Restoring only brings frames that fail at once.
+  form.ApplicationEvents1Restore(&form);
+  now_ = 60000;
+  EXPECT_TRUE(Pass(form));
+  EXPECT_EQ(form.Active, FALSE);
+  EXPECT_EQ(form.Caption(), caption);
+  EXPECT_EQ(Presented(), 1u);
+}
+
+TEST_F(MainWindow, EscClosesTheMainFormOtherKeysDoNothing) {
+  // As the program makes it: the main form, reading its own folder, where no screen files are.
+  Application->CreateForm(form_);
+  form1 = form_;
+  ASSERT_EQ(Application->MainForm(), form_);
+  for (WORD key : {WORD{'A'}, VK_SPACE, VK_RETURN, VK_F1, WORD{26}, WORD{28}}) {
+    WORD pressed = key;
+    form_->FormKeyDown(form_, pressed, 0);
+    EXPECT_FALSE(Application->Terminated()) << "key " << key;
+  }
+  WORD esc = VK_ESCAPE;
+  form_->FormKeyDown(form_, esc, 0);
+  EXPECT_TRUE(Application->Terminated());
+}
+
+TEST_F(MainWindow, DestroyReleasesTheDeviceObjects) {
+  Tform1& form = CreateRendering();
+  form.FormDestroy(&form);
+  EXPECT_FALSE(form.Objects.device);
+  EXPECT_FALSE(form.Objects.vertexBuffer);
+  EXPECT_FALSE(form.Objects.direct3d);
+  EXPECT_TRUE(form.Objects.TextureB);
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+// The built viewer as a user meets it, on the X server of the test.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "screen/screen_file.h"
+#include "screen/settings.h"
+#include "tests/app/viewer_process.h"
+#include "tests/app/x_session.h"
+#include "tests/present/reference_frame.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using viewer::ViewerProcess;
+using xsession::WaitFor;
+using xsession::XSession;
+
+const std::vector<std::string> kBothScreens = {"texture0.$c", "texture1.$c"};
+
+class ViewerOnX : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(x_.Open()) << "no X server; run under tests/support/with-xvfb";
+    settings_.width = static_cast<std::uint16_t>(x_.Width());
+    settings_.height = static_cast<std::uint16_t>(x_.Height());
+  }
+
+  std::string Ini() const { return viewer::SettingsText(settings_.width, settings_.height, 60); }
+
+  void ExpectPictures() {
+    const ScreenImage screen0 = ReadScreenFile(std::string(QM_BIN_DIR) + "/texture0.$c");
+    const ScreenImage screen1 = ReadScreenFile(std::string(QM_BIN_DIR) + "/texture1.$c");
+    pictureA_ = reference::ExpectedFrame(Picture::A, screen0, screen1, settings_).pixels;
+    pictureB_ = reference::ExpectedFrame(Picture::B, screen0, screen1, settings_).pixels;
+    for (auto* picture : {&pictureA_, &pictureB_}) {
+      for (auto& pixel : *picture) pixel &= 0xFFFFFFu;
+    }
+    ASSERT_NE(pictureA_, pictureB_) << "the sample pair should hold two different pictures";
+  }
+
+  // The viewer's main window: its client window, named by the form's caption.
+  std::optional<Window> MainWindow(pid_t pid) const {
+    for (Window window : x_.WindowsOf(pid)) {
+      const std::string name = x_.Name(window);
+      if (name.rfind("FPS = ", 0) == 0 || name == "Kalvenor_Quillmesh") return window;
+    }
+    return std::nullopt;
+  }
+
+  Window WaitMainWindow(ViewerProcess& viewer) {
+    std::optional<Window> window;
+    EXPECT_TRUE(WaitFor([&] { return (window = MainWindow(viewer.Pid())).has_value(); }, 20s))
+        << "no main window; stderr: " << viewer.Stderr();
+    return window.value_or(None);
+  }
+
+  // Screens read back until both pictures have been seen whole.
+  void ExpectBothPicturesShown(ViewerProcess& viewer) {
+    bool seenA = false, seenB = false;
+    std::vector<std::uint32_t> screen;
+    std::size_t lastMismatchA = 0, lastMismatchB = 0;
+    const bool seen = WaitFor(
+        [&] {
+          if (!x_.Grab(screen)) return false;
+          seenA = seenA || screen == pictureA_;
+          seenB = seenB || screen == pictureB_;
+          lastMismatchA = Mismatches(screen, pictureA_);
+          lastMismatchB = Mismatches(screen, pictureB_);
+          return seenA && seenB;
+        },
+        20s);
+    EXPECT_TRUE(seen) << "picture A seen: " << seenA << ", picture B seen: " << seenB
+                      << "; last screen differs from A in " << lastMismatchA << " and from B in " << lastMismatchB
+                      << " pixels; stderr: " << viewer.Stderr();
+  }
+
+  void ExpectRateCaption(ViewerProcess& viewer, Window window) {
+    std::string caption;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          caption = x_.Name(window);
+          return caption.rfind("FPS = ", 0) == 0;
+        },
+        10s))
+        << "caption: \"" << caption << "\"; stderr: " << viewer.Stderr();
+  }
+
+  // Esc as a user types it, into the window that has the focus.
+  void ExpectEscEnds(ViewerProcess& viewer, Window window) {
+    ASSERT_TRUE(WaitFor([&] { return x_.Focus() == window; }, 10s)) << "the viewer never got the input focus";
+    x_.PressKey(XK_Escape);
+    const std::optional<int> status = viewer.WaitExit(1000ms);
+    ASSERT_TRUE(status.has_value()) << "still running a second after Esc";
+    EXPECT_EQ(*status, 0) << viewer.Stderr();
+  }
+
+  static std::size_t Mismatches(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    if (a.size() != b.size()) return a.size() + b.size();
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) count += a[i] != b[i];
+    return count;
+  }
+
+  XSession x_;
+  ViewerSettings settings_;
+  std::vector<std::uint32_t> pictureA_, pictureB_;
+};
+
+TEST_F(ViewerOnX, AlternatesBothPicturesShowsRateAndEndsOnEsc) {
+  ExpectPictures();
+  ViewerProcess viewer(QM_BIN_DIR, Ini(), kBothScreens);
+  ASSERT_TRUE(viewer.Start());
+  const Window window = WaitMainWindow(viewer);
+  ASSERT_NE(window, None);
+  ExpectBothPicturesShown(viewer);
+  ExpectRateCaption(viewer, window);
+  ExpectEscEnds(viewer, window);
+}
+
+TEST_F(ViewerOnX, MissingSecondScreenIsReportedThenTheViewerRunsUnwritten) {
+  ViewerProcess viewer(QM_BIN_DIR, Ini(), {"texture0.$c"});
+  ASSERT_TRUE(viewer.Start());
+
+  std::optional<Window> box;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        for (Window window : x_.AllWindows()) {
+          if (x_.Name(window) == "Kalvenor demo Quillmesh" && x_.Viewable(window)) {
+            box = window;
+            return true;
+          }
+        }
+        return false;
+      },
+      20s))
+      << "no message box; stderr: " << viewer.Stderr();
+  ASSERT_TRUE(WaitFor([&] { return viewer.Stderr().find("texture1.$c") != std::string::npos; }, 5s))
+      << "stderr: " << viewer.Stderr();
+
+  x_.Activate(*box);
+  ASSERT_TRUE(WaitFor([&] { return x_.Focus() == *box; }, 10s)) << "the message box never got the focus";
+  x_.PressKey(XK_Return);
+  ASSERT_TRUE(WaitFor([&] { return !x_.Viewable(*box); }, 10s)) << "the message box stayed";
+
+  const Window window = WaitMainWindow(viewer);
+  ASSERT_NE(window, None);
+  // Both textures as created: zero, drawn black like the cleared rest of the screen.
+  const std::vector<std::uint32_t> black(static_cast<std::size_t>(x_.Width()) * x_.Height(), 0);
+  std::vector<std::uint32_t> screen;
+  EXPECT_TRUE(WaitFor([&] { return x_.Grab(screen) && screen == black; }, 20s));
+  ExpectRateCaption(viewer, window);
+  ExpectEscEnds(viewer, window);
+}
+
+TEST_F(ViewerOnX, IconifyingStopsRenderingForGoodAndTheWindowStays) {
+  ExpectPictures();
+  ViewerProcess viewer(QM_BIN_DIR, Ini(), kBothScreens);
+  ASSERT_TRUE(viewer.Start());
+  const Window window = WaitMainWindow(viewer);
+  ASSERT_NE(window, None);
+  ExpectBothPicturesShown(viewer);
+
+  x_.Iconify(window);
+  ASSERT_TRUE(WaitFor([&] { return x_.WmState(window) == IconicState; }, 10s)) << "the window was not iconified";
+  EXPECT_TRUE(viewer.Running());
+  EXPECT_TRUE(x_.Exists(window));
+
+  x_.Activate(window);
+  ASSERT_TRUE(WaitFor([&] { return x_.WmState(window) == NormalState && x_.Viewable(window); }, 10s))
+      << "the window did not come back";
+
+  // Rendering would alternate the two pictures on every refresh: the screen must stand still.
+  std::vector<std::uint32_t> first, screen;
+  ASSERT_TRUE(x_.Grab(first));
+  const std::string caption = x_.Name(window);
+  int grabs = 0;
+  const bool changed = WaitFor(
+      [&] {
+        ++grabs;
+        return x_.Grab(screen) && (screen != first || x_.Name(window) != caption);
+      },
+      1500ms);
+  EXPECT_FALSE(changed) << "the screen changed after " << grabs << " reads; it differs from A in "
+                        << Mismatches(screen, pictureA_) << " pixels and from B in " << Mismatches(screen, pictureB_);
+  EXPECT_GT(grabs, 10);
+  EXPECT_TRUE(viewer.Running());
+  EXPECT_TRUE(x_.Viewable(window));
+
+  ExpectEscEnds(viewer, window);
+}
+
+}  // namespace
