@@ -4,7 +4,8 @@
 
 int main() {
   if (!Application->Initialize()) {
-    std::fprintf(stderr, "quillmesh: no display can be opened: %s\n", Application->InitError().c_str());
+    std::fprintf(stderr, "quillmesh: no display to show on (%s); it needs an X11 or Wayland session\n",
+                 Application->InitError().c_str());
     return 1;
   }
   Application->SetTitle(kApplicationTitle);

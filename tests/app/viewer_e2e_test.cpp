@@ -195,4 +195,17 @@ TEST_F(ViewerOnX, IconifyingStopsRenderingForGoodAndTheWindowStays) {
   ExpectEscEnds(viewer, window);
 }
 
+TEST(ViewerWithoutDisplay, SaysSoInOneLineAndFails) {
+  ViewerProcess viewer(QM_BIN_DIR, viewer::SettingsText(800, 600, 60), kBothScreens);
+  ASSERT_TRUE(viewer.Start({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}));
+  const std::optional<int> status = viewer.WaitExit(10s);
+  ASSERT_TRUE(status.has_value()) << "still running without a display";
+  EXPECT_NE(*status, 0);
+  EXPECT_LT(*status, 128) << "ended by a signal";
+  const std::string text = viewer.Stderr();
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.find('\n'), text.size() - 1) << "one line: " << text;
+  EXPECT_NE(text.find("display"), std::string::npos) << text;
+}
+
 }  // namespace

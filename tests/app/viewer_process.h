@@ -48,8 +48,17 @@ class ViewerProcess {
 
   const fs::path& Folder() const { return folder_; }
 
-  bool Start() {
+  // Starts with this process's environment, less the variables named in unset.
+  bool Start(const std::vector<std::string>& unset = {}) {
     if (folder_.empty()) return false;
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string text = *entry;
+      bool keep = true;
+      for (const std::string& name : unset) keep = keep && text.rfind(name + "=", 0) != 0;
+      if (keep) environment.push_back(*entry);
+    }
+    environment.push_back(nullptr);
     const std::string exe = (folder_ / "quillmesh").string();
     const std::string err = (folder_ / "stderr.txt").string();
     posix_spawn_file_actions_t actions;
@@ -57,7 +66,7 @@ class ViewerProcess {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
-    const int rc = posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv, environ);
+    const int rc = posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv, environment.data());
     posix_spawn_file_actions_destroy(&actions);
     started_ = rc == 0;
     return started_;
