@@ -120,8 +120,8 @@ void CheckPicture(Picture picture, const ScreenImage& s0, const ScreenImage& s1,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < kSettingsBytes) return 0;
   ViewerSettings settings;
-  // Large scales cost hundreds of megabytes per run, so most runs stay small.
-  settings.texturemode = static_cast<std::uint8_t>(data[0] >= 0xF0 ? data[0] % 33 : data[0] % 5);
+  // Scales above 8 cost up to hundreds of megabytes per run, so one run in 32 reaches them.
+  settings.texturemode = static_cast<std::uint8_t>(data[0] < 0xF8 ? data[0] % 9 : 9 + (data[0] - 0xF8) * 3 + data[9] / 4 % 3);
   settings.blinkmode = data[1];
   settings.gamma_bright_on = data[2];
   settings.gamma_bright_off = data[3];

@@ -1,0 +1,121 @@
+#include "tests/hostile/inputs.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+
+namespace hostile {
+
+namespace fs = std::filesystem;
+
+bool NeedsPermissions(const FileSetup& setup) {
+  return setup.shape == Shape::Unreadable || setup.shape == Shape::ReadOnly;
+}
+
+Scratch::Scratch() {
+  std::string pattern = (fs::temp_directory_path() / "qm-hostile-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  fs::permissions(path_, fs::perms::all);
+}
+
+Scratch::~Scratch() {
+  std::error_code ignored;
+  // Read-only folders are opened up again so their contents can go.
+  for (auto it = fs::recursive_directory_iterator(path_, ignored); it != fs::recursive_directory_iterator(); ++it) {
+    if (it->is_directory(ignored) && !it->is_symlink(ignored)) fs::permissions(it->path(), fs::perms::all, ignored);
+  }
+  fs::permissions(path_, fs::perms::all, ignored);
+  fs::remove_all(path_, ignored);
+}
+
+static void WriteBytes(const fs::path& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+void Make(const fs::path& file, const FileSetup& setup) {
+  switch (setup.shape) {
+    case Shape::Missing:
+      break;
+    case Shape::Bytes:
+      WriteBytes(file, setup.bytes);
+      fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read);
+      break;
+    case Shape::Folder:
+      fs::create_directory(file);
+      fs::permissions(file, fs::perms::all);
+      break;
+    case Shape::Unreadable:
+      WriteBytes(file, setup.bytes);
+      fs::permissions(file, fs::perms::none);
+      break;
+    case Shape::ReadOnly:
+      WriteBytes(file, setup.bytes);
+      fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+      break;
+    case Shape::SymlinkLoop:
+      fs::create_symlink(file.filename(), file);
+      break;
+    case Shape::Fifo:
+      if (mkfifo(file.c_str(), 0666) != 0) throw std::runtime_error("mkfifo failed");
+      break;
+    case Shape::LinkTo:
+      fs::create_symlink(setup.bytes, file);
+      break;
+  }
+}
+
+void Seal(const fs::path& folder, const std::vector<FileSetup>& setups) {
+  for (const FileSetup& setup : setups) {
+    if (setup.shape == Shape::ReadOnly) {
+      fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+      return;
+    }
+  }
+}
+
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> entries;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    struct stat status {};
+    if (lstat(entry.path().c_str(), &status) != 0) continue;
+    std::ostringstream text;
+    text << std::oct << status.st_mode << std::dec << " " << status.st_size << " " << status.st_mtim.tv_sec << "."
+         << status.st_mtim.tv_nsec;
+    if (S_ISREG(status.st_mode)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      text << " " << std::hash<std::string>{}(content);
+    }
+    entries[entry.path().filename().string()] = text.str();
+  }
+  return entries;
+}
+
+std::vector<std::string> EntryNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ScreenFile(unsigned char pixels, unsigned char attribute) {
+  std::string bytes(17, '\0');
+  bytes.replace(0, 8, "hostile ");
+  bytes[8] = 'C';
+  bytes += std::string(6144, static_cast<char>(pixels));
+  bytes += std::string(768, static_cast<char>(attribute));
+  return bytes;
+}
+
+}  // namespace hostile

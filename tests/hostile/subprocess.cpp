@@ -1,0 +1,166 @@
+#include "tests/hostile/subprocess.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+extern char** environ;
+
+namespace hostile {
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+[[noreturn]] void ChildFailed(int errorPipe, const char* step) {
+  const int error = errno;
+  char message[256];
+  const int length = std::snprintf(message, sizeof message, "%s: %s", step, std::strerror(error));
+  if (length > 0) (void)!write(errorPipe, message, static_cast<std::size_t>(length));
+  _exit(127);
+}
+
+}  // namespace
+
+bool RunningAsRoot() { return geteuid() == 0; }
+
+bool RunOutcome::Crashed() const {
+  if (!started || timedOut || !exited) return true;
+  for (const char* marker : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+                             "SUMMARY: UndefinedBehaviorSanitizer", "terminate called", "Segmentation fault"}) {
+    if (err.find(marker) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::string RunOutcome::Describe() const {
+  std::ostringstream text;
+  if (!started) text << "did not start";
+  else if (timedOut) text << "still running at the deadline (killed)";
+  else if (exited) text << "exited with status " << status;
+  else text << "ended by signal " << signal << " (" << strsignal(signal) << ")";
+  text << ", peak memory " << maxRssKiB / 1024 << " MiB\n--- stdout ---\n" << out << "--- stderr ---\n" << err;
+  return text.str();
+}
+
+RunOutcome Run(const RunOptions& options) {
+  RunOutcome outcome;
+  int outPipe[2], errPipe[2], failPipe[2];
+  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0 || pipe2(failPipe, O_CLOEXEC) != 0) {
+    outcome.err = std::string("pipe: ") + std::strerror(errno);
+    return outcome;
+  }
+
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+  environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+  std::vector<char*> argv, envp;
+  for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
+
+  const pid_t child = fork();
+  if (child < 0) {
+    outcome.err = std::string("fork: ") + std::strerror(errno);
+    return outcome;
+  }
+  if (child == 0) {
+    const int devNull = open("/dev/null", O_RDONLY);
+    if (devNull < 0 || dup2(devNull, 0) < 0 || dup2(outPipe[1], 1) < 0 || dup2(errPipe[1], 2) < 0) {
+      ChildFailed(failPipe[1], "redirect");
+    }
+    setpgid(0, 0);
+    if (options.asNobody && geteuid() == 0) {
+      if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) {
+        ChildFailed(failPipe[1], "drop to nobody");
+      }
+    }
+    execve(argv[0], argv.data(), envp.data());
+    ChildFailed(failPipe[1], "exec");
+  }
+  close(outPipe[1]);
+  close(errPipe[1]);
+  close(failPipe[1]);
+  outcome.started = true;
+
+  const auto deadline = std::chrono::steady_clock::now() + options.deadline;
+  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&outcome.out, &outcome.err};
+  int open = 2;
+  while (open > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      outcome.timedOut = true;
+      break;
+    }
+    const int ready = poll(fds, 2, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(got));
+      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+
+  // The pipes close when the child ends, or it handed them on; either way it gets until the
+  // deadline to exit.
+  int status = 0;
+  rusage usage{};
+  bool killed = false;
+  for (;;) {
+    if (!killed && (outcome.timedOut || std::chrono::steady_clock::now() >= deadline)) {
+      outcome.timedOut = true;
+      kill(-child, SIGKILL);
+      kill(child, SIGKILL);
+      killed = true;
+    }
+    const pid_t done = wait4(child, &status, killed ? 0 : WNOHANG, &usage);
+    if (done == child) break;
+    if (done < 0 && errno != EINTR) break;
+    if (done == 0) {
+      pollfd none{};
+      poll(&none, 0, 5);
+    }
+  }
+  for (const pollfd& fd : fds) {
+    if (fd.fd >= 0) close(fd.fd);
+  }
+
+  char failure[256];
+  const ssize_t failed = read(failPipe[0], failure, sizeof failure);
+  close(failPipe[0]);
+  if (failed > 0) {
+    outcome.started = false;
+    outcome.err += std::string(failure, static_cast<std::size_t>(failed));
+  }
+
+  outcome.maxRssKiB = usage.ru_maxrss;
+  if (WIFEXITED(status)) {
+    outcome.exited = true;
+    outcome.status = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    outcome.signal = WTERMSIG(status);
+  }
+  return outcome;
+}
+
+}  // namespace hostile
