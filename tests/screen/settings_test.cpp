@@ -1,0 +1,149 @@
+#include "screen/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "tests/platform/rtl/scratch_folder.h"
+
+// In the global namespace, where lookup for ViewerSettings finds them.
+static bool operator==(const ViewerSettings& a, const ViewerSettings& b) {
+  return a.width == b.width && a.height == b.height && a.frequency == b.frequency && a.texturemode == b.texturemode &&
+         a.filter == b.filter && a.blinkmode == b.blinkmode && a.gamma_bright_on == b.gamma_bright_on &&
+         a.gamma_bright_off == b.gamma_bright_off;
+}
+
+static std::ostream& operator<<(std::ostream& out, const ViewerSettings& s) {
+  return out << "{width " << s.width << ", height " << s.height << ", frequency " << int{s.frequency}
+             << ", texturemode " << int{s.texturemode} << ", filter " << int{s.filter} << ", blinkmode "
+             << int{s.blinkmode} << ", on " << int{s.gamma_bright_on} << ", off " << int{s.gamma_bright_off} << "}";
+}
+
+namespace {
+
+ViewerSettings With(void (*change)(ViewerSettings&)) {
+  ViewerSettings settings;
+  change(settings);
+  return settings;
+}
+
+struct SettingsCase {
+  const char* name;
+  const char* file;  // nullptr: no settings file at all
+  ViewerSettings expected;
+};
+
+class LoadSettingsCase : public ::testing::TestWithParam<SettingsCase> {};
+
+TEST_P(LoadSettingsCase, ReadsEachKeyIntoItsField) {
+  const SettingsCase& c = GetParam();
+  ScratchFolder folder;
+  if (c.file != nullptr) folder.Write(kSettingsFileName, c.file);
+  EXPECT_EQ(LoadSettings(folder.Path()), c.expected);
+}
+
+const SettingsCase kSettingsCases[] = {
+    {"no_file", nullptr, ViewerSettings{}},
+    {"empty_file", "", ViewerSettings{}},
+    {"other_section_only", "[VIEWER]\nwidth=1024\n", ViewerSettings{}},
+    {"every_key",
+     "[SETTINGS]\nwidth=1920\nheight=1080\nfrequency=75\ntexturemode=4\nfilter=2\nblinkmode=1\n"
+     "gamma_bright_on=255\ngamma_bright_off=192\n",
+     ViewerSettings{1920, 1080, 75, 4, 2, 1, 255, 192}},
+    {"section_and_key_case", "[settings]\nWIDTH=1024\nHeight=768\n", With([](ViewerSettings& s) {
+       s.width = 1024;
+       s.height = 768;
+     })},
+    {"quotes_and_spaces", "[SETTINGS]\n  width =  \"1280\"  \nheight='1024'\n", With([](ViewerSettings& s) {
+       s.width = 1280;
+       s.height = 1024;
+     })},
+    {"comments", "[SETTINGS]\n;width=1\n; texturemode=3\ntexturemode=2\n",
+     With([](ViewerSettings& s) { s.texturemode = 2; })},
+    {"crlf_and_bom", "\xEF\xBB\xBF[SETTINGS]\r\nfilter=1\r\nblinkmode=2\r\n", With([](ViewerSettings& s) {
+       s.filter = 1;
+       s.blinkmode = 2;
+     })},
+    {"hex_forms", "[SETTINGS]\ntexturemode=0x02\nfilter=$1\nblinkmode=X2\nwidth=$400\nheight=0X300\n",
+     With([](ViewerSettings& s) {
+       s.texturemode = 2;
+       s.filter = 1;
+       s.blinkmode = 2;
+       s.width = 1024;
+       s.height = 768;
+     })},
+    {"dollar_two", "[SETTINGS]\ntexturemode=$2\n", With([](ViewerSettings& s) { s.texturemode = 2; })},
+    {"not_numbers_give_defaults",
+     "[SETTINGS]\nfilter=linear\nwidth=800px\nheight=\nfrequency=6 0\ntexturemode=1.5\n", ViewerSettings{}},
+    {"overflow_gives_default", "[SETTINGS]\nwidth=2147483648\nheight=$100000000\nfrequency=99999999999\n",
+     ViewerSettings{}},
+    {"field_keeps_low_bits",
+     "[SETTINGS]\nfrequency=316\nwidth=-1\nheight=65536\ngamma_bright_on=300\ngamma_bright_off=-40\n",
+     With([](ViewerSettings& s) {
+       s.frequency = 60;
+       s.width = 65535;
+       s.height = 0;
+       s.gamma_bright_on = 44;
+       s.gamma_bright_off = 216;
+     })},
+    {"wrapped_hex_then_truncated", "[SETTINGS]\nwidth=$FFFFFFFF\ntexturemode=$FFFFFF03\n",
+     With([](ViewerSettings& s) {
+       s.width = 65535;
+       s.texturemode = 3;
+     })},
+    {"first_key_wins", "[SETTINGS]\nwidth=1024\nwidth=640\n", With([](ViewerSettings& s) { s.width = 1024; })},
+    {"first_section_wins", "[SETTINGS]\nwidth=1024\n[SETTINGS]\nheight=768\n",
+     With([](ViewerSettings& s) { s.width = 1024; })},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadSettingsCase, ::testing::ValuesIn(kSettingsCases),
+                         [](const auto& tested) { return std::string(tested.param.name); });
+
+TEST(LoadSettings, FolderInPlaceOfTheFileGivesDefaults) {
+  ScratchFolder folder;
+  ASSERT_EQ(::mkdir((folder.Path() + kSettingsFileName).c_str(), 0755), 0);
+  EXPECT_EQ(LoadSettings(folder.Path()), ViewerSettings{});
+}
+
+TEST(LoadSettings, UnreadableFileGivesDefaults) {
+  // A settings file that names itself as the folder: open succeeds only on a folder.
+  ScratchFolder folder;
+  folder.Write(kSettingsFileName, "[SETTINGS]\nwidth=1024\n");
+  EXPECT_EQ(LoadSettings(folder.Path() + kSettingsFileName + "/"), ViewerSettings{});
+}
+
+struct GeometryCase {
+  std::uint16_t width, height;
+  DisplayGeometry expected;
+};
+
+class Geometry : public ::testing::TestWithParam<GeometryCase> {};
+
+TEST_P(Geometry, WholeMultiplesCentred) {
+  ViewerSettings settings;
+  settings.width = GetParam().width;
+  settings.height = GetParam().height;
+  const DisplayGeometry g = ComputeGeometry(settings);
+  const DisplayGeometry& e = GetParam().expected;
+  EXPECT_EQ(g.W, e.W);
+  EXPECT_EQ(g.H, e.H);
+  EXPECT_EQ(g.X0, e.X0);
+  EXPECT_EQ(g.Y0, e.Y0);
+}
+
+const GeometryCase kGeometryCases[] = {
+    {800, 600, {768, 576, 16, 12}},
+    {1024, 768, {1024, 768, 0, 0}},
+    {1280, 1024, {1280, 960, 0, 32}},
+    {1920, 1080, {1792, 960, 64, 60}},
+    {200, 100, {0, 0, 100, 50}},
+    {255, 191, {0, 0, 127, 95}},
+    {256, 192, {256, 192, 0, 0}},
+    {0, 0, {0, 0, 0, 0}},
+    {65535, 65535, {65280, 65472, 127, 31}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Geometry, ::testing::ValuesIn(kGeometryCases));
+
+}  // namespace
