@@ -214,7 +214,7 @@ TEST_P(HostileRender, EndsAsExpected) {
   run.arguments.insert(run.arguments.end(), row.options.begin(), row.options.end());
   run.arguments.insert(run.arguments.end(), {"--output", prefix, input.path().string()});
   run.deadline = std::chrono::seconds(row.expect.maxMiB > 1024 ? 240 : 90);
-  const RunOutcome outcome = Run(run);
+  const RunOutcome outcome = RunToEnd(run);
   const std::string described = outcome.Describe();
   std::printf("[ memory   ] %s: peak %ld MiB\n", row.name, outcome.maxRssKiB / 1024);
 
@@ -257,7 +257,7 @@ TEST_P(HostileRender, EndsAsExpected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileRender, testing::ValuesIn(kRows),
-                         [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Row>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace hostile

@@ -53,12 +53,13 @@ std::string RunOutcome::Describe() const {
   return text.str();
 }
 
-RunOutcome Run(const RunOptions& options) {
-  RunOutcome outcome;
+Child Spawn(const RunOptions& options) {
+  Child spawned;
+  RunOutcome& outcome = spawned.outcome;
   int outPipe[2], errPipe[2], failPipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0 || pipe2(failPipe, O_CLOEXEC) != 0) {
     outcome.err = std::string("pipe: ") + std::strerror(errno);
-    return outcome;
+    return spawned;
   }
 
   std::vector<std::string> environment;
@@ -73,7 +74,7 @@ RunOutcome Run(const RunOptions& options) {
   const pid_t child = fork();
   if (child < 0) {
     outcome.err = std::string("fork: ") + std::strerror(errno);
-    return outcome;
+    return spawned;
   }
   if (child == 0) {
     const int devNull = open("/dev/null", O_RDONLY);
@@ -93,9 +94,22 @@ RunOutcome Run(const RunOptions& options) {
   close(errPipe[1]);
   close(failPipe[1]);
   outcome.started = true;
+  spawned.pid = child;
+  spawned.outFd = outPipe[0];
+  spawned.errFd = errPipe[0];
+  spawned.failFd = failPipe[0];
+  return spawned;
+}
 
-  const auto deadline = std::chrono::steady_clock::now() + options.deadline;
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+RunOutcome Collect(Child& spawned, std::chrono::milliseconds timeout) {
+  RunOutcome outcome = spawned.outcome;
+  if (spawned.pid <= 0) return outcome;
+  const pid_t child = spawned.pid;
+  const int outFd = spawned.outFd, errFd = spawned.errFd, failFd = spawned.failFd;
+  spawned.pid = -1;
+
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
   std::string* sinks[2] = {&outcome.out, &outcome.err};
   int open = 2;
   while (open > 0) {
@@ -146,8 +160,8 @@ RunOutcome Run(const RunOptions& options) {
   }
 
   char failure[256];
-  const ssize_t failed = read(failPipe[0], failure, sizeof failure);
-  close(failPipe[0]);
+  const ssize_t failed = read(failFd, failure, sizeof failure);
+  close(failFd);
   if (failed > 0) {
     outcome.started = false;
     outcome.err += std::string(failure, static_cast<std::size_t>(failed));
@@ -161,6 +175,21 @@ RunOutcome Run(const RunOptions& options) {
     outcome.signal = WTERMSIG(status);
   }
   return outcome;
+}
+
+RunOutcome RunToEnd(const RunOptions& options) {
+  Child child = Spawn(options);
+  return Collect(child, options.deadline);
+}
+
+bool Child::Running() const {
+  if (pid <= 0) return false;
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+Child::~Child() {
+  if (pid > 0) Collect(*this, std::chrono::milliseconds(0));
 }
 
 }  // namespace hostile

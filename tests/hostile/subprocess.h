@@ -29,7 +29,32 @@ struct RunOutcome {
   std::string Describe() const;
 };
 
-RunOutcome Run(const RunOptions& options);
+RunOutcome RunToEnd(const RunOptions& options);
+
+// A child started and not yet collected; collecting it (or dropping it) ends it at the latest
+// when the timeout has passed.
+struct Child {
+  Child() = default;
+  Child(Child&& other) noexcept { *this = std::move(other); }
+  Child& operator=(Child&& other) noexcept {
+    pid = other.pid;
+    outFd = other.outFd;
+    errFd = other.errFd;
+    failFd = other.failFd;
+    outcome = other.outcome;
+    other.pid = -1;
+    return *this;
+  }
+  ~Child();
+  bool Running() const;
+
+  int pid = -1;
+  int outFd = -1, errFd = -1, failFd = -1;
+  RunOutcome outcome;  // how far it got before running
+};
+
+Child Spawn(const RunOptions& options);
+RunOutcome Collect(Child& child, std::chrono::milliseconds timeout);
 
 // The user a child runs as for permissions to be checked: root reads and writes anything.
 bool RunningAsRoot();
