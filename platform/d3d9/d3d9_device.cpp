@@ -1,0 +1,497 @@
+#include "platform/d3d9/d3d9_device.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "platform/d3d9/d3d9_interface.h"
+#include "platform/d3d9/rasterizer.h"
+
+namespace d3d9 {
+
+namespace {
+
+constexpr UINT kMaxBackBufferSize = 16384;
+constexpr DWORD kPositionMask = 0x400E;  // D3DFVF_POSITION_MASK
+constexpr DWORD kFvfNormal = 0x010;
+constexpr DWORD kFvfPointSize = 0x020;
+constexpr DWORD kFvfSpecular = 0x080;
+
+UINT TexCoordCount(DWORD fvf) { return (fvf >> 8) & 0xF; }
+
+UINT TexCoordSize(DWORD fvf, UINT set) {
+  switch ((fvf >> (16 + 2 * set)) & 3) {
+    case 1: return 12;  // D3DFVF_TEXTUREFORMAT3
+    case 2: return 16;  // D3DFVF_TEXTUREFORMAT4
+    case 3: return 4;   // D3DFVF_TEXTUREFORMAT1
+    default: return 8;  // D3DFVF_TEXTUREFORMAT2
+  }
+}
+
+struct FvfLayout {
+  UINT size = 0;
+  int diffuse = -1;
+  int texcoord[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+};
+
+FvfLayout Layout(DWORD fvf) {
+  FvfLayout layout;
+  UINT offset = 0;
+  switch (fvf & kPositionMask) {
+    case D3DFVF_XYZ: offset = 12; break;
+    case D3DFVF_XYZRHW: offset = 16; break;
+    case 0x006: offset = 16; break;  // D3DFVF_XYZB1
+    case 0x008: offset = 20; break;
+    case 0x00A: offset = 24; break;
+    case 0x00C: offset = 28; break;
+    case 0x00E: offset = 32; break;
+    case 0x4002: offset = 16; break;  // D3DFVF_XYZW
+    default: return layout;
+  }
+  if (fvf & kFvfNormal) offset += 12;
+  if (fvf & kFvfPointSize) offset += 4;
+  if (fvf & D3DFVF_DIFFUSE) {
+    layout.diffuse = static_cast<int>(offset);
+    offset += 4;
+  }
+  if (fvf & kFvfSpecular) offset += 4;
+  const UINT sets = std::min<UINT>(TexCoordCount(fvf), 8);
+  for (UINT i = 0; i < sets; ++i) {
+    layout.texcoord[i] = static_cast<int>(offset);
+    offset += TexCoordSize(fvf, i);
+  }
+  layout.size = offset;
+  return layout;
+}
+
+bool IsBackBufferFormat(D3DFORMAT format) { return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8; }
+
+std::uint32_t Depth24(float z) { return static_cast<std::uint32_t>(std::lround(static_cast<double>(z) * kMaxDepth24)); }
+
+}  // namespace
+
+IDirect3DDevice9* AsInterface(Device* device) { return device; }
+
+UINT FvfVertexSize(DWORD fvf) { return Layout(fvf).size; }
+
+HRESULT Device::Create(Direct3D9* parent, UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow,
+                       DWORD BehaviorFlags, D3DPRESENT_PARAMETERS* pp, IDirect3DDevice9** ppDevice) {
+  if (Adapter != D3DADAPTER_DEFAULT || pp == nullptr) return D3DERR_INVALIDCALL;
+  if (DeviceType != D3DDEVTYPE_HAL) {
+    const bool known = DeviceType == D3DDEVTYPE_REF || DeviceType == D3DDEVTYPE_SW || DeviceType == D3DDEVTYPE_NULLREF;
+    return known ? D3DERR_NOTAVAILABLE : D3DERR_INVALIDCALL;
+  }
+  const DWORD processing = BehaviorFlags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING |
+                                            D3DCREATE_MIXED_VERTEXPROCESSING);
+  if (std::popcount(processing) != 1) return D3DERR_INVALIDCALL;
+  if ((BehaviorFlags & D3DCREATE_PUREDEVICE) && processing != D3DCREATE_HARDWARE_VERTEXPROCESSING)
+    return D3DERR_INVALIDCALL;
+
+  D3DPRESENT_PARAMETERS p = *pp;
+  const bool windowed = p.Windowed != FALSE;
+  const HWND window = p.hDeviceWindow != nullptr ? p.hDeviceWindow : hFocusWindow;
+  if (window == nullptr || (!windowed && hFocusWindow == nullptr)) return D3DERR_INVALIDCALL;
+  if (p.BackBufferCount > D3DPRESENT_BACK_BUFFERS_MAX) {
+    // Direct3D 9 writes the largest count it would take back before failing.
+    pp->BackBufferCount = D3DPRESENT_BACK_BUFFERS_MAX;
+    return D3DERR_INVALIDCALL;
+  }
+  if (p.BackBufferCount == 0) p.BackBufferCount = 1;
+  if (p.SwapEffect != D3DSWAPEFFECT_DISCARD && p.SwapEffect != D3DSWAPEFFECT_FLIP && p.SwapEffect != D3DSWAPEFFECT_COPY)
+    return D3DERR_INVALIDCALL;
+  if (p.SwapEffect == D3DSWAPEFFECT_COPY && p.BackBufferCount > 1) return D3DERR_INVALIDCALL;
+  if (p.MultiSampleType != D3DMULTISAMPLE_NONE || p.MultiSampleQuality != 0) return D3DERR_INVALIDCALL;
+  if (p.Flags & ~(D3DPRESENTFLAG_LOCKABLE_BACKBUFFER | D3DPRESENTFLAG_DISCARD_DEPTHSTENCIL)) return D3DERR_INVALIDCALL;
+  // Only presentation once per refresh is on offer.
+  if (p.PresentationInterval != D3DPRESENT_INTERVAL_DEFAULT && p.PresentationInterval != D3DPRESENT_INTERVAL_ONE)
+    return D3DERR_INVALIDCALL;
+
+  Display& display = parent->GetDisplay();
+  if (windowed) {
+    if (p.FullScreen_RefreshRateInHz != 0) return D3DERR_INVALIDCALL;
+    if (p.BackBufferFormat == D3DFMT_UNKNOWN) p.BackBufferFormat = D3DFMT_X8R8G8B8;
+    if (p.BackBufferWidth == 0 || p.BackBufferHeight == 0) {
+      DisplayMode mode;
+      if (FAILED(display.CurrentMode(&mode)) || mode.width == 0 || mode.height == 0) return D3DERR_INVALIDCALL;
+      if (p.BackBufferWidth == 0) p.BackBufferWidth = mode.width;
+      if (p.BackBufferHeight == 0) p.BackBufferHeight = mode.height;
+    }
+  } else if (p.BackBufferWidth == 0 || p.BackBufferHeight == 0) {
+    return D3DERR_INVALIDCALL;
+  }
+  if (!IsBackBufferFormat(p.BackBufferFormat)) return D3DERR_INVALIDCALL;
+  if (p.BackBufferWidth > kMaxBackBufferSize || p.BackBufferHeight > kMaxBackBufferSize) return D3DERR_INVALIDCALL;
+  const bool hasDepth = p.EnableAutoDepthStencil != FALSE;
+  if (hasDepth && p.AutoDepthStencilFormat != D3DFMT_D24S8 && p.AutoDepthStencilFormat != D3DFMT_D24X8)
+    return D3DERR_INVALIDCALL;
+  if (!windowed && parent->fullscreenTaken) return D3DERR_INVALIDCALL;
+
+  PixelBuffer backBuffer = PixelBuffer::Allocate(p.BackBufferWidth, p.BackBufferHeight);
+  if (!backBuffer.Valid()) return E_OUTOFMEMORY;
+  DepthBuffer depth;
+  if (hasDepth && !depth.Allocate(p.BackBufferWidth, p.BackBufferHeight)) return E_OUTOFMEMORY;
+
+  if (!windowed) {
+    const HRESULT hr = display.EnterFullscreen(window, {p.BackBufferWidth, p.BackBufferHeight, p.FullScreen_RefreshRateInHz});
+    if (FAILED(hr)) return hr;
+  }
+  Device* device = new (std::nothrow) Device(parent, p, std::move(backBuffer), hasDepth, std::move(depth), !windowed);
+  if (device == nullptr) {
+    if (!windowed) display.LeaveFullscreen();
+    return E_OUTOFMEMORY;
+  }
+  pp->BackBufferCount = p.BackBufferCount;
+  pp->BackBufferFormat = p.BackBufferFormat;
+  pp->BackBufferWidth = p.BackBufferWidth;
+  pp->BackBufferHeight = p.BackBufferHeight;
+  *ppDevice = device;
+  return S_OK;
+}
+
+Device::Device(Direct3D9* parent, const D3DPRESENT_PARAMETERS& params, PixelBuffer backBuffer, bool hasDepth,
+               DepthBuffer depth, bool fullscreen)
+    : parent_(parent),
+      params_(params),
+      backBuffer_(new Surface(this, std::move(backBuffer), (params.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0)),
+      hasDepth_(hasDepth),
+      depth_(std::move(depth)),
+      fullscreen_(fullscreen),
+      state_(DeviceState::Defaults(hasDepth)) {
+  parent_->AddRef();
+  if (fullscreen_) parent_->fullscreenTaken = true;
+  if (hasDepth_) depth_.Clear(kMaxDepth24);
+  TakeCreatorReference();
+}
+
+Device::~Device() {
+  for (auto& texture : textures_) texture = PrivateRef<Texture>();
+  for (auto& stream : streams_) stream.buffer = PrivateRef<VertexBuffer>();
+  backBuffer_->ReleasePrivate();
+  if (fullscreen_) {
+    parent_->GetDisplay().LeaveFullscreen();
+    parent_->fullscreenTaken = false;
+  }
+  parent_->Release();
+}
+
+bool Device::Lost() { return parent_->GetDisplay().IsLost(); }
+
+HRESULT Device::TestCooperativeLevel() { return Lost() ? D3DERR_DEVICELOST : S_OK; }
+
+HRESULT Device::GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE Type,
+                              IDirect3DSurface9** ppBackBuffer) {
+  if (ppBackBuffer == nullptr) return D3DERR_INVALIDCALL;
+  *ppBackBuffer = nullptr;
+  if (iSwapChain != 0 || iBackBuffer >= params_.BackBufferCount || Type != D3DBACKBUFFER_TYPE_MONO)
+    return D3DERR_INVALIDCALL;
+  // Every back buffer of the chain is the same memory: the device draws into one and copies
+  // it out on Present.
+  backBuffer_->AddRef();
+  *ppBackBuffer = backBuffer_;
+  return S_OK;
+}
+
+HRESULT Device::CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                              IDirect3DTexture9** ppTexture, HANDLE* pSharedHandle) {
+  if (ppTexture == nullptr) return D3DERR_INVALIDCALL;
+  *ppTexture = nullptr;
+  if (pSharedHandle != nullptr) return D3DERR_INVALIDCALL;
+  if (Width == 0 || Height == 0 || Width > kMaxTextureSize || Height > kMaxTextureSize) return D3DERR_INVALIDCALL;
+  if (Format != D3DFMT_A8R8G8B8 && Format != D3DFMT_X8R8G8B8) return D3DERR_INVALIDCALL;
+  if (Pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
+  if (Usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) return D3DERR_INVALIDCALL;
+  if ((Usage & D3DUSAGE_DYNAMIC) && Pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
+  const UINT full = FullChainLength(Width, Height);
+  if (Levels > full) return D3DERR_INVALIDCALL;
+  try {
+    Texture* texture = Texture::Create(this, Width, Height, Levels == 0 ? full : Levels, Usage, Format, Pool);
+    if (texture == nullptr) return E_OUTOFMEMORY;
+    *ppTexture = texture;
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT Device::CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool,
+                                   IDirect3DVertexBuffer9** ppVertexBuffer, HANDLE* pSharedHandle) {
+  if (ppVertexBuffer == nullptr) return D3DERR_INVALIDCALL;
+  *ppVertexBuffer = nullptr;
+  if (pSharedHandle != nullptr || Length == 0) return D3DERR_INVALIDCALL;
+  if (FVF != 0 && Length < FvfVertexSize(FVF)) return D3DERR_INVALIDCALL;
+  if (Pool >= D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
+  if ((Usage & D3DUSAGE_DYNAMIC) && Pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
+  try {
+    VertexBuffer* buffer = VertexBuffer::Create(this, Length, Usage, FVF, Pool);
+    if (buffer == nullptr) return E_OUTOFMEMORY;
+    *ppVertexBuffer = buffer;
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT Device::BeginScene() {
+  if (Lost()) return D3DERR_DEVICELOST;
+  if (inScene_) return D3DERR_INVALIDCALL;
+  inScene_ = true;
+  return S_OK;
+}
+
+HRESULT Device::EndScene() {
+  if (Lost()) return D3DERR_DEVICELOST;
+  if (!inScene_) return D3DERR_INVALIDCALL;
+  inScene_ = false;
+  return S_OK;
+}
+
+HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) {
+  if (Count != 0 && pRects == nullptr) return D3DERR_INVALIDCALL;
+  if (Flags == 0 || (Flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0) return D3DERR_INVALIDCALL;
+  if ((Flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !hasDepth_) return D3DERR_INVALIDCALL;
+  if ((Flags & D3DCLEAR_ZBUFFER) && !(Z >= 0.0f && Z <= 1.0f)) return D3DERR_INVALIDCALL;
+  if (Lost()) return D3DERR_DEVICELOST;
+
+  const PixelView target = backBuffer_->View();
+  const std::uint32_t depth = Depth24(Z);
+  if (Flags & D3DCLEAR_STENCIL) stencil_ = Stencil & 0xFF;
+  if (Count == 0) {
+    if (Flags & D3DCLEAR_TARGET)
+      for (UINT y = 0; y < target.height; ++y) std::fill_n(target.Row(y), target.width, Color);
+    if (Flags & D3DCLEAR_ZBUFFER) depth_.Clear(depth);
+    return S_OK;
+  }
+  for (DWORD i = 0; i < Count; ++i) {
+    const D3DRECT& r = pRects[i];
+    const UINT x0 = static_cast<UINT>(std::clamp<LONG>(r.x1, 0, static_cast<LONG>(target.width)));
+    const UINT x1 = static_cast<UINT>(std::clamp<LONG>(r.x2, 0, static_cast<LONG>(target.width)));
+    const UINT y0 = static_cast<UINT>(std::clamp<LONG>(r.y1, 0, static_cast<LONG>(target.height)));
+    const UINT y1 = static_cast<UINT>(std::clamp<LONG>(r.y2, 0, static_cast<LONG>(target.height)));
+    if (x0 >= x1 || y0 >= y1) continue;
+    for (UINT y = y0; y < y1; ++y) {
+      if (Flags & D3DCLEAR_TARGET) std::fill(target.Row(y) + x0, target.Row(y) + x1, Color);
+      if (Flags & D3DCLEAR_ZBUFFER) depth_.ClearSpan(y, x0, x1, depth);
+    }
+  }
+  return S_OK;
+}
+
+HRESULT Device::SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) {
+  if (State >= kRenderStateCount) return D3DERR_INVALIDCALL;
+  state_.render[State] = Value;
+  return S_OK;
+}
+
+HRESULT Device::GetRenderState(D3DRENDERSTATETYPE State, DWORD* pValue) {
+  if (pValue == nullptr) return D3DERR_INVALIDCALL;
+  *pValue = 0;
+  if (State >= kRenderStateCount) return D3DERR_INVALIDCALL;
+  *pValue = state_.render[State];
+  return S_OK;
+}
+
+HRESULT Device::SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) {
+  const int slot = SamplerSlot(Stage);
+  if (slot < 0) return D3DERR_INVALIDCALL;
+  Texture* texture = nullptr;
+  if (pTexture != nullptr) {
+    texture = dynamic_cast<Texture*>(pTexture);
+    if (texture == nullptr || texture->Owner() != this) return D3DERR_INVALIDCALL;
+    D3DSURFACE_DESC desc;
+    texture->GetLevelDesc(0, &desc);
+    if (desc.Pool == D3DPOOL_SYSTEMMEM || desc.Pool == D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
+  }
+  textures_[slot] = PrivateRef<Texture>(texture);
+  return S_OK;
+}
+
+HRESULT Device::GetTexture(DWORD Stage, IDirect3DBaseTexture9** ppTexture) {
+  if (ppTexture == nullptr) return D3DERR_INVALIDCALL;
+  *ppTexture = nullptr;
+  const int slot = SamplerSlot(Stage);
+  if (slot < 0) return D3DERR_INVALIDCALL;
+  if (Texture* texture = textures_[slot].get()) {
+    texture->AddRef();
+    *ppTexture = texture;
+  }
+  return S_OK;
+}
+
+HRESULT Device::SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD Value) {
+  if (Stage >= kTextureStageCount || Type == 0 || Type >= kTextureStageStateCount) return D3DERR_INVALIDCALL;
+  state_.stage[Stage][Type] = Value;
+  return S_OK;
+}
+
+HRESULT Device::GetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD* pValue) {
+  if (pValue == nullptr) return D3DERR_INVALIDCALL;
+  *pValue = 0;
+  if (Stage >= kTextureStageCount || Type == 0 || Type >= kTextureStageStateCount) return D3DERR_INVALIDCALL;
+  *pValue = state_.stage[Stage][Type];
+  return S_OK;
+}
+
+HRESULT Device::SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD Value) {
+  const int slot = SamplerSlot(Sampler);
+  if (slot < 0 || Type == 0 || Type >= kSamplerStateCount) return D3DERR_INVALIDCALL;
+  state_.sampler[slot][Type] = Value;
+  return S_OK;
+}
+
+HRESULT Device::GetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD* pValue) {
+  if (pValue == nullptr) return D3DERR_INVALIDCALL;
+  *pValue = 0;
+  const int slot = SamplerSlot(Sampler);
+  if (slot < 0 || Type == 0 || Type >= kSamplerStateCount) return D3DERR_INVALIDCALL;
+  *pValue = state_.sampler[slot][Type];
+  return S_OK;
+}
+
+HRESULT Device::SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9* pStreamData, UINT OffsetInBytes,
+                                UINT Stride) {
+  if (StreamNumber >= kStreamCount || OffsetInBytes % 4 != 0) return D3DERR_INVALIDCALL;
+  VertexBuffer* buffer = nullptr;
+  if (pStreamData != nullptr) {
+    buffer = dynamic_cast<VertexBuffer*>(pStreamData);
+    if (buffer == nullptr || buffer->Owner() != this) return D3DERR_INVALIDCALL;
+  }
+  Stream& stream = streams_[StreamNumber];
+  stream.buffer = PrivateRef<VertexBuffer>(buffer);
+  stream.offset = OffsetInBytes;
+  stream.stride = Stride;
+  return S_OK;
+}
+
+HRESULT Device::GetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9** ppStreamData, UINT* pOffsetInBytes,
+                                UINT* pStride) {
+  if (ppStreamData != nullptr) *ppStreamData = nullptr;
+  if (pOffsetInBytes != nullptr) *pOffsetInBytes = 0;
+  if (pStride != nullptr) *pStride = 0;
+  if (ppStreamData == nullptr || pOffsetInBytes == nullptr || pStride == nullptr || StreamNumber >= kStreamCount)
+    return D3DERR_INVALIDCALL;
+  const Stream& stream = streams_[StreamNumber];
+  if (VertexBuffer* buffer = stream.buffer.get()) {
+    buffer->AddRef();
+    *ppStreamData = buffer;
+  }
+  *pOffsetInBytes = stream.offset;
+  *pStride = stream.stride;
+  return S_OK;
+}
+
+HRESULT Device::SetFVF(DWORD FVF) {
+  state_.fvf = FVF;
+  return S_OK;
+}
+
+HRESULT Device::GetFVF(DWORD* pFVF) {
+  if (pFVF == nullptr) return D3DERR_INVALIDCALL;
+  *pFVF = state_.fvf;
+  return S_OK;
+}
+
+HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount) {
+  try {
+    return DrawPrimitiveUnchecked(PrimitiveType, StartVertex, PrimitiveCount);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT Device::DrawPrimitiveUnchecked(D3DPRIMITIVETYPE type, UINT start, UINT count) {
+  if (type != D3DPT_TRIANGLELIST && type != D3DPT_TRIANGLESTRIP && type != D3DPT_TRIANGLEFAN)
+    return D3DERR_INVALIDCALL;
+  if (count == 0) return S_OK;
+  const DWORD fvf = state_.fvf;
+  if ((fvf & kPositionMask) != D3DFVF_XYZRHW) return D3DERR_INVALIDCALL;
+  const FvfLayout layout = Layout(fvf);
+  const Stream& stream = streams_[0];
+  if (!stream.buffer || stream.stride < layout.size) return D3DERR_INVALIDCALL;
+  const std::uint64_t vertices = type == D3DPT_TRIANGLELIST ? std::uint64_t{count} * 3 : std::uint64_t{count} + 2;
+  const std::uint64_t end =
+      stream.offset + (std::uint64_t{start} + vertices - 1) * stream.stride + layout.size;
+  if (end > stream.buffer->Length()) return D3DERR_INVALIDCALL;
+  if (Lost()) return S_OK;
+
+  const DWORD texcoordSet = state_.stage[0][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
+  const int texcoordOffset = texcoordSet < 8 ? layout.texcoord[texcoordSet] : -1;
+  const std::uint8_t* base = stream.buffer->Data() + stream.offset;
+  std::vector<RasterVertex> v(static_cast<std::size_t>(vertices));
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const std::uint8_t* p = base + (start + i) * stream.stride;
+    float position[4];
+    std::memcpy(position, p, sizeof position);
+    v[i].x = position[0];
+    v[i].y = position[1];
+    v[i].z = position[2];
+    v[i].u = v[i].v = 0.0f;
+    if (texcoordOffset >= 0) {
+      std::memcpy(&v[i].u, p + texcoordOffset, 4);
+      if (TexCoordSize(fvf, texcoordSet) >= 8) std::memcpy(&v[i].v, p + texcoordOffset + 4, 4);
+    }
+    v[i].diffuse = 0xFFFFFFFFu;
+    if (layout.diffuse >= 0) std::memcpy(&v[i].diffuse, p + layout.diffuse, 4);
+  }
+
+  const auto& r = state_.render;
+  DrawSetup setup;
+  setup.cullMode = r[D3DRS_CULLMODE];
+  setup.depthTest = hasDepth_ && r[D3DRS_ZENABLE] != D3DZB_FALSE;
+  setup.depthFunc = r[D3DRS_ZFUNC];
+  setup.depthWrite = r[D3DRS_ZWRITEENABLE] != FALSE;
+  setup.hasDiffuse = layout.diffuse >= 0;
+  setup.flatShading = r[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
+  const auto& t = state_.stage[0];
+  setup.stage = {t[D3DTSS_COLOROP], t[D3DTSS_COLORARG1], t[D3DTSS_COLORARG2], t[D3DTSS_ALPHAOP],
+                 t[D3DTSS_ALPHAARG1], t[D3DTSS_ALPHAARG2], r[D3DRS_TEXTUREFACTOR]};
+  SamplerSetup sampler;
+  if (const Texture* texture = textures_[0].get()) {
+    const auto& s = state_.sampler[0];
+    sampler.levels = texture->Levels().data();
+    sampler.levelCount = static_cast<UINT>(texture->Levels().size());
+    sampler.magFilter = s[D3DSAMP_MAGFILTER];
+    sampler.minFilter = s[D3DSAMP_MINFILTER];
+    sampler.mipFilter = s[D3DSAMP_MIPFILTER];
+    sampler.addressU = s[D3DSAMP_ADDRESSU];
+    sampler.addressV = s[D3DSAMP_ADDRESSV];
+    sampler.borderColor = s[D3DSAMP_BORDERCOLOR];
+    sampler.maxMipLevel = s[D3DSAMP_MAXMIPLEVEL];
+    sampler.mipLodBias = std::bit_cast<float>(s[D3DSAMP_MIPMAPLODBIAS]);
+    // A texture without alpha reads as opaque.
+    sampler.opaque = texture->Format() == D3DFMT_X8R8G8B8;
+    setup.sampler = &sampler;
+  }
+  const RasterTarget target{backBuffer_->View(), hasDepth_ ? &depth_ : nullptr};
+
+  for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+    switch (type) {
+      case D3DPT_TRIANGLELIST:
+        DrawTriangle(target, setup, v[3 * i], v[3 * i + 1], v[3 * i + 2], false);
+        break;
+      case D3DPT_TRIANGLESTRIP:
+        DrawTriangle(target, setup, v[i], v[i + 1], v[i + 2], (i & 1) != 0);
+        break;
+      default:
+        DrawTriangle(target, setup, v[i + 1], v[i + 2], v[0], false);
+        break;
+    }
+  }
+  return S_OK;
+}
+
+HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
+                        const RGNDATA* pDirtyRegion) {
+  // Rectangles, regions and other windows are not supported: the whole back buffer goes to the
+  // device's window.
+  if (pSourceRect != nullptr || pDestRect != nullptr || hDestWindowOverride != nullptr || pDirtyRegion != nullptr)
+    return D3DERR_INVALIDCALL;
+  Display& display = parent_->GetDisplay();
+  if (display.IsLost()) return D3DERR_DEVICELOST;
+  const PixelView view = backBuffer_->View();
+  return display.PresentFrame({view.base, view.width, view.height, view.pitch});
+}
+
+}  // namespace d3d9

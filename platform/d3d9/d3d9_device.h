@@ -1,0 +1,81 @@
+// IDirect3DDevice9: a software device. The back buffer, depth buffer, textures and vertex
+// buffers live in memory; drawing is the rasterizer's; Present hands the back buffer to the
+// display of the Direct3D object that made the device.
+#pragma once
+
+#include "platform/d3d9/com_object.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/d3d9_buffer.h"
+#include "platform/d3d9/d3d9_state.h"
+#include "platform/d3d9/d3d9_surface.h"
+#include "platform/d3d9/d3d9_texture.h"
+#include "platform/d3d9/depth_buffer.h"
+
+namespace d3d9 {
+
+class Direct3D9;
+
+// The bytes of one vertex of a flexible vertex format, 0 for a format without a position.
+UINT FvfVertexSize(DWORD fvf);
+
+class Device final : public ComObject<IDirect3DDevice9> {
+ public:
+  // Checks the arguments as Direct3D 9 does, takes the display into full-screen when asked and
+  // makes the device; *ppDevice was cleared by the caller.
+  static HRESULT Create(Direct3D9* parent, UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow,
+                        DWORD BehaviorFlags, D3DPRESENT_PARAMETERS* pPresentationParameters,
+                        IDirect3DDevice9** ppDevice);
+  ~Device() override;
+
+  HRESULT TestCooperativeLevel() override;
+  HRESULT GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE Type,
+                        IDirect3DSurface9** ppBackBuffer) override;
+  HRESULT CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                        IDirect3DTexture9** ppTexture, HANDLE* pSharedHandle) override;
+  HRESULT CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool,
+                             IDirect3DVertexBuffer9** ppVertexBuffer, HANDLE* pSharedHandle) override;
+  HRESULT BeginScene() override;
+  HRESULT EndScene() override;
+  HRESULT Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) override;
+  HRESULT SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) override;
+  HRESULT GetRenderState(D3DRENDERSTATETYPE State, DWORD* pValue) override;
+  HRESULT SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) override;
+  HRESULT GetTexture(DWORD Stage, IDirect3DBaseTexture9** ppTexture) override;
+  HRESULT SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD Value) override;
+  HRESULT GetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD* pValue) override;
+  HRESULT SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD Value) override;
+  HRESULT GetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD* pValue) override;
+  HRESULT DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount) override;
+  HRESULT SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9* pStreamData, UINT OffsetInBytes,
+                          UINT Stride) override;
+  HRESULT GetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9** ppStreamData, UINT* pOffsetInBytes,
+                          UINT* pStride) override;
+  HRESULT SetFVF(DWORD FVF) override;
+  HRESULT GetFVF(DWORD* pFVF) override;
+  HRESULT Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
+                  const RGNDATA* pDirtyRegion) override;
+
+ private:
+  Device(Direct3D9* parent, const D3DPRESENT_PARAMETERS& params, PixelBuffer backBuffer, bool hasDepth,
+         DepthBuffer depth, bool fullscreen);
+  bool Lost();
+  HRESULT DrawPrimitiveUnchecked(D3DPRIMITIVETYPE type, UINT start, UINT count);
+
+  Direct3D9* parent_;
+  D3DPRESENT_PARAMETERS params_;
+  Surface* backBuffer_;  // private reference
+  bool hasDepth_;
+  DepthBuffer depth_;
+  bool fullscreen_;
+  DeviceState state_;
+  PrivateRef<Texture> textures_[kSamplerSlotCount];
+  struct Stream {
+    PrivateRef<VertexBuffer> buffer;
+    UINT offset = 0;
+    UINT stride = 0;
+  } streams_[kStreamCount];
+  bool inScene_ = false;
+  std::uint32_t stencil_ = 0;
+};
+
+}  // namespace d3d9

@@ -1,0 +1,33 @@
+// The device's state tables, each entry starting at Direct3D 9's documented default.
+#pragma once
+
+#include <array>
+
+#include "platform/d3d9/d3d9.h"
+
+namespace d3d9 {
+
+constexpr DWORD kRenderStateCount = 256;
+constexpr DWORD kTextureStageCount = 8;
+constexpr DWORD kTextureStageStateCount = 33;  // D3DTSS_COLOROP .. D3DTSS_CONSTANT
+constexpr DWORD kPixelSamplerCount = 16;
+constexpr DWORD kSamplerSlotCount = kPixelSamplerCount + 5;  // plus D3DDMAPSAMPLER and four vertex samplers
+constexpr DWORD kSamplerStateCount = 14;                      // D3DSAMP_ADDRESSU .. D3DSAMP_DMAPOFFSET
+constexpr DWORD kStreamCount = 16;
+
+// Slot of a sampler or texture stage number, or -1 where Direct3D 9 has none: 0-15 are the pixel
+// samplers, 256 the displacement-map sampler and 257-260 the vertex samplers.
+int SamplerSlot(DWORD sampler);
+
+struct DeviceState {
+  std::array<DWORD, kRenderStateCount> render{};
+  std::array<std::array<DWORD, kTextureStageStateCount>, kTextureStageCount> stage{};
+  std::array<std::array<DWORD, kSamplerStateCount>, kSamplerSlotCount> sampler{};
+  DWORD fvf = 0;
+
+  // Direct3D 9's defaults; the depth test starts on exactly when the device has an automatic
+  // depth-stencil buffer.
+  static DeviceState Defaults(bool autoDepthStencil);
+};
+
+}  // namespace d3d9

@@ -1,0 +1,31 @@
+// IDirect3DSurface9: the device's back buffer. It lives as long as its device; a reference
+// the program holds on it holds one on the device.
+#pragma once
+
+#include "platform/d3d9/d3d9_resource.h"
+#include "platform/d3d9/pixel_buffer.h"
+
+namespace d3d9 {
+
+// The rectangle a lock covers, or an error for one outside the surface; null means all of it.
+HRESULT CheckLockRect(const RECT* rect, UINT width, UINT height, RECT* out);
+
+class Surface final : public Resource<IDirect3DSurface9> {
+ public:
+  // The device keeps a private reference on the surface from the start.
+  Surface(Device* device, PixelBuffer pixels, bool lockable);
+
+  D3DRESOURCETYPE GetType() override { return D3DRTYPE_SURFACE; }
+  HRESULT GetDesc(D3DSURFACE_DESC* pDesc) override;
+  HRESULT LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags) override;
+  HRESULT UnlockRect() override;
+
+  PixelView View() const { return pixels_.View(); }
+
+ private:
+  PixelBuffer pixels_;
+  bool lockable_;
+  bool locked_ = false;
+};
+
+}  // namespace d3d9

@@ -1,0 +1,82 @@
+#include "platform/d3d9/display/headless/headless_display.h"
+
+#include <cstring>
+#include <new>
+
+#include "platform/d3d9/d3d9.h"
+
+namespace d3d9 {
+
+void HeadlessState::MakeLost() {
+  lost = true;
+  if (fullscreen) {
+    currentMode = previousMode;
+    fullscreen = false;
+    fullscreenWindow = nullptr;
+  }
+}
+
+HeadlessDisplay::HeadlessDisplay(std::shared_ptr<HeadlessState> state) : state_(std::move(state)) {}
+
+HRESULT HeadlessDisplay::CurrentMode(DisplayMode* mode) {
+  if (mode == nullptr) return E_POINTER;
+  *mode = state_->currentMode;
+  return S_OK;
+}
+
+HRESULT HeadlessDisplay::EnterFullscreen(HWND window, const DisplayMode& mode) {
+  HeadlessState& s = *state_;
+  const UINT rate = mode.refreshRate != 0 ? mode.refreshRate : s.currentMode.refreshRate;
+  const DisplayMode* match = nullptr;
+  for (const DisplayMode& m : s.modes) {
+    if (m.width != mode.width || m.height != mode.height) continue;
+    if (m.refreshRate == 0 || m.refreshRate == rate) {
+      match = &m;
+      break;
+    }
+  }
+  if (match == nullptr) return D3DERR_NOTAVAILABLE;
+  if (!s.fullscreen) s.previousMode = s.currentMode;
+  s.currentMode = *match;
+  s.fullscreen = true;
+  s.fullscreenMode = {mode.width, mode.height, rate};
+  s.fullscreenWindow = window;
+  return S_OK;
+}
+
+void HeadlessDisplay::LeaveFullscreen() {
+  HeadlessState& s = *state_;
+  if (!s.fullscreen) return;
+  s.currentMode = s.previousMode;
+  s.fullscreen = false;
+  s.fullscreenWindow = nullptr;
+}
+
+HRESULT HeadlessDisplay::PresentFrame(const FrameView& frame) {
+  HeadlessState& s = *state_;
+  if (s.lost) return D3DERR_DEVICELOST;
+  try {
+    HeadlessFrame copy;
+    copy.width = frame.width;
+    copy.height = frame.height;
+    copy.pixels.resize(static_cast<std::size_t>(frame.width) * frame.height);
+    for (UINT y = 0; y < frame.height; ++y)
+      std::memcpy(copy.pixels.data() + static_cast<std::size_t>(y) * frame.width, frame.pixels + frame.pitch * y,
+                  static_cast<std::size_t>(frame.width) * 4);
+    s.frames.push_back(std::move(copy));
+    if (s.keepFrames != 0)
+      while (s.frames.size() > s.keepFrames) s.frames.pop_front();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  ++s.presentCount;
+  return S_OK;
+}
+
+bool HeadlessDisplay::IsLost() { return state_->lost; }
+
+DisplayFactory HeadlessDisplayFactory(std::shared_ptr<HeadlessState> state) {
+  return [state]() -> std::unique_ptr<Display> { return std::make_unique<HeadlessDisplay>(state); };
+}
+
+}  // namespace d3d9

@@ -1,0 +1,67 @@
+// A display without a screen, for tests and for rendering to files: its modes are given by its
+// creator, and every presented frame is kept for inspection. Present never waits.
+//
+// The creator keeps the shared HeadlessState, so that what the display saw can be read after
+// the device, the Direct3D object and the display itself are gone.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "platform/d3d9/display/display.h"
+
+namespace d3d9 {
+
+// A presented frame, copied: A8R8G8B8 pixels, row after row without padding.
+struct HeadlessFrame {
+  UINT width = 0;
+  UINT height = 0;
+  std::vector<std::uint32_t> pixels;
+
+  std::uint32_t At(UINT x, UINT y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+struct HeadlessState {
+  // What the creator sets up.
+  std::vector<DisplayMode> modes;  // a refresh rate of 0: the display reports none, any rate is accepted
+  DisplayMode currentMode;
+  std::size_t keepFrames = 0;  // keep only the last K frames; 0 keeps all
+
+  // What the display did.
+  bool fullscreen = false;
+  DisplayMode fullscreenMode;  // as asked, valid while fullscreen
+  HWND fullscreenWindow = nullptr;
+  std::uint64_t presentCount = 0;
+  std::deque<HeadlessFrame> frames;
+  bool lost = false;
+
+  // The window leaves exclusive full-screen as if minimised or switched away from: the previous
+  // mode comes back and the display is lost for good.
+  void MakeLost();
+
+ private:
+  friend class HeadlessDisplay;
+  DisplayMode previousMode;
+};
+
+class HeadlessDisplay : public Display {
+ public:
+  explicit HeadlessDisplay(std::shared_ptr<HeadlessState> state);
+
+  HRESULT CurrentMode(DisplayMode* mode) override;
+  HRESULT EnterFullscreen(HWND window, const DisplayMode& mode) override;
+  void LeaveFullscreen() override;
+  HRESULT PresentFrame(const FrameView& frame) override;
+  bool IsLost() override;
+
+ private:
+  std::shared_ptr<HeadlessState> state_;
+};
+
+// A factory for SetDisplayFactory whose displays all share `state`.
+DisplayFactory HeadlessDisplayFactory(std::shared_ptr<HeadlessState> state);
+
+}  // namespace d3d9
