@@ -45,6 +45,12 @@ RgbImage ReadTexture(IDirect3DTexture9* texture) {
   return image;
 }
 
+RgbImage PresentedImage(const d3d9::HeadlessFrame& frame) {
+  return RgbFromXrgb(reinterpret_cast<const std::uint8_t*>(frame.pixels.data()),
+                     static_cast<std::ptrdiff_t>(frame.width) * 4, static_cast<int>(frame.width),
+                     static_cast<int>(frame.height));
+}
+
 // Tform1 reports a failed start-up step only by having no device afterwards; the same steps run
 // once more on their own give the result code behind it.
 std::string StartUpFailure(Tform1& form) {
@@ -97,27 +103,24 @@ bool RenderViewerFrames(const std::string& folder, ViewerFrames* frames, std::st
   // The viewer takes the display in exactly its configured mode; this display offers that mode
   // and nothing else, so what can be set up here is what the viewer would get.
   const ViewerSettings settings = LoadSettings(folder);
-  auto display = std::make_shared<d3d9::HeadlessDisplayState>();
+  auto display = std::make_shared<d3d9::HeadlessState>();
   const d3d9::DisplayMode mode{settings.width, settings.height, settings.frequency};
   display->modes = {mode};
   display->currentMode = mode;
-  d3d9::SetDisplayFactory([display] { return std::make_unique<d3d9::HeadlessDisplay>(display); });
+  d3d9::SetDisplayFactory(d3d9::HeadlessDisplayFactory(display));
 
   // A run of the viewer starts with TextureA shown first.
   ShowB = false;
   auto* form = new Tform1(Application);
   form->Folder = folder;
   form1 = form;
-  bool ok = true;
-  try {
-    form->AfterConstruction();
-  } catch (const Exception& e) {
-    *error = e.Message;
-    ok = false;
-  }
+  // As for a form made by the application: OnCreate runs the start-up; an exception in it goes to
+  // the default handler, which cannot happen here short of a screen file vanishing since the check.
+  form->AfterConstruction();
   frames->settings = Settings;
   frames->geometry = Geometry;
-  if (ok && !form->Objects.device) {
+  bool ok = true;
+  if (!form->Objects.device) {
     *error = StartUpFailure(*form);
     ok = false;
   }
@@ -136,8 +139,8 @@ bool RenderViewerFrames(const std::string& folder, ViewerFrames* frames, std::st
     } else {
       const auto& first = presented[presented.size() - 2];
       const auto& second = presented[presented.size() - 1];
-      frames->frameA = RgbFromXrgb(first.pixels.data(), first.pitch, first.width, first.height);
-      frames->frameB = RgbFromXrgb(second.pixels.data(), second.pitch, second.width, second.height);
+      frames->frameA = PresentedImage(first);
+      frames->frameB = PresentedImage(second);
       frames->pictureA = ReadTexture(form->Objects.TextureA.get());
       frames->pictureB = ReadTexture(form->Objects.TextureB.get());
       if (frames->pictureA.rgb.empty() || frames->pictureB.rgb.empty())

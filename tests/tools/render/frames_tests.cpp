@@ -68,7 +68,7 @@ TEST_P(FramesOfSettings, AreTheCoreOutputPlacedAndScaledAndThePicturesTheTexture
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, FramesOfSettings, testing::ValuesIn(kFrameCases),
-                         [](const testing::TestParamInfo<FrameCase>& info) { return "Case" + std::to_string(info.index); });
+                         [](const testing::TestParamInfo<FrameCase>& param) { return "Case" + std::to_string(param.index); });
 
 TEST(RenderViewerFrames, ARunAfterAnotherStartsWithPictureAAgain) {
   TempFolder temp;

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/rtl/SysUtils.h"
+#include "screen/screen_file.h"
+#include "tests/tools/render/png_read.h"
+#include "tests/tools/render/subprocess.h"
+#include "tests/tools/render/temp_folder.h"
+#include "tests/tools/render/viewer_folder.h"
+#include "tools/render/options.h"
+#include "tools/render/render_frames.h"
+
+namespace {
+
+const std::string kProgram = QM_RENDER_EXECUTABLE;
+
+std::string FolderOf(const TempFolder& temp) { return temp.path().string() + "/"; }
+
+// What the program should write for a folder, computed in this process by the same path.
+struct Expected {
+  RgbImage a, b, mix;
+};
+
+Expected ExpectedFiles(const std::string& folder, bool pictures, MixMode mode, int scale) {
+  ViewerFrames frames;
+  std::string error;
+  EXPECT_TRUE(RenderViewerFrames(folder, &frames, &error)) << error;
+  const RgbImage& a = pictures ? frames.pictureA : frames.frameA;
+  const RgbImage& b = pictures ? frames.pictureB : frames.frameB;
+  return {Enlarge(a, scale), Enlarge(b, scale), Enlarge(Mix(a, b, mode), scale)};
+}
+
+TEST(QuillmeshRender, HelpDescribesTheOptionsAndWritesNothing) {
+  TempFolder out;
+  ProcessOptions options;
+  options.workingFolder = out.path().string();
+  const ProcessResult result = RunProcess(kProgram, {"--help"}, options);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, RenderHelpText());
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(out.Entries().empty());
+}
+
+TEST(QuillmeshRender, AMalformedCommandLineIsStatusTwo) {
+  const ProcessResult result = RunProcess(kProgram, {"--scale", "0"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "quillmesh-render: option --scale needs a whole number from 1 to 16, not \"0\"\n");
+  EXPECT_EQ(result.out, "");
+}
+
+struct WriteCase {
+  std::vector<std::string> options;
+  bool pictures;
+  MixMode mode;
+  int scale;
+  const char* mixWords;
+};
+
+TEST(QuillmeshRender, WritesBothFramesAndTheMixAndSaysWhere) {
+  TempFolder pair;
+  const std::string folder = FolderOf(pair);
+  WriteScreenPair(folder, 42);
+  WriteSettings(folder, "width=640\nheight=480\nblinkmode=1\n");
+  const WriteCase cases[] = {
+      {{}, false, MixMode::Linear, 1, "in linear light, as the eye sees them alternate"},
+      {{"--plain-mix", "-s", "2"}, false, MixMode::Stored, 2, "by the plain average of their stored values"},
+      {{"--pictures"}, true, MixMode::Linear, 1, "in linear light, as the eye sees them alternate"},
+  };
+  for (const WriteCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options));
+    TempFolder out;
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"-o", out / "shot", folder});
+    const ProcessResult result = RunProcess(kProgram, arguments);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const Expected expected = ExpectedFiles(folder, c.pictures, c.mode, c.scale);
+    const char* what = c.pictures ? "picture" : "frame";
+    EXPECT_EQ(result.out, "Wrote " + std::to_string(expected.mix.width) + " x " + std::to_string(expected.mix.height) +
+                              " pixels, from \"" + folder + "\":\n  " + (out / "shot-a.png") + "  " + what +
+                              " A\n  " + (out / "shot-b.png") + "  " + what + " B\n  " + (out / "shot-mix.png") +
+                              "  A and B mixed " + c.mixWords + "\n");
+    EXPECT_EQ(out.Entries(), (std::set<std::string>{"shot-a.png", "shot-b.png", "shot-mix.png"}));
+    EXPECT_EQ(ReadPng(out / "shot-a.png").rgb, expected.a.rgb);
+    EXPECT_EQ(ReadPng(out / "shot-b.png").rgb, expected.b.rgb);
+    const RgbImage mix = ReadPng(out / "shot-mix.png");
+    EXPECT_EQ(mix.width, expected.mix.width);
+    EXPECT_EQ(mix.rgb, expected.mix.rgb);
+  }
+}
+
+TEST(QuillmeshRender, WithoutAFolderReadsItsOwnFolderAndWritesToTheWorkingFolder) {
+  // The executable finds its folder from the process, not from argv, so it is copied, not linked.
+  TempFolder own;
+  const std::string folder = FolderOf(own);
+  std::filesystem::copy_file(kProgram, own / "quillmesh-render");
+  WriteScreenPair(folder, 3);
+  WriteSettings(folder, "width=512\nheight=384\n");
+  TempFolder out;
+  ProcessOptions options;
+  options.workingFolder = out.path().string();
+  const ProcessResult result = RunProcess(own / "quillmesh-render", {}, options);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(out.Entries(), (std::set<std::string>{"quillmesh-a.png", "quillmesh-b.png", "quillmesh-mix.png"}));
+  EXPECT_NE(result.out.find("  ./quillmesh-a.png  frame A\n"), std::string::npos) << result.out;
+  EXPECT_EQ(ReadPng(out / "quillmesh-a.png").rgb, ExpectedFrame(folder, Picture::A).rgb);
+  EXPECT_EQ(ReadPng(out / "quillmesh-b.png").rgb, ExpectedFrame(folder, Picture::B).rgb);
+}
+
+TEST(QuillmeshRender, AMissingSettingsFileIsNotedAndTheDefaultsUsed) {
+  TempFolder pair;
+  const std::string folder = FolderOf(pair);
+  WriteScreenPair(folder, 4);
+  TempFolder out;
+  const ProcessResult result = RunProcess(kProgram, {"-o", out / "x", folder});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "quillmesh-render: note: no \"" + folder +
+                            "tessmora.ini\" (No such file or directory); every setting is at its default, as in "
+                            "the viewer\n");
+  const PngHeader expected{800, 600, 8, 2};
+  PngHeader header;
+  ASSERT_TRUE(ReadPngHeader(out / "x-a.png", &header));
+  EXPECT_EQ(header.width, expected.width);
+  EXPECT_EQ(header.height, expected.height);
+}
+
+std::string ReadFailure(const std::string& path) {
+  try {
+    ReadScreenFile(path);
+  } catch (const EInOutError& e) {
+    return e.Message;
+  }
+  return "(no error)";
+}
+
+struct FailureCase {
+  const char* name;
+  // Spoils the pair folder or the output folder; returns the expected message (without the
+  // program's name) and may set the arguments' prefix.
+  std::string (*spoil)(const std::string& pair, const std::string& out, std::string* prefix, long* sizeLimit);
+};
+
+const FailureCase kFailureCases[] = {
+    {"texture1.$c missing",
+     [](const std::string& pair, const std::string&, std::string*, long*) {
+       std::filesystem::remove(pair + "texture1.$c");
+       return ReadFailure(pair + "texture1.$c");
+     }},
+    {"a folder in place of texture0.$c",
+     [](const std::string& pair, const std::string&, std::string*, long*) {
+       std::filesystem::remove(pair + "texture0.$c");
+       std::filesystem::create_directory(pair + "texture0.$c");
+       return ReadFailure(pair + "texture0.$c");
+     }},
+    {"a display mode of width 0",
+     [](const std::string& pair, const std::string&, std::string*, long*) {
+       WriteSettings(pair, "width=0\n");
+       return std::string("cannot set up the display mode 0 x 600 at 60 Hz: the Direct3D device cannot be created, ");
+     }},
+    {"an output folder that does not exist",
+     [](const std::string&, const std::string& out, std::string* prefix, long*) {
+       *prefix = out + "missing/shot";
+       return "cannot write \"" + *prefix + "-a.png\": No such file or directory; nothing was written";
+     }},
+    {"a folder in the place of the mix",
+     [](const std::string&, const std::string& out, std::string* prefix, long*) {
+       std::filesystem::create_directory(out + "shot-mix.png");
+       return "cannot write \"" + *prefix + "-mix.png\": it is a folder; nothing was written";
+     }},
+    {"a file size limit reached while writing",
+     [](const std::string&, const std::string&, std::string* prefix, long* sizeLimit) {
+       // Every file is larger than this, so the first fails part-way through being written.
+       *sizeLimit = 1000;
+       return "cannot write \"" + *prefix + "-a.png\": File too large; nothing was written";
+     }},
+};
+
+TEST(QuillmeshRender, FailuresSayWhatAndWhyAreStatusOneAndLeaveNoFile) {
+  for (const FailureCase& c : kFailureCases) {
+    SCOPED_TRACE(c.name);
+    TempFolder pair, out;
+    const std::string folder = FolderOf(pair);
+    WriteScreenPair(folder, 11);
+    WriteSettings(folder, "");
+    std::string prefix = out / "shot";
+    ProcessOptions options;
+    const std::string message = c.spoil(folder, FolderOf(out), &prefix, &options.fileSizeLimit);
+    const std::set<std::string> before = out.Entries();
+    const ProcessResult result = RunProcess(kProgram, {"-o", prefix, folder}, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.rfind("quillmesh-render: " + message, 0), 0u) << result.err;
+    EXPECT_EQ(result.err.back(), '\n');
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(out.Entries(), before);
+  }
+}
+
+TEST(QuillmeshRender, AFolderThatIsNotThereIsNamed) {
+  TempFolder out;
+  const std::string missing = out / "no-pair";
+  const ProcessResult result = RunProcess(kProgram, {"-o", out / "shot", missing});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "quillmesh-render: cannot read the folder \"" + missing + "\": No such file or directory\n");
+  EXPECT_TRUE(out.Entries().empty());
+}
+
+}  // namespace
