@@ -29,9 +29,12 @@ using Clock = std::chrono::steady_clock;
 const std::string kInitialCaption = "Kalvenor_Quillmesh";
 const std::string kRateCaption = "FPS = ";
 
+// Windows come and go while the tree is walked; a request about one already gone is no fault.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
 class XSession {
  public:
-  XSession() : display_(XOpenDisplay(nullptr)) {}
+  XSession() : display_(XOpenDisplay(nullptr)) { XSetErrorHandler(IgnoreXError); }
   ~XSession() {
     if (display_ != nullptr) XCloseDisplay(display_);
   }
@@ -95,9 +98,28 @@ class XSession {
     return caption;
   }
 
-  void PressEscape(Window window) {
+  // Asks for the keyboard focus; true once the server gives it to the window or one inside it.
+  bool Focus(Window window) {
     XRaiseWindow(display_, window);
     XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+    XSync(display_, False);
+    Window focused = None;
+    int revert = 0;
+    XGetInputFocus(display_, &focused, &revert);
+    while (focused != None && focused != PointerRoot) {
+      if (focused == window) return true;
+      Window root, parent;
+      Window* children = nullptr;
+      unsigned int count = 0;
+      if (XQueryTree(display_, focused, &root, &parent, &children, &count) == 0) return false;
+      if (children != nullptr) XFree(children);
+      if (parent == root) return false;
+      focused = parent;
+    }
+    return false;
+  }
+
+  void PressEscape() {
     const KeyCode escape = XKeysymToKeycode(display_, XK_Escape);
     XTestFakeKeyEvent(display_, escape, True, CurrentTime);
     XTestFakeKeyEvent(display_, escape, False, CurrentTime);
@@ -177,7 +199,8 @@ TEST_P(HostileViewer, StopsOrRendersAndEndsOnEscape) {
   }
   ASSERT_TRUE(viewer.Running()) << Collect(viewer, std::chrono::seconds(5)).Describe();
 
-  x.PressEscape(*window);
+  ASSERT_TRUE(WaitFor([&] { return x.Focus(*window); }, std::chrono::seconds(10))) << "the window never got the focus";
+  x.PressEscape();
   const RunOutcome outcome = Collect(viewer, std::chrono::seconds(10));
   ASSERT_FALSE(outcome.Crashed()) << outcome.Describe();
   EXPECT_EQ(outcome.status, 0) << outcome.Describe();
