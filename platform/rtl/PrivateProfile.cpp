@@ -106,7 +106,7 @@ std::optional<std::string_view> FindValue(std::string_view text, std::string_vie
 DWORD CopyOut(std::string_view value, LPSTR out, DWORD size) {
   if (out == nullptr || size == 0) return 0;
   const std::size_t count = value.size() < size - 1 ? value.size() : size - 1;
-  std::memcpy(out, value.data(), count);
+  if (count > 0) std::memcpy(out, value.data(), count);
   out[count] = '\0';
   return static_cast<DWORD>(count);
 }

@@ -10,6 +10,9 @@
 
 #include "tests/platform/rtl/scratch_folder.h"
 
+// glibc's newlocale never frees the list it splits LOCPATH into; that is not ours to report.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+
 namespace {
 
 TEST(ParamStr, ZeroIsTheRunningExecutableWhateverTheWorkingFolder) {
