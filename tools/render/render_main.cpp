@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -14,6 +15,9 @@
 namespace {
 
 constexpr const char* kProgram = "quillmesh-render: ";
+
+// Three pictures are held at once; this keeps them within a few hundred megabytes.
+constexpr std::int64_t kMaxWrittenPixels = std::int64_t{8192} * 8192;
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -77,6 +81,14 @@ int Render(const RenderOptions& options, std::ostream& out, std::ostream& err) {
     err << kProgram << "note: " << frames.note << "; the frames show what the viewer shows then\n";
   }
 
+  const std::int64_t width = std::int64_t{a->width} * options.scale;
+  const std::int64_t height = std::int64_t{a->height} * options.scale;
+  if (width * height > kMaxWrittenPixels) {
+    err << kProgram << "a scale of " << options.scale << " makes pictures of " << width << " x " << height
+        << " pixels, more than the " << kMaxWrittenPixels << " (8192 x 8192) written at most; nothing was written\n";
+    return kExitFailed;
+  }
+
   const RgbImage mix = Enlarge(Mix(*a, *b, options.mix), options.scale);
   const RgbImage largeA = Enlarge(*a, options.scale);
   const RgbImage largeB = Enlarge(*b, options.scale);
@@ -92,7 +104,7 @@ int Render(const RenderOptions& options, std::ostream& out, std::ostream& err) {
 
   const char* what = options.pictures ? "picture" : "frame";
   const std::string size = std::to_string(mix.width) + " x " + std::to_string(mix.height);
-  out << "Wrote " << size << " pixels, from " << Quoted(folder) << ":\n"
+  out << "Wrote the pictures of " << Quoted(folder) << ", " << size << " each:\n"
       << "  " << outputs[0].path << "  " << what << " A\n"
       << "  " << outputs[1].path << "  " << what << " B\n"
       << "  " << outputs[2].path << "  A and B mixed "

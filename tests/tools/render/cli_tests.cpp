@@ -80,8 +80,8 @@ TEST(QuillmeshRender, WritesBothFramesAndTheMixAndSaysWhere) {
     EXPECT_EQ(result.err, "");
     const Expected expected = ExpectedFiles(folder, c.pictures, c.mode, c.scale);
     const char* what = c.pictures ? "picture" : "frame";
-    EXPECT_EQ(result.out, "Wrote " + std::to_string(expected.mix.width) + " x " + std::to_string(expected.mix.height) +
-                              " pixels, from \"" + folder + "\":\n  " + (out / "shot-a.png") + "  " + what +
+    EXPECT_EQ(result.out, "Wrote the pictures of \"" + folder + "\", " + std::to_string(expected.mix.width) + " x " +
+                              std::to_string(expected.mix.height) + " each:\n  " + (out / "shot-a.png") + "  " + what +
                               " A\n  " + (out / "shot-b.png") + "  " + what + " B\n  " + (out / "shot-mix.png") +
                               "  A and B mixed " + c.mixWords + "\n");
     EXPECT_EQ(out.Entries(), (std::set<std::string>{"shot-a.png", "shot-b.png", "shot-mix.png"}));
@@ -207,6 +207,30 @@ TEST(QuillmeshRender, AFolderThatIsNotThereIsNamed) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "quillmesh-render: cannot read the folder \"" + missing + "\": No such file or directory\n");
   EXPECT_TRUE(out.Entries().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QuillmeshRender, AScaleThatMakesTooLargeAPictureIsRefused) {
+  TempFolder pair, out;
+  const std::string folder = FolderOf(pair);
+  WriteScreenPair(folder, 12);
+  WriteSettings(folder, "width=1024\nheight=768\n");
+  const ProcessResult refused = RunProcess(kProgram, {"-s", "11", "-o", out / "shot", folder});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "quillmesh-render: a scale of 11 makes pictures of 11264 x 8448 pixels, more than the 67108864 "
+            "(8192 x 8192) written at most; nothing was written\n");
+  EXPECT_TRUE(out.Entries().empty());
+  // The same scale is fine for the pictures alone, 256 x 192 at texturemode 1.
+  const ProcessResult written = RunProcess(kProgram, {"-p", "-s", "11", "-o", out / "shot", folder});
+  EXPECT_EQ(written.status, 0) << written.err;
+  PngHeader header;
+  ASSERT_TRUE(ReadPngHeader(out / "shot-mix.png", &header));
+  EXPECT_EQ(header.width, 256u * 11);
+  EXPECT_EQ(header.height, 192u * 11);
 }
 
 }  // namespace

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
+#include "platform/d3d9/com.h"
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/display/headless/headless_display.h"
 #include "platform/rtl/SysUtils.h"
+#include "present/present.h"
+#include "screen/frame_pair.h"
 #include "screen/screen_file.h"
 #include "tests/tools/render/temp_folder.h"
 #include "tests/tools/render/viewer_folder.h"
@@ -48,6 +55,8 @@ const FrameCase kFrameCases[] = {
     {"filter 3 sets no filter: the device's point sampling stays", "width=1280\nheight=1024\nfilter=3\n"},
 };
 
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
+
 class FramesOfSettings : public testing::TestWithParam<FrameCase> {};
 
 TEST_P(FramesOfSettings, AreTheCoreOutputPlacedAndScaledAndThePicturesTheTextures) {
@@ -69,6 +78,66 @@ TEST_P(FramesOfSettings, AreTheCoreOutputPlacedAndScaledAndThePicturesTheTexture
 
 INSTANTIATE_TEST_SUITE_P(Settings, FramesOfSettings, testing::ValuesIn(kFrameCases),
                          [](const testing::TestParamInfo<FrameCase>& param) { return "Case" + std::to_string(param.index); });
+
+// The viewer's steps run here on a display of the test's own, reading the device's back buffer
+// after each Render: what the tool writes must be exactly that, filtering included.
+std::vector<RgbImage> BackBuffersAfterRender(const std::string& folder) {
+  const ViewerSettings settings = LoadSettings(folder);
+  auto display = std::make_shared<d3d9::HeadlessState>();
+  display->modes = {{settings.width, settings.height, settings.frequency}};
+  display->currentMode = display->modes[0];
+  d3d9::SetDisplayFactory(d3d9::HeadlessDisplayFactory(display));
+  int windowStandIn = 0;
+  DeviceObjects objects;
+  std::vector<RgbImage> frames;
+  ShowB = false;
+  if (SUCCEEDED(InitD3D(objects, settings, reinterpret_cast<HWND>(&windowStandIn), nullptr)) &&
+      SUCCEEDED(InitGeometry(objects, ComputeGeometry(settings)))) {
+    LoadScreens(objects, folder + "texture0.$c", folder + "texture1.$c", settings, BuildColourTables(settings));
+    for (int frame = 0; frame < 2; ++frame) {
+      if (FAILED(Render(objects, settings, nullptr))) break;
+      Com<IDirect3DSurface9> backBuffer;
+      D3DLOCKED_RECT locked{};
+      if (FAILED(objects.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, backBuffer.put())) ||
+          FAILED(backBuffer->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
+        break;
+      frames.push_back(RgbFromXrgb(static_cast<const std::uint8_t*>(locked.pBits), locked.Pitch, settings.width,
+                                   settings.height));
+      backBuffer->UnlockRect();
+    }
+  }
+  ReleaseDevice(objects);
+  objects = {};
+  d3d9::SetDisplayFactory({});
+  return frames;
+}
+
+TEST(RenderViewerFrames, FilteredFramesAreTheBackBufferAfterEachRender) {
+  const char* const cases[] = {
+      "width=1920\nheight=1080\nfilter=1\n",
+      "width=1920\nheight=1080\nfilter=2\n",
+      "width=800\nheight=600\ntexturemode=3\nfilter=1\nblinkmode=2\n",
+      "width=1024\nheight=768\nfilter=0\n",
+  };
+  for (const char* settings : cases) {
+    SCOPED_TRACE(settings);
+    TempFolder temp;
+    const std::string folder = FolderOf(temp);
+    WriteScreenPair(folder, 77);
+    WriteSettings(folder, settings);
+    ViewerFrames frames;
+    std::string error;
+    ASSERT_TRUE(RenderViewerFrames(folder, &frames, &error)) << error;
+    const std::vector<RgbImage> backBuffers = BackBuffersAfterRender(folder);
+    ASSERT_EQ(backBuffers.size(), 2u);
+    EXPECT_TRUE(SamePicture(frames.frameA, backBuffers[0])) << "frame A";
+    EXPECT_TRUE(SamePicture(frames.frameB, backBuffers[1])) << "frame B";
+    // A filter that blends texels gives colours the nearest texel cannot.
+    if (frames.settings.filter != 0) {
+      EXPECT_FALSE(SamePicture(frames.frameA, ExpectedFrame(folder, Picture::A)));
+    }
+  }
+}
 
 TEST(RenderViewerFrames, ARunAfterAnotherStartsWithPictureAAgain) {
   TempFolder temp;
