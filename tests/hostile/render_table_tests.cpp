@@ -213,7 +213,7 @@ TEST_P(HostileRender, EndsAsExpected) {
   run.arguments = {executable.string()};
   run.arguments.insert(run.arguments.end(), row.options.begin(), row.options.end());
   run.arguments.insert(run.arguments.end(), {"--output", prefix, input.path().string()});
-  run.deadline = std::chrono::seconds(row.expect.maxMiB > 1024 ? 240 : 90);
+  run.deadline = std::chrono::seconds(row.expect.maxMiB > 1024 ? 240 : 30);
   const RunOutcome outcome = RunToEnd(run);
   const std::string described = outcome.Describe();
   std::printf("[ memory   ] %s: peak %ld MiB\n", row.name, outcome.maxRssKiB / 1024);
