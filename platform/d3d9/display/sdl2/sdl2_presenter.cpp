@@ -23,10 +23,11 @@ SDL_Renderer* MakeRenderer(SDL_Window* window) {
   // driver has none, and that one keeps neither the mode's rate nor the frame's length.
   const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
   if (chosen == nullptr || *chosen == '\0') {
-    // OpenGL ES 2 uploads a full frame fastest of SDL's renderers (see bench/d3d9_present).
-    for (const char* name : {"opengles2", "opengl"}) {
-      const int index = FindRenderDriver(name);
-      if (index < 0) continue;
+    // OpenGL: a swap interval the driver can honour, and an upload as quick as the window
+    // surface's (bench/d3d9_present). Not OpenGL ES 2, whose picture under Mesa on X stays
+    // placed for the window's size before the switch to full-screen.
+    const int index = FindRenderDriver("opengl");
+    if (index >= 0) {
       if (SDL_Renderer* renderer = SDL_CreateRenderer(window, index, SDL_RENDERER_ACCELERATED)) {
         return renderer;
       }
@@ -114,6 +115,14 @@ bool Sdl2Presenter::Upload(const FrameView& frame) {
   int outputWidth = 0;
   int outputHeight = 0;
   SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+  SDL_Rect viewport;
+  SDL_RenderGetViewport(renderer_, &viewport);
+  if (viewport.x != 0 || viewport.y != 0 || viewport.w != outputWidth ||
+      viewport.h != outputHeight) {
+    // The renderer learns of a new window size only from a window event, and the switch to
+    // full-screen may deliver none; a stale viewport shifts the whole picture.
+    SDL_RenderSetViewport(renderer_, nullptr);
+  }
   const SDL_Rect place{0, 0, static_cast<int>(width_), static_cast<int>(height_)};
   if (outputWidth != place.w || outputHeight != place.h) {
     // The window has not reached the mode's size yet (or went past it): keep the frame one to

@@ -1,0 +1,378 @@
+// The SDL2 display on a real X server (run under tests/support/with-xvfb --wm): full-screen
+// windows, frames read back from the screen, the window manager taking the display away.
+#include "platform/d3d9/display/sdl2/sdl2_display.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/d3d9/d3d9.h"
+#include "tests/platform/d3d9/display/sdl2/x_screen.h"
+
+namespace d3d9 {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using testing_x::XScreen;
+
+// Polls the condition until it holds or the deadline passes.
+bool WaitFor(std::chrono::milliseconds limit, const std::function<bool()>& condition) {
+  const auto deadline = Clock::now() + limit;
+  while (Clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(2ms);
+  }
+  return condition();
+}
+
+// An A8R8G8B8 frame with a different colour in every pixel, a random alpha that must not show,
+// and rows padded past their width with bytes that must not show either.
+class TestFrame {
+ public:
+  TestFrame(UINT width, UINT height, std::uint32_t seed)
+      : width_(width), height_(height), pitch_(std::size_t{width} * 4 + 52),
+        bytes_(pitch_ * height, 0xAB) {
+    std::uint32_t state = seed;
+    for (UINT y = 0; y < height; ++y) {
+      for (UINT x = 0; x < width; ++x) {
+        state = state * 1664525u + 1013904223u;
+        std::uint8_t* p = &bytes_[y * pitch_ + std::size_t{x} * 4];
+        p[0] = static_cast<std::uint8_t>(state >> 8);   // blue
+        p[1] = static_cast<std::uint8_t>(state >> 16);  // green
+        p[2] = static_cast<std::uint8_t>(state >> 24);  // red
+        p[3] = static_cast<std::uint8_t>(state);        // alpha
+      }
+    }
+  }
+
+  FrameView View() const {
+    return {bytes_.data(), width_, height_, static_cast<std::ptrdiff_t>(pitch_)};
+  }
+
+  std::vector<std::uint32_t> Rgb() const {
+    std::vector<std::uint32_t> rgb;
+    for (UINT y = 0; y < height_; ++y) {
+      for (UINT x = 0; x < width_; ++x) {
+        const std::uint8_t* p = &bytes_[y * pitch_ + std::size_t{x} * 4];
+        rgb.push_back(std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0]);
+      }
+    }
+    return rgb;
+  }
+
+ private:
+  UINT width_;
+  UINT height_;
+  std::size_t pitch_;
+  std::vector<std::uint8_t> bytes_;
+};
+
+std::string Difference(const std::vector<std::uint32_t>& shot,
+                       const std::vector<std::uint32_t>& expected, int width) {
+  if (shot.size() != expected.size()) return "screenshot of another size";
+  std::size_t wrong = 0;
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < shot.size(); ++i) {
+    if (shot[i] != expected[i] && wrong++ == 0) first = i;
+  }
+  std::ostringstream text;
+  text << wrong << " pixels differ; first at (" << first % static_cast<std::size_t>(width)
+       << ", " << first / static_cast<std::size_t>(width) << "): screen " << std::hex
+       << shot[first] << ", frame " << expected[first];
+  return text.str();
+}
+
+class Sdl2DisplayTest : public testing::Test {
+ protected:
+  static constexpr int kWindowWidth = 640;
+  static constexpr int kWindowHeight = 480;
+
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under tests/support/with-xvfb --wm";
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    x_ = XScreen::Open();
+    ASSERT_TRUE(x_);
+    window_ = SDL_CreateWindow("sdl2 display test", SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, kWindowWidth, kWindowHeight,
+                               SDL_WINDOW_SHOWN);
+    ASSERT_NE(window_, nullptr) << SDL_GetError();
+    display_ = CreateSdl2Display();
+  }
+
+  void TearDown() override {
+    display_.reset();
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    x_.reset();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  HWND Hwnd() const { return reinterpret_cast<HWND>(window_); }
+  UINT ScreenWidth() const { return static_cast<UINT>(x_->Width()); }
+  UINT ScreenHeight() const { return static_cast<UINT>(x_->Height()); }
+  DisplayMode ScreenMode(UINT rate) const { return {ScreenWidth(), ScreenHeight(), rate}; }
+
+  bool WindowFlag(Uint32 flag) {
+    SDL_PumpEvents();
+    return (SDL_GetWindowFlags(window_) & flag) != 0;
+  }
+
+  // Presents until the window manager has handed the full-screen window the focus.
+  ::testing::AssertionResult PresentUntilFocused(const TestFrame& frame) {
+    HRESULT last = S_OK;
+    const bool focused = WaitFor(10s, [&] {
+      last = display_->PresentFrame(frame.View());
+      return last != S_OK || WindowFlag(SDL_WINDOW_INPUT_FOCUS);
+    });
+    if (last != S_OK) return ::testing::AssertionFailure() << "present failed: " << std::hex << last;
+    if (!focused) return ::testing::AssertionFailure() << "the window never got the focus";
+    return ::testing::AssertionSuccess();
+  }
+
+  std::unique_ptr<XScreen> x_;
+  SDL_Window* window_ = nullptr;
+  std::unique_ptr<Display> display_;
+};
+
+TEST_F(Sdl2DisplayTest, CurrentModeIsTheScreens) {
+  DisplayMode mode{1, 2, 3};
+  ASSERT_EQ(display_->CurrentMode(&mode), S_OK);
+  EXPECT_EQ(mode.width, ScreenWidth());
+  EXPECT_EQ(mode.height, ScreenHeight());
+  SDL_DisplayMode sdl;
+  ASSERT_EQ(SDL_GetCurrentDisplayMode(0, &sdl), 0);
+  EXPECT_EQ(mode.refreshRate, static_cast<UINT>(sdl.refresh_rate));
+  EXPECT_EQ(display_->CurrentMode(nullptr), E_POINTER);
+}
+
+TEST_F(Sdl2DisplayTest, PresentedFramesReachTheScreenUnchanged) {
+  ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
+  EXPECT_TRUE(WindowFlag(SDL_WINDOW_FULLSCREEN));
+  // Two pictures in turn, so a stale screen cannot pass for the second.
+  for (std::uint32_t seed : {1u, 2u}) {
+    SCOPED_TRACE(seed);
+    const TestFrame frame(ScreenWidth(), ScreenHeight(), seed);
+    const std::vector<std::uint32_t> expected = frame.Rgb();
+    std::vector<std::uint32_t> shot;
+    HRESULT hr = S_OK;
+    const bool same = WaitFor(10s, [&] {
+      hr = display_->PresentFrame(frame.View());
+      if (hr != S_OK) return true;
+      shot = x_->Capture();
+      return shot == expected;
+    });
+    ASSERT_EQ(hr, S_OK);
+    ASSERT_TRUE(same) << Difference(shot, expected, x_->Width());
+  }
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  EXPECT_EQ(width, x_->Width());
+  EXPECT_EQ(height, x_->Height());
+}
+
+TEST_F(Sdl2DisplayTest, FramesOfAnotherShapeAreRefused) {
+  ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(0)), S_OK);
+  const TestFrame small(ScreenWidth() - 1, ScreenHeight(), 3);
+  const TestFrame right(ScreenWidth(), ScreenHeight(), 3);
+  FrameView shortPitch = right.View();
+  shortPitch.pitch = static_cast<std::ptrdiff_t>(ScreenWidth()) * 4 - 4;
+  FrameView noPixels = right.View();
+  noPixels.pixels = nullptr;
+  for (const FrameView& view : {small.View(), shortPitch, noPixels}) {
+    EXPECT_EQ(display_->PresentFrame(view), D3DERR_INVALIDCALL);
+  }
+  EXPECT_EQ(display_->PresentFrame(right.View()), S_OK);
+}
+
+struct AbsentMode {
+  std::string name;
+  int widthLess;  // from the screen's size
+  int heightLess;
+  UINT rate;
+};
+
+class Sdl2DisplayAbsentMode : public Sdl2DisplayTest,
+                              public testing::WithParamInterface<AbsentMode> {};
+
+TEST_P(Sdl2DisplayAbsentMode, IsNotAvailableAndChangesNothing) {
+  const AbsentMode& c = GetParam();
+  DisplayMode before;
+  ASSERT_EQ(display_->CurrentMode(&before), S_OK);
+  const DisplayMode wanted{static_cast<UINT>(x_->Width() - c.widthLess),
+                           static_cast<UINT>(x_->Height() - c.heightLess), c.rate};
+
+  EXPECT_EQ(display_->EnterFullscreen(Hwnd(), wanted), D3DERR_NOTAVAILABLE);
+
+  EXPECT_FALSE(WindowFlag(SDL_WINDOW_FULLSCREEN));
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  EXPECT_EQ(width, kWindowWidth);
+  EXPECT_EQ(height, kWindowHeight);
+  DisplayMode after;
+  ASSERT_EQ(display_->CurrentMode(&after), S_OK);
+  EXPECT_EQ(after.width, before.width);
+  EXPECT_EQ(after.height, before.height);
+  EXPECT_EQ(after.refreshRate, before.refreshRate);
+  const TestFrame frame(wanted.width, wanted.height, 4);
+  EXPECT_EQ(display_->PresentFrame(frame.View()), D3DERR_INVALIDCALL);
+  EXPECT_FALSE(display_->IsLost());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Sdl2DisplayAbsentMode,
+                         testing::Values(AbsentMode{"Narrower", 1, 0, 60},
+                                         AbsentMode{"Shorter", 0, 168, 0},
+                                         AbsentMode{"Larger", -256, -256, 75},
+                                         AbsentMode{"Smaller", 224, 168, 60}),
+                         [](const auto& c) { return c.param.name; });
+
+TEST_F(Sdl2DisplayTest, WithoutAWindowNothingChanges) {
+  EXPECT_EQ(display_->EnterFullscreen(nullptr, ScreenMode(60)), D3DERR_INVALIDCALL);
+  EXPECT_EQ(display_->EnterFullscreen(Hwnd(), DisplayMode{0, 0, 60}), D3DERR_INVALIDCALL);
+  EXPECT_FALSE(WindowFlag(SDL_WINDOW_FULLSCREEN));
+}
+
+struct GivingBack {
+  std::string name;
+  std::function<void(std::unique_ptr<Display>&)> leave;
+};
+
+class Sdl2DisplayLeaving : public Sdl2DisplayTest,
+                           public testing::WithParamInterface<GivingBack> {};
+
+TEST_P(Sdl2DisplayLeaving, TheWindowComesBackFromFullScreen) {
+  ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
+  const TestFrame frame(ScreenWidth(), ScreenHeight(), 5);
+  ASSERT_EQ(display_->PresentFrame(frame.View()), S_OK);
+  ASSERT_TRUE(WaitFor(10s, [&] {
+    int width = 0;
+    SDL_PumpEvents();
+    SDL_GetWindowSize(window_, &width, nullptr);
+    return width == x_->Width();
+  }));
+
+  GetParam().leave(display_);
+
+  EXPECT_FALSE(WindowFlag(SDL_WINDOW_FULLSCREEN));
+  EXPECT_TRUE(WaitFor(10s, [&] {
+    int width = 0;
+    int height = 0;
+    SDL_PumpEvents();
+    SDL_GetWindowSize(window_, &width, &height);
+    return width == kWindowWidth && height == kWindowHeight;
+  }));
+  if (display_) {
+    EXPECT_EQ(display_->PresentFrame(frame.View()), D3DERR_INVALIDCALL);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, Sdl2DisplayLeaving,
+    testing::Values(GivingBack{"LeaveFullscreen", [](auto& display) { display->LeaveFullscreen(); }},
+                    GivingBack{"DisplayDestroyed", [](auto& display) { display.reset(); }}),
+    [](const auto& c) { return c.param.name; });
+
+struct Loss {
+  std::string name;
+  std::function<bool(SDL_Window*, XScreen&)> act;
+};
+
+class Sdl2DisplayLoss : public Sdl2DisplayTest, public testing::WithParamInterface<Loss> {};
+
+TEST_P(Sdl2DisplayLoss, LeavingFullScreenLosesTheDeviceForGood) {
+  ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
+  const TestFrame frame(ScreenWidth(), ScreenHeight(), 6);
+  ASSERT_TRUE(PresentUntilFocused(frame));
+  ASSERT_EQ(display_->PresentFrame(frame.View()), S_OK);
+  EXPECT_FALSE(display_->IsLost());
+
+  ASSERT_TRUE(GetParam().act(window_, *x_));
+
+  HRESULT hr = S_OK;
+  EXPECT_TRUE(WaitFor(10s, [&] {
+    hr = display_->PresentFrame(frame.View());
+    return hr != S_OK;
+  }));
+  EXPECT_EQ(hr, D3DERR_DEVICELOST);
+  EXPECT_TRUE(display_->IsLost());
+
+  // Lost stays lost, even with the window back in front.
+  SDL_RestoreWindow(window_);
+  SDL_ShowWindow(window_);
+  SDL_RaiseWindow(window_);
+  WaitFor(2s, [&] { return WindowFlag(SDL_WINDOW_INPUT_FOCUS); });
+  EXPECT_EQ(display_->PresentFrame(frame.View()), D3DERR_DEVICELOST);
+  EXPECT_TRUE(display_->IsLost());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, Sdl2DisplayLoss,
+    testing::Values(Loss{"Iconified",
+                         [](SDL_Window* window, XScreen& x) {
+                           x.Iconify(window);
+                           return true;
+                         }},
+                    Loss{"MinimisedBySdl",
+                         [](SDL_Window* window, XScreen&) {
+                           SDL_MinimizeWindow(window);
+                           return true;
+                         }},
+                    Loss{"FocusTakenByAnotherWindow",
+                         [](SDL_Window*, XScreen& x) { return x.FocusAnotherWindow(); }},
+                    Loss{"Hidden",
+                         [](SDL_Window* window, XScreen&) {
+                           SDL_HideWindow(window);
+                           return true;
+                         }}),
+    [](const auto& c) { return c.param.name; });
+
+TEST_F(Sdl2DisplayTest, AWindowDestroyedFirstIsALostDevice) {
+  ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
+  const TestFrame frame(ScreenWidth(), ScreenHeight(), 7);
+  ASSERT_EQ(display_->PresentFrame(frame.View()), S_OK);
+  SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  EXPECT_EQ(display_->PresentFrame(frame.View()), D3DERR_DEVICELOST);
+  EXPECT_TRUE(display_->IsLost());
+  display_->LeaveFullscreen();
+  display_.reset();
+}
+
+class Sdl2DisplayPacing : public Sdl2DisplayTest, public testing::WithParamInterface<UINT> {};
+
+// A behaviour check of the pacing rather than a benchmark: the mean over 90 frames, taken up to
+// three times so that one stretch of a busy machine does not decide it.
+TEST_P(Sdl2DisplayPacing, MeanRateIsTheModesWithinOnePercent) {
+  const UINT rate = GetParam();
+  ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(rate)), S_OK);
+  const TestFrame frame(ScreenWidth(), ScreenHeight(), 8);
+  for (int i = 0; i < 15; ++i) ASSERT_EQ(display_->PresentFrame(frame.View()), S_OK);
+
+  constexpr int kFrames = 90;
+  const double wanted = 1.0 / rate;
+  std::ostringstream means;
+  bool held = false;
+  const auto deadline = Clock::now() + 20s;
+  for (int attempt = 0; attempt < 3 && !held && Clock::now() < deadline; ++attempt) {
+    const auto start = Clock::now();
+    for (int i = 0; i < kFrames; ++i) ASSERT_EQ(display_->PresentFrame(frame.View()), S_OK);
+    const double mean = std::chrono::duration<double>(Clock::now() - start).count() / kFrames;
+    means << " " << 1.0 / mean << " Hz";
+    held = std::abs(mean - wanted) <= wanted / 100;
+  }
+  EXPECT_TRUE(held) << "wanted " << rate << " Hz, measured" << means.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, Sdl2DisplayPacing, testing::Values(60u, 75u),
+                         [](const auto& c) { return std::to_string(c.param) + "Hz"; });
+
+}  // namespace
+}  // namespace d3d9
