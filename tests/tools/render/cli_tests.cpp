@@ -234,3 +234,48 @@ TEST(QuillmeshRender, AScaleThatMakesTooLargeAPictureIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Screens whose every cell is paper of one attribute over an empty bitmap.
+void WritePlainScreen(const std::string& path, std::uint8_t attribute) {
+  std::vector<char> bytes(17 + 6912, 0);
+  std::fill(bytes.begin() + 17 + 6144, bytes.end(), static_cast<char>(attribute));
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(QuillmeshRender, TheMixOfTwoKnownColoursHasTheExactValuesInBothModes) {
+  TempFolder pair;
+  const std::string folder = FolderOf(pair);
+  WritePlainScreen(folder + "texture0.$c", 0x10);  // paper 2: normal red, 216 0 0
+  WritePlainScreen(folder + "texture1.$c", 0x48);  // paper 1 BRIGHT: bright blue, 0 0 225
+  WriteSettings(folder, "");
+  const struct {
+    std::vector<std::string> options;
+    std::uint8_t red, blue;
+  } cases[] = {
+      {{}, 158, 165},
+      {{"--plain-mix"}, 108, 113},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options));
+    TempFolder out;
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"-o", out / "shot", folder});
+    const ProcessResult result = RunProcess(kProgram, arguments);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const RgbImage mix = ReadPng(out / "shot-mix.png");
+    ASSERT_EQ(mix.width, 800);
+    ASSERT_EQ(mix.height, 600);
+    // Inside the 768 x 576 picture at (16, 12), whose last column and row the fill rule leaves out.
+    for (const auto [x, y] : {std::pair{16, 12}, std::pair{400, 300}, std::pair{782, 586}}) {
+      EXPECT_EQ(mix.Pixel(x, y)[0], c.red) << x << "," << y;
+      EXPECT_EQ(mix.Pixel(x, y)[1], 0);
+      EXPECT_EQ(mix.Pixel(x, y)[2], c.blue);
+    }
+    for (const auto [x, y] : {std::pair{15, 300}, std::pair{783, 300}, std::pair{400, 587}, std::pair{0, 0}})
+      EXPECT_EQ(mix.Pixel(x, y)[0] + mix.Pixel(x, y)[2], 0) << x << "," << y;
+  }
+}
+
+}  // namespace
