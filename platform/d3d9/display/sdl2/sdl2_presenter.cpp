@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <climits>
-#include <cstring>
 #include <string_view>
 
 namespace d3d9 {
@@ -92,24 +91,9 @@ bool Sdl2Presenter::Upload(const FrameView& frame) {
       frame.pitch < static_cast<std::ptrdiff_t>(row) || frame.pitch > INT_MAX) {
     return false;
   }
-  if (frame.pitch == static_cast<std::ptrdiff_t>(row)) {
-    if (SDL_UpdateTexture(texture_, nullptr, frame.pixels, static_cast<int>(frame.pitch)) != 0) {
-      return false;
-    }
-  } else {
-    // A padded pitch would make the renderer repack the rows into a buffer of its own; copying
-    // them straight into its staging memory is one copy instead of two.
-    void* target = nullptr;
-    int targetPitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &target, &targetPitch) != 0) return false;
-    auto* out = static_cast<std::uint8_t*>(target);
-    const std::uint8_t* in = frame.pixels;
-    for (UINT y = 0; y < height_; ++y) {
-      std::memcpy(out, in, row);
-      out += targetPitch;
-      in += frame.pitch;
-    }
-    SDL_UnlockTexture(texture_);
+  // SDL steps by the pitch itself (the OpenGL renderer hands it to the driver as the row length).
+  if (SDL_UpdateTexture(texture_, nullptr, frame.pixels, static_cast<int>(frame.pitch)) != 0) {
+    return false;
   }
 
   int outputWidth = 0;
