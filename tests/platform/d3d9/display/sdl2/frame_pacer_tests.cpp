@@ -41,10 +41,13 @@ struct Driver {
   bool waits = false;
   Duration refresh{0};
   Duration swapCost = 1ms;
+  int queued = 0;  // swaps that return at once while the driver's queue fills
 };
 
-void Swap(ManualClock& clock, const Driver& driver) {
-  if (driver.waits) {
+void Swap(ManualClock& clock, Driver& driver) {
+  if (driver.queued > 0) {
+    --driver.queued;
+  } else if (driver.waits) {
     const Duration since = clock.Now().time_since_epoch();
     const auto blanks = since / driver.refresh + 1;
     clock.Advance(blanks * driver.refresh - since);
@@ -173,6 +176,8 @@ struct DriverCase {
   int givenUpBy;    // frame by which it must have been given up, when not trusted
 };
 
+constexpr int kJudged = FramePacer::kWarmupFrames + FramePacer::kProbeFrames + 1;
+
 class DriverVsync : public testing::TestWithParam<DriverCase> {};
 
 TEST_P(DriverVsync, TrustedOnlyWhenItKeepsTheModesPeriod) {
@@ -182,9 +187,13 @@ TEST_P(DriverVsync, TrustedOnlyWhenItKeepsTheModesPeriod) {
   const Record run = Present(pacer, clock, c.driver, Work(200, 3ms));
 
   EXPECT_EQ(pacer.DriverTrusted(), c.trusted);
+  // Whatever the driver does, at most the one frame that shows it up comes early.
+  int early = 0;
+  for (std::size_t i = 1; i < run.shown.size(); ++i) early += Interval(run, i) < k60Hz * 3 / 4;
+  EXPECT_LE(early, 1);
   if (c.trusted) {
     EXPECT_EQ(run.givenUp, 0);
-    EXPECT_EQ(clock.sleeps, 0) << "pacing on top of a driver that waits";
+    EXPECT_LE(clock.sleeps, FramePacer::kWarmupFrames) << "pacing on top of a driver that waits";
   } else {
     EXPECT_EQ(run.givenUp, 1);
     EXPECT_LE(run.givenUpAt, c.givenUpBy);
@@ -200,13 +209,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DriverCase{"WaitsForEachRefresh", {true, k60Hz, 1ms}, true, 0},
         DriverCase{"WaitsAtTheDisplaysOwnRate", {true, Duration(16'683'350), 1ms}, true, 0},
-        DriverCase{"ReturnsAtOnce", {false, k60Hz, 1ms}, false, 1},
+        DriverCase{"QueuesAFewFramesFirst", {true, k60Hz, 1ms, 3}, true, 0},
+        DriverCase{"ReturnsAtOnce", {false, k60Hz, 1ms}, false, FramePacer::kWarmupFrames + 1},
         DriverCase{"OwnTimingNear63Hz", {true, Duration(15'723'270), 1ms}, false,
-                   FramePacer::kProbeFrames + 1},
+                   kJudged},
         DriverCase{"WaitsTwoRefreshes", {true, 2 * k60Hz, 1ms}, false,
-                   FramePacer::kProbeFrames + 1},
+                   kJudged},
         DriverCase{"RefreshOf75HzFor60HzMode", {true, Duration(13'333'333), 1ms}, false,
-                   FramePacer::kProbeFrames + 1}),
+                   kJudged}),
     [](const auto& c) { return c.param.name; });
 
 TEST(DriverVsync, OneMissedRefreshDoesNotCondemnIt) {
