@@ -24,18 +24,21 @@ FramePacer::FramePacer(PacingClock& clock, Duration period, bool driverWaits)
     : clock_(clock), period_(period), state_(driverWaits ? State::kProbing : State::kTimer) {}
 
 void FramePacer::BeforeShow() {
-  if (state_ != State::kTimer) return;
+  if (state_ == State::kTimer || (state_ == State::kProbing && warmup_ > 0)) WaitForDeadline();
+}
+
+void FramePacer::WaitForDeadline() {
   const auto now = clock_.Now();
-  if (!shownOnce_ || now > deadline_ + period_) {
+  if (!timerStarted_ || now > deadline_ + period_) {
     // After a stall longer than a period, catching up would show several frames in a burst.
-    if (shownOnce_) ++reanchors_;
+    if (timerStarted_) ++reanchors_;
     deadline_ = now;
   } else if (now < deadline_) {
     if (deadline_ - now > kSpinMargin) clock_.SleepUntil(deadline_ - kSpinMargin);
     while (clock_.Now() < deadline_) clock_.Yield();
   }
   deadline_ += period_;
-  shownOnce_ = true;
+  timerStarted_ = true;
 }
 
 bool FramePacer::AfterShow() {
@@ -48,6 +51,10 @@ bool FramePacer::AfterShow() {
   }
   const Duration interval = now - lastShown_;
   lastShown_ = now;
+  if (warmup_ > 0) {
+    --warmup_;
+    return true;
+  }
   // A present that returns well inside a refresh did not wait for one.
   if (interval < period_ * 3 / 4) {
     SwitchToTimer(now);
@@ -76,6 +83,7 @@ bool FramePacer::WindowMatchesPeriod() {
 void FramePacer::SwitchToTimer(PacingClock::Time lastShown) {
   state_ = State::kTimer;
   deadline_ = lastShown + period_;
+  timerStarted_ = true;
   measured_ = 0;
 }
 

@@ -29,6 +29,9 @@ class FramePacer {
  public:
   using Duration = std::chrono::nanoseconds;
 
+  // Frames the driver's vsync is not judged on: a driver that queues frames returns at once
+  // until its queue is full. They are paced by the timer meanwhile.
+  static constexpr int kWarmupFrames = 8;
   // Frames needed to judge the driver's vsync before trusting it.
   static constexpr int kProbeFrames = 30;
   // How long before a deadline the coarse sleep ends and yielding takes over.
@@ -52,17 +55,20 @@ class FramePacer {
  private:
   enum class State { kProbing, kTrusted, kTimer };
 
+  void WaitForDeadline();
   bool WindowMatchesPeriod();
   void SwitchToTimer(PacingClock::Time lastShown);
 
   PacingClock& clock_;
   Duration period_;
   State state_;
-  bool shownOnce_ = false;
+  bool shownOnce_ = false;     // by the driver's measure
+  bool timerStarted_ = false;  // deadline_ holds the next frame's time
   PacingClock::Time lastShown_{};
   PacingClock::Time deadline_{};
   std::array<Duration, kProbeFrames> intervals_{};
   int measured_ = 0;
+  int warmup_ = kWarmupFrames;
   std::uint64_t reanchors_ = 0;
 };
 
