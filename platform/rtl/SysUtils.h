@@ -42,9 +42,11 @@ struct TFormatSettings {
 extern TFormatSettings FormatSettings;
 
 // The decimal separator of the named locale ("de_DE.UTF-8"), or '.' when the locale is unknown
-// or its separator is not a single byte. FormatSettings takes it from the first of LC_ALL,
-// LC_NUMERIC and LANG that is set.
+// or its separator is not a single byte.
 char LocaleDecimalSeparator(const char* localeName);
+
+// LocaleDecimalSeparator of the first of LC_ALL, LC_NUMERIC and LANG that is set and not empty.
+char EnvironmentDecimalSeparator();
 
 // Formats one value with a printf-style "%W.Pf" format, using FormatSettings.DecimalSeparator.
 // Literal text around the field is kept ("%%" is a percent sign); a format with any other

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/platform/rtl/scratch_folder.h"
 
@@ -104,17 +105,25 @@ TEST(DecimalSeparator, UnknownLocalesAndTheCLocaleUseAPoint) {
   EXPECT_EQ(LocaleDecimalSeparator("xx_NOWHERE.UTF-8"), '.');
 }
 
-// A German locale compiled into a private folder, found through LOCPATH; skipped when the
+// A German locale compiled once into a private folder and found through LOCPATH; "" when the
 // machine has no locale sources to compile it from.
+const std::string& GermanLocaleFolder() {
+  static const ScratchFolder folder;
+  static const std::string path = [] {
+    const std::string command = "localedef -i de_DE -f UTF-8 '" + folder.Path() + "de_DE.UTF-8' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0 ? folder.Path() : std::string();
+  }();
+  return path;
+}
+
 class CommaLocale : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string command = "localedef -i de_DE -f UTF-8 '" + folder_.Path() + "de_DE.UTF-8' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "localedef cannot build de_DE.UTF-8 here";
+    if (GermanLocaleFolder().empty()) GTEST_SKIP() << "localedef cannot build de_DE.UTF-8 here";
     const char* old = std::getenv("LOCPATH");
-    if (old != nullptr) savedLocpath_ = old;
     hadLocpath_ = old != nullptr;
-    ::setenv("LOCPATH", folder_.Path().c_str(), 1);
+    if (old != nullptr) savedLocpath_ = old;
+    ::setenv("LOCPATH", GermanLocaleFolder().c_str(), 1);
   }
   void TearDown() override {
     if (hadLocpath_) {
@@ -124,11 +133,58 @@ class CommaLocale : public ::testing::Test {
     }
   }
 
-  ScratchFolder folder_;
   std::string savedLocpath_;
   bool hadLocpath_ = false;
 };
 
 TEST_F(CommaLocale, GermanUsesAComma) { EXPECT_EQ(LocaleDecimalSeparator("de_DE.UTF-8"), ','); }
+
+struct EnvironmentCase {
+  const char* lcAll;  // nullptr: unset
+  const char* lcNumeric;
+  const char* lang;
+  char expected;
+};
+
+const EnvironmentCase kEnvironmentCases[] = {
+    {nullptr, nullptr, nullptr, '.'},
+    {"de_DE.UTF-8", nullptr, nullptr, ','},
+    {"de_DE.UTF-8", "C", "C", ','},
+    {"C", "de_DE.UTF-8", "de_DE.UTF-8", '.'},
+    {"", "de_DE.UTF-8", "C", ','},
+    {nullptr, "C", "de_DE.UTF-8", '.'},
+    {nullptr, nullptr, "de_DE.UTF-8", ','},
+    {nullptr, "", "de_DE.UTF-8", ','},
+    {nullptr, nullptr, "xx_NOWHERE", '.'},
+};
+
+void Put(const char* name, const char* value) {
+  if (value != nullptr) {
+    ::setenv(name, value, 1);
+  } else {
+    ::unsetenv(name);
+  }
+}
+
+// One test over the table, so the locale is compiled once even when each test runs alone.
+TEST_F(CommaLocale, FirstLocaleVariableSetDecides) {
+  const char* names[] = {"LC_ALL", "LC_NUMERIC", "LANG"};
+  std::string saved[3];
+  bool wasSet[3];
+  for (int i = 0; i < 3; ++i) {
+    const char* value = std::getenv(names[i]);
+    wasSet[i] = value != nullptr;
+    saved[i] = value != nullptr ? value : "";
+  }
+  for (const EnvironmentCase& c : kEnvironmentCases) {
+    Put("LC_ALL", c.lcAll);
+    Put("LC_NUMERIC", c.lcNumeric);
+    Put("LANG", c.lang);
+    EXPECT_EQ(EnvironmentDecimalSeparator(), c.expected)
+        << "LC_ALL " << (c.lcAll ? c.lcAll : "unset") << ", LC_NUMERIC " << (c.lcNumeric ? c.lcNumeric : "unset")
+        << ", LANG " << (c.lang ? c.lang : "unset");
+  }
+  for (int i = 0; i < 3; ++i) Put(names[i], wasSet[i] ? saved[i].c_str() : nullptr);
+}
 
 }  // namespace
