@@ -268,12 +268,12 @@ TEST(QuillmeshRender, TheMixOfTwoKnownColoursHasTheExactValuesInBothModes) {
     ASSERT_EQ(mix.width, 800);
     ASSERT_EQ(mix.height, 600);
     // Inside the 768 x 576 picture at (16, 12), whose last column and row the fill rule leaves out.
-    for (const auto [x, y] : {std::pair{16, 12}, std::pair{400, 300}, std::pair{782, 586}}) {
+    for (const auto& [x, y] : {std::pair{16, 12}, std::pair{400, 300}, std::pair{782, 586}}) {
       EXPECT_EQ(mix.Pixel(x, y)[0], c.red) << x << "," << y;
       EXPECT_EQ(mix.Pixel(x, y)[1], 0);
       EXPECT_EQ(mix.Pixel(x, y)[2], c.blue);
     }
-    for (const auto [x, y] : {std::pair{15, 300}, std::pair{783, 300}, std::pair{400, 587}, std::pair{0, 0}})
+    for (const auto& [x, y] : {std::pair{15, 300}, std::pair{783, 300}, std::pair{400, 587}, std::pair{0, 0}})
       EXPECT_EQ(mix.Pixel(x, y)[0] + mix.Pixel(x, y)[2], 0) << x << "," << y;
   }
 }
