@@ -20,13 +20,14 @@ constexpr auto kPixelMasks = [] {
   return masks;
 }();
 
-// One pixel line as texels, each pixel N times; paper ^ ((ink ^ paper) & mask) picks a colour
-// without a branch, so the eight pixels of a byte vectorise.
+// The texels of every attribute byte, looked up once per cell rather than decoded.
 struct AttributeColours {
   std::uint32_t paper[256];
   std::uint32_t difference[256];  // ink ^ paper
 };
 
+// One pixel line as texels, each pixel N times; paper ^ ((ink ^ paper) & mask) picks a colour
+// without a branch, so the eight pixels of a byte vectorise.
 template <int kN>
 void ExpandLine(const std::uint8_t* bitmap, const std::uint8_t* attributes, const AttributeColours& colours,
                 std::uint32_t* out, int n) {

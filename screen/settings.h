@@ -5,7 +5,7 @@
 #include <string>
 
 // One field per key of the settings file; each value is read as a signed 32-bit integer and
-// keeps only its low 16 or 8 bits, without range checks, as the original record did.
+// keeps only its low 16 or 8 bits, without range checks or clamping.
 struct ViewerSettings {
   std::uint16_t width = 800;
   std::uint16_t height = 600;

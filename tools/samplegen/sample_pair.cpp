@@ -1,5 +1,6 @@
 #include "tools/samplegen/sample_pair.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "screen/settings.h"
