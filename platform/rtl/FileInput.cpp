@@ -51,7 +51,7 @@ void Reset(TUntypedFile& file, std::size_t recordSize) {
   }
   int fd;
   do {
-    fd = ::open(file.name_.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(file.name_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) RaiseErrno("open", file, errno);
   struct stat status {};
@@ -64,6 +64,10 @@ void Reset(TUntypedFile& file, std::size_t recordSize) {
     ::close(fd);
     RaiseErrno("open", file, EISDIR);
   }
+  // Opened without blocking so that a FIFO with no writer cannot stall the open; reads block
+  // as usual, and such a FIFO simply reads as empty.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   file.fd_ = fd;
   file.recordSize_ = recordSize;
 }

@@ -6,8 +6,9 @@
 //
 // Departure: Reset opens for reading only. The run-time library's default file mode asks for
 // read and write access, so a read-only file fails to open although it is only read.
-// A folder in the place of a file fails at Reset. The file is closed when the TUntypedFile ends,
-// so that an error between Reset and CloseFile leaks no descriptor.
+// A folder in the place of a file fails at Reset; a FIFO without a writer reads as empty. The
+// file is closed when the TUntypedFile ends, so that an error between Reset and CloseFile leaks
+// no descriptor.
 #pragma once
 
 #include <cstddef>

@@ -93,6 +93,20 @@ TEST(FileInput, RunningProgramOpensThoughItCannotBeOpenedForWriting) {
   EXPECT_EQ(magic[1], 'E');
 }
 
+TEST(FileInput, FifoWithoutWriterReadsAsEmpty) {
+  ScratchFolder folder;
+  const std::string path = folder.Path() + "pipe";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+  TUntypedFile file;
+  AssignFile(file, path);
+  Reset(file, 1);
+  std::array<char, 8> buffer{};
+  std::size_t amount = 99;
+  BlockRead(file, buffer.data(), buffer.size(), &amount);
+  EXPECT_EQ(amount, 0u);
+  CloseFile(file);
+}
+
 struct OpenFailureCase {
   const char* name;
   const char* entry;  // created as a folder when it ends with '/', left absent otherwise
