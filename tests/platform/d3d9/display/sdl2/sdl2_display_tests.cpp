@@ -90,6 +90,20 @@ std::string Difference(const std::vector<std::uint32_t>& shot,
   return text.str();
 }
 
+// SDL video stays up for the whole program, as under a real application: each shutdown would
+// unload the GL driver, and what that leaves behind is beyond the reach of a leak report's stacks.
+class SdlVideoForTheProgram : public testing::Environment {
+ public:
+  void SetUp() override { ready_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }
+  static bool ready() { return ready_; }
+
+ private:
+  static inline bool ready_ = false;
+};
+
+const testing::Environment* const kSdlVideo =
+    testing::AddGlobalTestEnvironment(new SdlVideoForTheProgram);
+
 class Sdl2DisplayTest : public testing::Test {
  protected:
   static constexpr int kWindowWidth = 640;
@@ -97,6 +111,7 @@ class Sdl2DisplayTest : public testing::Test {
 
   void SetUp() override {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under tests/support/with-xvfb --wm";
+    ASSERT_TRUE(SdlVideoForTheProgram::ready()) << SDL_GetError();
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     x_ = XScreen::Open();
     ASSERT_TRUE(x_);
