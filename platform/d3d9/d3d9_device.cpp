@@ -9,6 +9,7 @@
 
 #include "platform/d3d9/d3d9_interface.h"
 #include "platform/d3d9/rasterizer.h"
+#include "platform/d3d9/span_ops.h"
 
 namespace d3d9 {
 
@@ -260,7 +261,7 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
   if (Flags & D3DCLEAR_STENCIL) stencil_ = Stencil & 0xFF;
   if (Count == 0) {
     if (Flags & D3DCLEAR_TARGET)
-      for (UINT y = 0; y < target.height; ++y) std::fill_n(target.Row(y), target.width, Color);
+      for (UINT y = 0; y < target.height; ++y) FillPixels(target.Row(y), target.width, Color);
     if (Flags & D3DCLEAR_ZBUFFER) depth_.Clear(depth);
     return S_OK;
   }
@@ -272,7 +273,7 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
     const UINT y1 = static_cast<UINT>(std::clamp<LONG>(r.y2, 0, static_cast<LONG>(target.height)));
     if (x0 >= x1 || y0 >= y1) continue;
     for (UINT y = y0; y < y1; ++y) {
-      if (Flags & D3DCLEAR_TARGET) std::fill(target.Row(y) + x0, target.Row(y) + x1, Color);
+      if (Flags & D3DCLEAR_TARGET) FillPixels(target.Row(y) + x0, x1 - x0, Color);
       if (Flags & D3DCLEAR_ZBUFFER) depth_.ClearSpan(y, x0, x1, depth);
     }
   }

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
+
+#include "platform/d3d9/span_ops.h"
 
 namespace d3d9 {
 
@@ -247,6 +250,7 @@ class TriangleDrawer {
   std::uint32_t diffuse_ = 0xFFFFFFFFu;
   bool constantDepth_ = true;
   std::uint32_t depthValue_ = 0;
+  std::vector<std::uint16_t> blended_;
 };
 
 void TriangleDrawer::Draw(const RasterVertex* v[3], bool reversed) {
@@ -437,11 +441,7 @@ void TriangleDrawer::TexelRun(std::uint32_t* dst, int y, int x0, int x1) {
     int ia = x0, ib = x0;
     if (iy >= 0 && iy < h) IndexRange(S, dS, x0, x1, 0, w - 1, &ia, &ib);
     for (int x = x0; x < ia; ++x) dst[x] = SamplePoint(level, sampler, S + dS * (x - x0), T);
-    if (ia < ib) {
-      const std::uint32_t* row = TexelRow(level, static_cast<int>(iy));
-      i64 s = S + dS * (ia - x0);
-      for (int x = ia; x < ib; ++x, s += dS) dst[x] = row[s >> kTexFrac];
-    }
+    if (ia < ib) PointSpan(dst + ia, static_cast<std::size_t>(ib - ia), TexelRow(level, static_cast<int>(iy)), S + dS * (ia - x0), dS);
     for (int x = std::max(ib, ia); x < x1; ++x) dst[x] = SamplePoint(level, sampler, S + dS * (x - x0), T);
     return;
   }
@@ -456,11 +456,22 @@ void TriangleDrawer::TexelRun(std::uint32_t* dst, int y, int x0, int x1) {
     if (ia < ib) {
       const std::uint32_t* r0 = TexelRow(level, static_cast<int>(iy));
       const std::uint32_t* r1 = TexelRow(level, static_cast<int>(iy + 1));
-      i64 s = Sb + dS * (ia - x0);
-      for (int x = ia; x < ib; ++x, s += dS) {
-        const i64 ix = s >> kTexFrac;
-        const auto fx = static_cast<std::uint32_t>((s >> (kTexFrac - 8)) & 0xFF);
-        dst[x] = Bilinear(r0[ix], r0[ix + 1], r1[ix], r1[ix + 1], fx, fy);
+      const i64 s0 = Sb + dS * (ia - x0), s1 = Sb + dS * (ib - 1 - x0);
+      const i64 first = std::min(s0, s1) >> kTexFrac, last = (std::max(s0, s1) >> kTexFrac) + 1;
+      const auto pixels = static_cast<std::size_t>(ib - ia);
+      const auto columns = static_cast<std::size_t>(last - first + 1);
+      if (columns <= 4 * pixels) {
+        // Separable: blend the two texel rows once per column, then each pixel from two columns.
+        blended_.resize(4 * columns);
+        BlendRows(blended_.data(), r0 + first, r1 + first, columns, fy);
+        BlendColumns(dst + ia, pixels, blended_.data(), first, s0, dS);
+      } else {
+        i64 s = s0;
+        for (int x = ia; x < ib; ++x, s += dS) {
+          const i64 ix = s >> kTexFrac;
+          const auto fx = static_cast<std::uint32_t>((s >> (kTexFrac - 8)) & 0xFF);
+          dst[x] = Bilinear(r0[ix], r0[ix + 1], r1[ix], r1[ix + 1], fx, fy);
+        }
       }
     }
     for (int x = std::max(ib, ia); x < x1; ++x) dst[x] = SampleLinear(level, sampler, S + dS * (x - x0), T);

@@ -1,0 +1,118 @@
+#include "platform/d3d9/span_ops.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace d3d9 {
+
+void FillPixels(std::uint32_t* dst, std::size_t count, std::uint32_t colour) {
+  if (colour == 0) {
+    std::memset(dst, 0, count * 4);
+    return;
+  }
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i value = _mm_set1_epi32(static_cast<int>(colour));
+  for (; i + 16 <= count; i += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), value);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), value);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8), value);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 12), value);
+  }
+#endif
+  for (; i < count; ++i) dst[i] = colour;
+}
+
+void PointSpan(std::uint32_t* dst, std::size_t count, const std::uint32_t* row, std::int64_t s, std::int64_t ds) {
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const std::uint32_t a = row[s >> 32];
+    const std::uint32_t b = row[(s + ds) >> 32];
+    const std::uint32_t c = row[(s + 2 * ds) >> 32];
+    const std::uint32_t d = row[(s + 3 * ds) >> 32];
+    s += 4 * ds;
+#if defined(__SSE2__)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                     _mm_set_epi32(static_cast<int>(d), static_cast<int>(c), static_cast<int>(b), static_cast<int>(a)));
+#else
+    dst[i] = a;
+    dst[i + 1] = b;
+    dst[i + 2] = c;
+    dst[i + 3] = d;
+#endif
+  }
+  for (; i < count; ++i, s += ds) dst[i] = row[s >> 32];
+}
+
+void BlendRows(std::uint16_t* out, const std::uint32_t* top, const std::uint32_t* bottom, std::size_t count,
+               std::uint32_t fy) {
+  const std::uint32_t gy = 256 - fy;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wt = _mm_set1_epi16(static_cast<short>(gy));
+  const __m128i wb = _mm_set1_epi16(static_cast<short>(fy));
+  for (; i + 4 <= count; i += 4) {
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + i));
+    // Each product and their sum stay below 2^16, so the low halves are the whole values.
+    const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), wt),
+                                     _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), wb));
+    const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), wt),
+                                     _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), wb));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i + 8), hi);
+  }
+#endif
+  for (; i < count; ++i)
+    for (int c = 0; c < 4; ++c)
+      out[4 * i + c] = static_cast<std::uint16_t>(((top[i] >> (8 * c)) & 0xFF) * gy + ((bottom[i] >> (8 * c)) & 0xFF) * fy);
+}
+
+namespace {
+
+#if defined(__SSE2__)
+inline __m128i BlendPixel(const std::uint16_t* blended, std::int64_t k, std::int64_t s) {
+  const auto fx = static_cast<std::uint32_t>((s >> 24) & 0xFF);
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blended + 4 * k));
+  __m128i w = _mm_cvtsi32_si128(static_cast<int>((256 - fx) | (fx << 16)));
+  w = _mm_unpacklo_epi16(w, w);  // gx gx fx fx
+  w = _mm_unpacklo_epi32(w, w);  // gx gx gx gx fx fx fx fx
+  // Full 32-bit products of unsigned 16-bit values: low and high halves, interleaved.
+  const __m128i lo = _mm_mullo_epi16(v, w);
+  const __m128i hi = _mm_mulhi_epu16(v, w);
+  const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo, hi), _mm_unpackhi_epi16(lo, hi)),
+                                    _mm_set1_epi32(0x8000));
+  return _mm_srli_epi32(sum, 16);
+}
+#endif
+
+inline std::uint32_t BlendPixelScalar(const std::uint16_t* blended, std::int64_t k, std::int64_t s) {
+  const auto fx = static_cast<std::uint32_t>((s >> 24) & 0xFF);
+  std::uint32_t out = 0;
+  for (int c = 0; c < 4; ++c)
+    out |= ((blended[4 * k + c] * (256 - fx) + blended[4 * k + 4 + c] * fx + 0x8000) >> 16) << (8 * c);
+  return out;
+}
+
+}  // namespace
+
+void BlendColumns(std::uint32_t* dst, std::size_t count, const std::uint16_t* blended, std::int64_t first,
+                  std::int64_t s, std::int64_t ds) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 2 <= count; i += 2) {
+    const __m128i a = BlendPixel(blended, (s >> 32) - first, s);
+    const __m128i b = BlendPixel(blended, ((s + ds) >> 32) - first, s + ds);
+    s += 2 * ds;
+    const __m128i words = _mm_packs_epi32(a, b);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(words, words));
+  }
+#endif
+  for (; i < count; ++i, s += ds) dst[i] = BlendPixelScalar(blended, (s >> 32) - first, s);
+}
+
+}  // namespace d3d9

@@ -1,0 +1,25 @@
+// The inner loops of clearing and of screen-aligned texturing, on SSE2 where the machine has it.
+// Each gives exactly the values of the plain per-pixel formulas in rasterizer.cpp.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace d3d9 {
+
+void FillPixels(std::uint32_t* dst, std::size_t count, std::uint32_t colour);
+
+// dst[i] = row[(s + i * ds) >> 32] for i < count; every index lies inside the row.
+void PointSpan(std::uint32_t* dst, std::size_t count, const std::uint32_t* row, std::int64_t s, std::int64_t ds);
+
+// The vertical half of bilinear filtering: for each of `count` texels, the four channels of
+// top * (256 - fy) + bottom * fy, which fit 16 bits because the weights add up to 256.
+void BlendRows(std::uint16_t* out, const std::uint32_t* top, const std::uint32_t* bottom, std::size_t count,
+               std::uint32_t fy);
+
+// The horizontal half: dst[i] mixes blended texels k and k + 1, k = (s >> 32) - first, with
+// weights 256 - fx and fx, fx = bits 24..31 of s, and rounds: (sum + 2^15) >> 16 per channel.
+void BlendColumns(std::uint32_t* dst, std::size_t count, const std::uint16_t* blended, std::int64_t first,
+                  std::int64_t s, std::int64_t ds);
+
+}  // namespace d3d9
