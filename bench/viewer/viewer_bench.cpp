@@ -142,7 +142,7 @@ void BM_RenderFrame(benchmark::State& state) {
   ViewerSettings settings;
   settings.width = static_cast<std::uint16_t>(state.range(0));
   settings.height = static_cast<std::uint16_t>(state.range(1));
-  auto display = std::make_shared<d3d9::HeadlessDisplayState>();
+  auto display = std::make_shared<d3d9::HeadlessState>();
   display->modes = {{settings.width, settings.height, 60}};
   display->currentMode = display->modes.front();
   display->keepFrames = 1;

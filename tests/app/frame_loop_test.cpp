@@ -28,7 +28,7 @@ class MainWindow : public ::testing::Test {
     ASSERT_TRUE(Application->Initialize()) << Application->InitError();
     Application->SetTitle(kApplicationTitle);
 
-    display_ = std::make_shared<d3d9::HeadlessDisplayState>();
+    display_ = std::make_shared<d3d9::HeadlessState>();
     display_->modes = {{800, 600, 60}, {1024, 768, 60}};
     display_->currentMode = {1024, 768, 60};
     d3d9::SetDisplayFactory([display = display_] { return std::make_unique<d3d9::HeadlessDisplay>(display); });
@@ -72,7 +72,7 @@ class MainWindow : public ::testing::Test {
   std::size_t Presented() const { return display_->frames.size(); }
 
   reference::ScreenFolder screens_;
-  std::shared_ptr<d3d9::HeadlessDisplayState> display_;
+  std::shared_ptr<d3d9::HeadlessState> display_;
   Tform1* form_ = nullptr;
   DWORD now_ = 0;
   TApplication* previousApplication_ = nullptr;
@@ -265,7 +265,7 @@ TEST_F(MainWindow, LostDisplayStopsRenderingForGood) {
   EXPECT_FALSE(Pass(form));
   const std::string caption = form.Caption();
 
-  display_->lost = true;
+  display_->MakeLost();
   EXPECT_TRUE(Pass(form));
   EXPECT_EQ(form.Active, FALSE);
   EXPECT_FALSE(form.Objects.device);

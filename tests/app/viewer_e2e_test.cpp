@@ -44,7 +44,8 @@ class ViewerOnX : public ::testing::Test {
     ASSERT_NE(pictureA_, pictureB_) << "the sample pair should hold two different pictures";
   }
 
-  // The viewer's main window: its client window, named by the form's caption.
+  // The viewer's main window: its client window, named by the form's caption. Look it up again
+  // when it matters: the window layer may replace the X window when the device takes it over.
   std::optional<Window> MainWindow(pid_t pid) const {
     for (Window window : x_.WindowsOf(pid)) {
       const std::string name = x_.Name(window);
@@ -54,6 +55,7 @@ class ViewerOnX : public ::testing::Test {
   }
 
   Window WaitMainWindow(ViewerProcess& viewer) {
+    x_.Sync();
     std::optional<Window> window;
     EXPECT_TRUE(WaitFor([&] { return (window = MainWindow(viewer.Pid())).has_value(); }, 20s))
         << "no main window; stderr: " << viewer.Stderr();
@@ -80,11 +82,12 @@ class ViewerOnX : public ::testing::Test {
                       << " pixels; stderr: " << viewer.Stderr();
   }
 
-  void ExpectRateCaption(ViewerProcess& viewer, Window window) {
+  void ExpectRateCaption(ViewerProcess& viewer) {
     std::string caption;
     EXPECT_TRUE(WaitFor(
         [&] {
-          caption = x_.Name(window);
+          const std::optional<Window> window = MainWindow(viewer.Pid());
+          caption = window ? x_.Name(*window) : "";
           return caption.rfind("FPS = ", 0) == 0;
         },
         10s))
@@ -92,8 +95,14 @@ class ViewerOnX : public ::testing::Test {
   }
 
   // Esc as a user types it, into the window that has the focus.
-  void ExpectEscEnds(ViewerProcess& viewer, Window window) {
-    ASSERT_TRUE(WaitFor([&] { return x_.Focus() == window; }, 10s)) << "the viewer never got the input focus";
+  void ExpectEscEnds(ViewerProcess& viewer) {
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          const std::optional<Window> window = MainWindow(viewer.Pid());
+          return window && x_.Focus() == *window;
+        },
+        10s))
+        << "the viewer never got the input focus";
     x_.PressKey(XK_Escape);
     const std::optional<int> status = viewer.WaitExit(1000ms);
     ASSERT_TRUE(status.has_value()) << "still running a second after Esc";
@@ -116,11 +125,10 @@ TEST_F(ViewerOnX, AlternatesBothPicturesShowsRateAndEndsOnEsc) {
   ExpectPictures();
   ViewerProcess viewer(QM_BIN_DIR, Ini(), kBothScreens);
   ASSERT_TRUE(viewer.Start());
-  const Window window = WaitMainWindow(viewer);
-  ASSERT_NE(window, None);
+  ASSERT_NE(WaitMainWindow(viewer), None);
   ExpectBothPicturesShown(viewer);
-  ExpectRateCaption(viewer, window);
-  ExpectEscEnds(viewer, window);
+  ExpectRateCaption(viewer);
+  ExpectEscEnds(viewer);
 }
 
 TEST_F(ViewerOnX, MissingSecondScreenIsReportedThenTheViewerRunsUnwritten) {
@@ -148,23 +156,23 @@ TEST_F(ViewerOnX, MissingSecondScreenIsReportedThenTheViewerRunsUnwritten) {
   x_.PressKey(XK_Return);
   ASSERT_TRUE(WaitFor([&] { return !x_.Viewable(*box); }, 10s)) << "the message box stayed";
 
-  const Window window = WaitMainWindow(viewer);
-  ASSERT_NE(window, None);
+  ASSERT_NE(WaitMainWindow(viewer), None);
   // Both textures as created: zero, drawn black like the cleared rest of the screen.
   const std::vector<std::uint32_t> black(static_cast<std::size_t>(x_.Width()) * x_.Height(), 0);
   std::vector<std::uint32_t> screen;
   EXPECT_TRUE(WaitFor([&] { return x_.Grab(screen) && screen == black; }, 20s));
-  ExpectRateCaption(viewer, window);
-  ExpectEscEnds(viewer, window);
+  ExpectRateCaption(viewer);
+  ExpectEscEnds(viewer);
 }
 
 TEST_F(ViewerOnX, IconifyingStopsRenderingForGoodAndTheWindowStays) {
   ExpectPictures();
   ViewerProcess viewer(QM_BIN_DIR, Ini(), kBothScreens);
   ASSERT_TRUE(viewer.Start());
-  const Window window = WaitMainWindow(viewer);
-  ASSERT_NE(window, None);
+  ASSERT_NE(WaitMainWindow(viewer), None);
   ExpectBothPicturesShown(viewer);
+  ExpectRateCaption(viewer);
+  const Window window = WaitMainWindow(viewer);
 
   x_.Iconify(window);
   ASSERT_TRUE(WaitFor([&] { return x_.WmState(window) == IconicState; }, 10s)) << "the window was not iconified";
@@ -175,24 +183,34 @@ TEST_F(ViewerOnX, IconifyingStopsRenderingForGoodAndTheWindowStays) {
   ASSERT_TRUE(WaitFor([&] { return x_.WmState(window) == NormalState && x_.Viewable(window); }, 10s))
       << "the window did not come back";
 
-  // Rendering would alternate the two pictures on every refresh: the screen must stand still.
-  std::vector<std::uint32_t> first, screen;
-  ASSERT_TRUE(x_.Grab(first));
-  const std::string caption = x_.Name(window);
+  // Rendering would show the two pictures in turn on every refresh. Once the window manager has
+  // redrawn what it uncovered, the screen must stand still; it may keep the last frame shown.
+  std::vector<std::uint32_t> previous, screen;
+  ASSERT_TRUE(x_.Grab(previous));
+  const auto start = xsession::Clock::now();
+  auto lastChange = start;
   int grabs = 0;
-  const bool changed = WaitFor(
+  bool seenA = false, seenB = false;
+  WaitFor(
       [&] {
+        if (!x_.Grab(screen)) return false;
         ++grabs;
-        return x_.Grab(screen) && (screen != first || x_.Name(window) != caption);
+        seenA = seenA || screen == pictureA_;
+        seenB = seenB || screen == pictureB_;
+        if (screen != previous) lastChange = xsession::Clock::now();
+        previous.swap(screen);
+        return false;
       },
-      1500ms);
-  EXPECT_FALSE(changed) << "the screen changed after " << grabs << " reads; it differs from A in "
-                        << Mismatches(screen, pictureA_) << " pixels and from B in " << Mismatches(screen, pictureB_);
+      2000ms);
+  EXPECT_FALSE(seenA && seenB) << "the pictures alternated after the window came back";
+  EXPECT_GE(xsession::Clock::now() - lastChange, 1000ms)
+      << "the screen was still changing " << std::chrono::duration<double>(lastChange - start).count()
+      << " s after the window came back";
   EXPECT_GT(grabs, 10);
   EXPECT_TRUE(viewer.Running());
   EXPECT_TRUE(x_.Viewable(window));
 
-  ExpectEscEnds(viewer, window);
+  ExpectEscEnds(viewer);
 }
 
 TEST(ViewerWithoutDisplay, SaysSoInOneLineAndFails) {

@@ -45,6 +45,7 @@ class XSession {
   XSession& operator=(const XSession&) = delete;
 
   bool Open() const { return display_ != nullptr; }
+  void Sync() const { XSync(display_, False); }
   Display* Dpy() const { return display_; }
   Window Root() const { return DefaultRootWindow(display_); }
   int Width() const { return DisplayWidth(display_, DefaultScreen(display_)); }

@@ -23,7 +23,7 @@ HWND const kWindow = reinterpret_cast<HWND>(&windowStandIn);
 class Present : public ::testing::Test {
  protected:
   void SetUp() override {
-    display_ = std::make_shared<d3d9::HeadlessDisplayState>();
+    display_ = std::make_shared<d3d9::HeadlessState>();
     display_->modes = {{640, 480, 60}, {800, 600, 60}, {1024, 768, 60}, {1280, 1024, 60}, {1920, 1080, 60}};
     display_->currentMode = {1920, 1080, 60};
     d3d9::SetDisplayFactory([display = display_] { return std::make_unique<d3d9::HeadlessDisplay>(display); });
@@ -48,16 +48,8 @@ class Present : public ::testing::Test {
   }
 
   reference::Picture32 LastFrame() const {
-    reference::Picture32 frame;
-    const auto& presented = display_->frames.back();
-    frame.width = static_cast<int>(presented.width);
-    frame.height = static_cast<int>(presented.height);
-    for (int y = 0; y < frame.height; ++y) {
-      const auto* row = reinterpret_cast<const std::uint32_t*>(presented.pixels.data() +
-                                                               static_cast<std::ptrdiff_t>(y) * presented.pitch);
-      frame.pixels.insert(frame.pixels.end(), row, row + frame.width);
-    }
-    return frame;
+    const d3d9::HeadlessFrame& presented = display_->frames.back();
+    return {static_cast<int>(presented.width), static_cast<int>(presented.height), presented.pixels};
   }
 
   reference::Picture32 Expected(Picture picture) const {
@@ -91,7 +83,7 @@ class Present : public ::testing::Test {
     return texels;
   }
 
-  std::shared_ptr<d3d9::HeadlessDisplayState> display_;
+  std::shared_ptr<d3d9::HeadlessState> display_;
   reference::ScreenFolder screens_;
   ViewerSettings settings_;
   DeviceObjects objects_;
@@ -102,18 +94,12 @@ TEST_F(Present, InitD3DTakesTheDisplayInTheConfiguredMode) {
   settings_.width = 1024;
   settings_.height = 768;
   settings_.texturemode = 4;
-  bool prepared = false;
-  objects_.vertexBuffer = nullptr;
-  ASSERT_EQ(InitD3D(objects_, settings_, kWindow, [&] { prepared = true; }), S_OK);
-  // Called again, the objects of the first call are let go before the window is prepared anew.
-  bool releasedFirst = false;
-  ASSERT_EQ(InitD3D(objects_, settings_, kWindow,
-                    [&] { releasedFirst = !objects_.device && !objects_.direct3d && !objects_.vertexBuffer; }),
-            S_OK);
-  EXPECT_TRUE(prepared);
-  EXPECT_TRUE(releasedFirst);
+  bool preparedFirst = false;
+  ASSERT_EQ(InitD3D(objects_, settings_, kWindow, [&] { preparedFirst = !display_->fullscreen; }), S_OK);
+  EXPECT_TRUE(preparedFirst) << "the window is prepared before the display is taken";
 
   EXPECT_TRUE(display_->fullscreen);
+  EXPECT_EQ(display_->fullscreenWindow, kWindow);
   EXPECT_EQ(display_->fullscreenMode.width, 1024u);
   EXPECT_EQ(display_->fullscreenMode.height, 768u);
   EXPECT_EQ(display_->fullscreenMode.refreshRate, 60u);
@@ -130,6 +116,15 @@ TEST_F(Present, InitD3DTakesTheDisplayInTheConfiguredMode) {
     EXPECT_EQ(texture->GetLevelCount(), 11u) << "a full chain down to 1 x 1";
   }
   EXPECT_NE(objects_.TextureA.get(), objects_.TextureB.get());
+
+  // Called again, the objects of the first call are let go before the window is prepared anew.
+  ASSERT_EQ(InitGeometry(objects_, ComputeGeometry(settings_)), S_OK);
+  bool releasedFirst = false;
+  ASSERT_EQ(InitD3D(objects_, settings_, kWindow,
+                    [&] { releasedFirst = !objects_.device && !objects_.direct3d && !objects_.vertexBuffer; }),
+            S_OK);
+  EXPECT_TRUE(releasedFirst);
+  EXPECT_TRUE(objects_.device);
 }
 
 TEST_F(Present, ModeTheDisplayLacksFailsBeforeAnyTexture) {
@@ -310,7 +305,7 @@ TEST_F(Present, LostDisplayFailsTheFrameBeforeTheTextureFlips) {
   StartUp();
   ASSERT_EQ(RenderFrame(), S_OK);
   EXPECT_TRUE(ShowB);
-  display_->lost = true;
+  display_->MakeLost();
   EXPECT_EQ(RenderFrame(), D3DERR_DEVICELOST);
   EXPECT_TRUE(ShowB) << "the frame failed in Clear, before DrawScene";
   EXPECT_EQ(display_->frames.size(), 1u);
