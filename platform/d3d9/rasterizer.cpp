@@ -251,6 +251,11 @@ class TriangleDrawer {
   bool constantDepth_ = true;
   std::uint32_t depthValue_ = 0;
   std::vector<std::uint16_t> blended_;
+  // For screen-aligned bilinear drawing, the texel column and weights of each pixel column,
+  // the same on every row.
+  int columnX0_ = 0;
+  std::vector<std::int32_t> columnIndex_;
+  std::vector<std::uint16_t> columnWeights_;
 };
 
 void TriangleDrawer::Draw(const RasterVertex* v[3], bool reversed) {
@@ -354,6 +359,21 @@ void TriangleDrawer::Draw(const RasterVertex* v[3], bool reversed) {
         !MakePlane(s, v[0]->v * h, v[1]->v * h, v[2]->v * h, static_cast<double>(kTexOne), limit, &t_))
       return;
     passTexel_ = PassesTexel(setup_);
+    if (linear_ && t_.dx == 0 && s_.dy == 0 && maxX - minX < 65536) {
+      columnX0_ = static_cast<int>(minX);
+      const auto n = static_cast<std::size_t>(maxX - minX + 1);
+      columnIndex_.resize(n);
+      columnWeights_.resize(8 * n);
+      for (std::size_t i = 0; i < n; ++i) {
+        const i64 sb = s_.At(columnX0_ + static_cast<int>(i), s_.yr) - kTexHalf;
+        const auto fx = static_cast<std::uint16_t>((sb >> (kTexFrac - 8)) & 0xFF);
+        columnIndex_[i] = static_cast<std::int32_t>(std::clamp<i64>(sb >> kTexFrac, INT32_MIN, INT32_MAX));
+        for (int c = 0; c < 4; ++c) {
+          columnWeights_[8 * i + c] = static_cast<std::uint16_t>(256 - fx);
+          columnWeights_[8 * i + 4 + c] = fx;
+        }
+      }
+    }
   } else {
     passTexel_ = false;
   }
@@ -436,12 +456,16 @@ void TriangleDrawer::TexelRun(std::uint32_t* dst, int y, int x0, int x1) {
   const i64 dS = s_.dx, dT = t_.dx;
   const int w = static_cast<int>(level.width), h = static_cast<int>(level.height);
 
+  // Screen-aligned rows read one or two texel rows throughout; only the columns at the ends of
+  // the span may need the address mode, and those take the per-pixel path.
+  bool border = false;
   if (dT == 0 && !linear_) {
     const i64 iy = T >> kTexFrac;
+    const int row = MapCoord(iy, h, sampler.addressV, &border);
     int ia = x0, ib = x0;
-    if (iy >= 0 && iy < h) IndexRange(S, dS, x0, x1, 0, w - 1, &ia, &ib);
+    if (!border) IndexRange(S, dS, x0, x1, 0, w - 1, &ia, &ib);
     for (int x = x0; x < ia; ++x) dst[x] = SamplePoint(level, sampler, S + dS * (x - x0), T);
-    if (ia < ib) PointSpan(dst + ia, static_cast<std::size_t>(ib - ia), TexelRow(level, static_cast<int>(iy)), S + dS * (ia - x0), dS);
+    if (ia < ib) PointSpan(dst + ia, static_cast<std::size_t>(ib - ia), TexelRow(level, row), S + dS * (ia - x0), dS);
     for (int x = std::max(ib, ia); x < x1; ++x) dst[x] = SamplePoint(level, sampler, S + dS * (x - x0), T);
     return;
   }
@@ -449,13 +473,15 @@ void TriangleDrawer::TexelRun(std::uint32_t* dst, int y, int x0, int x1) {
     const i64 Tb = T - kTexHalf;
     const i64 iy = Tb >> kTexFrac;
     const auto fy = static_cast<std::uint32_t>((Tb >> (kTexFrac - 8)) & 0xFF);
+    const int row0 = MapCoord(iy, h, sampler.addressV, &border);
+    const int row1 = MapCoord(iy + 1, h, sampler.addressV, &border);
     int ia = x0, ib = x0;
     const i64 Sb = S - kTexHalf;
-    if (iy >= 0 && iy + 1 < h) IndexRange(Sb, dS, x0, x1, 0, w - 2, &ia, &ib);
+    if (!border) IndexRange(Sb, dS, x0, x1, 0, w - 2, &ia, &ib);
     for (int x = x0; x < ia; ++x) dst[x] = SampleLinear(level, sampler, S + dS * (x - x0), T);
     if (ia < ib) {
-      const std::uint32_t* r0 = TexelRow(level, static_cast<int>(iy));
-      const std::uint32_t* r1 = TexelRow(level, static_cast<int>(iy + 1));
+      const std::uint32_t* r0 = TexelRow(level, row0);
+      const std::uint32_t* r1 = TexelRow(level, row1);
       const i64 s0 = Sb + dS * (ia - x0), s1 = Sb + dS * (ib - 1 - x0);
       const i64 first = std::min(s0, s1) >> kTexFrac, last = (std::max(s0, s1) >> kTexFrac) + 1;
       const auto pixels = static_cast<std::size_t>(ib - ia);
@@ -464,7 +490,13 @@ void TriangleDrawer::TexelRun(std::uint32_t* dst, int y, int x0, int x1) {
         // Separable: blend the two texel rows once per column, then each pixel from two columns.
         blended_.resize(4 * columns);
         BlendRows(blended_.data(), r0 + first, r1 + first, columns, fy);
-        BlendColumns(dst + ia, pixels, blended_.data(), first, s0, dS);
+        if (!columnIndex_.empty()) {
+          const auto at = static_cast<std::size_t>(ia - columnX0_);
+          BlendColumnTable(dst + ia, pixels, blended_.data(), first, columnIndex_.data() + at,
+                           columnWeights_.data() + 8 * at);
+        } else {
+          BlendColumns(dst + ia, pixels, blended_.data(), first, s0, dS);
+        }
       } else {
         i64 s = s0;
         for (int x = ia; x < ib; ++x, s += dS) {

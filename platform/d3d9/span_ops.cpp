@@ -115,4 +115,31 @@ void BlendColumns(std::uint32_t* dst, std::size_t count, const std::uint16_t* bl
   for (; i < count; ++i, s += ds) dst[i] = BlendPixelScalar(blended, (s >> 32) - first, s);
 }
 
+void BlendColumnTable(std::uint32_t* dst, std::size_t count, const std::uint16_t* blended, std::int64_t first,
+                      const std::int32_t* column, const std::uint16_t* weights) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i half = _mm_set1_epi32(0x8000);
+  auto pixel = [&](std::size_t j) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blended + 4 * (column[j] - first)));
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 8 * j));
+    const __m128i lo = _mm_mullo_epi16(v, w);
+    const __m128i hi = _mm_mulhi_epu16(v, w);
+    return _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo, hi), _mm_unpackhi_epi16(lo, hi)), half), 16);
+  };
+  for (; i + 4 <= count; i += 4) {
+    const __m128i ab = _mm_packs_epi32(pixel(i), pixel(i + 1));
+    const __m128i cd = _mm_packs_epi32(pixel(i + 2), pixel(i + 3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(ab, cd));
+  }
+#endif
+  for (; i < count; ++i) {
+    const std::uint16_t* v = blended + 4 * (column[i] - first);
+    std::uint32_t out = 0;
+    for (int c = 0; c < 4; ++c)
+      out |= ((v[c] * weights[8 * i + c] + v[4 + c] * weights[8 * i + 4 + c] + 0x8000u) >> 16) << (8 * c);
+    dst[i] = out;
+  }
+}
+
 }  // namespace d3d9
