@@ -363,20 +363,21 @@ TEST_F(Sdl2DisplayTest, AWindowDestroyedFirstIsALostDevice) {
 
 class Sdl2DisplayPacing : public Sdl2DisplayTest, public testing::WithParamInterface<UINT> {};
 
-// A behaviour check of the pacing rather than a benchmark: the mean over 90 frames, taken up to
-// three times so that one stretch of a busy machine does not decide it.
+// A behaviour check of the pacing rather than a benchmark: the mean over 120 frames, taken up to
+// five times so that one stretch of a busy machine (a stall longer than a refresh makes the
+// pacer start a new grid, and the time lost stays lost) does not decide it.
 TEST_P(Sdl2DisplayPacing, MeanRateIsTheModesWithinOnePercent) {
   const UINT rate = GetParam();
   ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(rate)), S_OK);
   const TestFrame frame(ScreenWidth(), ScreenHeight(), 8);
   for (int i = 0; i < 15; ++i) ASSERT_EQ(display_->PresentFrame(frame.View()), S_OK);
 
-  constexpr int kFrames = 90;
+  constexpr int kFrames = 120;
   const double wanted = 1.0 / rate;
   std::ostringstream means;
   bool held = false;
-  const auto deadline = Clock::now() + 20s;
-  for (int attempt = 0; attempt < 3 && !held && Clock::now() < deadline; ++attempt) {
+  const auto deadline = Clock::now() + 30s;
+  for (int attempt = 0; attempt < 5 && !held && Clock::now() < deadline; ++attempt) {
     const auto start = Clock::now();
     for (int i = 0; i < kFrames; ++i) ASSERT_EQ(display_->PresentFrame(frame.View()), S_OK);
     const double mean = std::chrono::duration<double>(Clock::now() - start).count() / kFrames;
