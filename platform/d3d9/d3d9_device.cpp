@@ -467,19 +467,21 @@ HRESULT Device::DrawPrimitiveUnchecked(D3DPRIMITIVETYPE type, UINT start, UINT c
   }
   const RasterTarget target{backBuffer_->View(), hasDepth_ ? &depth_ : nullptr};
 
-  for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+  std::vector<Triangle> triangles(count);
+  for (std::size_t i = 0; i < triangles.size(); ++i) {
     switch (type) {
       case D3DPT_TRIANGLELIST:
-        DrawTriangle(target, setup, v[3 * i], v[3 * i + 1], v[3 * i + 2], false);
+        triangles[i] = {&v[3 * i], &v[3 * i + 1], &v[3 * i + 2], false};
         break;
       case D3DPT_TRIANGLESTRIP:
-        DrawTriangle(target, setup, v[i], v[i + 1], v[i + 2], (i & 1) != 0);
+        triangles[i] = {&v[i], &v[i + 1], &v[i + 2], (i & 1) != 0};
         break;
-      default:
-        DrawTriangle(target, setup, v[i + 1], v[i + 2], v[0], false);
+      default:  // a fan's triangle takes the colour of its first vertex after the centre
+        triangles[i] = {&v[i + 1], &v[i + 2], &v[0], false};
         break;
     }
   }
+  DrawTriangles(target, setup, triangles.data(), triangles.size());
   return S_OK;
 }
 

@@ -35,20 +35,20 @@ struct Plane {
   i64 At(int x, int y) const { return ref + dx * (x - xr) + dy * (y - yr); }
 };
 
-struct Setup {
+struct PlaneSetup {
   double x0, y0;  // vertex 0, in pixels
   double x10, y10, x20, y20;
   double invArea;
   int xr, yr;
 };
 
-void Derivatives(const Setup& s, double f0, double f1, double f2, double* dfdx, double* dfdy) {
+void Derivatives(const PlaneSetup& s, double f0, double f1, double f2, double* dfdx, double* dfdy) {
   const double df1 = f1 - f0, df2 = f2 - f0;
   *dfdx = (df1 * s.y20 - df2 * s.y10) * s.invArea;
   *dfdy = (df2 * s.x10 - df1 * s.x20) * s.invArea;
 }
 
-bool MakePlane(const Setup& s, double f0, double f1, double f2, double scale, double limit, Plane* plane) {
+bool MakePlane(const PlaneSetup& s, double f0, double f1, double f2, double scale, double limit, Plane* plane) {
   double dfdx, dfdy;
   Derivatives(s, f0, f1, f2, &dfdx, &dfdy);
   const double ref = f0 + dfdx * (s.xr - s.x0) + dfdy * (s.yr - s.y0);
@@ -226,7 +226,11 @@ class TriangleDrawer {
  public:
   TriangleDrawer(const RasterTarget& target, const DrawSetup& setup) : target_(target), setup_(setup) {}
 
-  void Draw(const RasterVertex* v[3], bool reversed);
+  // False when nothing of the triangle is to be drawn.
+  bool Setup(const RasterVertex* v[3], bool reversed);
+  void DrawRow(i64 y);
+  i64 MinY() const { return minY_; }
+  i64 MaxY() const { return maxY_; }
 
  private:
   void Row(int y, int x0, int x1);
@@ -238,8 +242,14 @@ class TriangleDrawer {
     return static_cast<std::uint32_t>(std::clamp<i64>((z_.At(x, y) + (i64{1} << (kAttrFrac - 1))) >> kAttrFrac, 0, kMaxDepth24));
   }
 
+  struct Edge {
+    i64 a, b, c;  // E(x, y) = a*x + b*y + c, in pixels, bias included: inside iff E >= 0
+  };
+
   const RasterTarget& target_;
   const DrawSetup& setup_;
+  Edge edges_[3] = {};
+  i64 minX_ = 0, maxX_ = -1, minY_ = 0, maxY_ = -1;
   bool textured_ = false;
   bool linear_ = false;
   bool passTexel_ = false;
@@ -258,19 +268,19 @@ class TriangleDrawer {
   std::vector<std::uint16_t> columnWeights_;
 };
 
-void TriangleDrawer::Draw(const RasterVertex* v[3], bool reversed) {
+bool TriangleDrawer::Setup(const RasterVertex* v[3], bool reversed) {
   i64 X[3], Y[3];
   for (int i = 0; i < 3; ++i) {
-    if (!(std::fabs(v[i]->x) <= kGuardBand && std::fabs(v[i]->y) <= kGuardBand)) return;
+    if (!(std::fabs(v[i]->x) <= kGuardBand && std::fabs(v[i]->y) <= kGuardBand)) return false;
     X[i] = std::llround(static_cast<double>(v[i]->x) * kSubpixel);
     Y[i] = std::llround(static_cast<double>(v[i]->y) * kSubpixel);
   }
   i64 area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
-  if (area == 0) return;
+  if (area == 0) return false;
   // With y pointing down, a positive area is clockwise on the screen.
   const bool clockwise = (area > 0) != reversed;
-  if (setup_.cullMode == D3DCULL_CW && clockwise) return;
-  if (setup_.cullMode == D3DCULL_CCW && !clockwise) return;
+  if (setup_.cullMode == D3DCULL_CW && clockwise) return false;
+  if (setup_.cullMode == D3DCULL_CCW && !clockwise) return false;
   if (area < 0) {
     std::swap(v[1], v[2]);
     std::swap(X[1], X[2]);
@@ -280,9 +290,7 @@ void TriangleDrawer::Draw(const RasterVertex* v[3], bool reversed) {
 
   // Edge functions, positive inside; pixels exactly on an edge belong to the triangle only
   // when it is a top edge (horizontal, interior below) or a left edge (going up).
-  struct Edge {
-    i64 a, b, c;  // E(x, y) = a*x + b*y + c, in pixels, bias included: inside iff E >= 0
-  } edges[3];
+  Edge* edges = edges_;
   for (int i = 0; i < 3; ++i) {
     const int j = (i + 1) % 3;
     const i64 dx = X[j] - X[i], dy = Y[j] - Y[i];
@@ -293,13 +301,14 @@ void TriangleDrawer::Draw(const RasterVertex* v[3], bool reversed) {
   }
 
   const int width = static_cast<int>(target_.colour.width), height = static_cast<int>(target_.colour.height);
-  const i64 minY = std::max<i64>(0, CeilDiv(std::min({Y[0], Y[1], Y[2]}), kSubpixel));
-  const i64 maxY = std::min<i64>(height - 1, FloorDiv(std::max({Y[0], Y[1], Y[2]}), kSubpixel));
-  const i64 minX = std::max<i64>(0, CeilDiv(std::min({X[0], X[1], X[2]}), kSubpixel));
-  const i64 maxX = std::min<i64>(width - 1, FloorDiv(std::max({X[0], X[1], X[2]}), kSubpixel));
-  if (minY > maxY || minX > maxX) return;
+  minY_ = std::max<i64>(0, CeilDiv(std::min({Y[0], Y[1], Y[2]}), kSubpixel));
+  maxY_ = std::min<i64>(height - 1, FloorDiv(std::max({Y[0], Y[1], Y[2]}), kSubpixel));
+  minX_ = std::max<i64>(0, CeilDiv(std::min({X[0], X[1], X[2]}), kSubpixel));
+  maxX_ = std::min<i64>(width - 1, FloorDiv(std::max({X[0], X[1], X[2]}), kSubpixel));
+  if (minY_ > maxY_ || minX_ > maxX_) return false;
+  const i64 minX = minX_, maxX = maxX_;
 
-  Setup s;
+  PlaneSetup s;
   s.x0 = static_cast<double>(X[0]) / kSubpixel;
   s.y0 = static_cast<double>(Y[0]) / kSubpixel;
   s.x10 = static_cast<double>(X[1] - X[0]) / kSubpixel;
@@ -317,7 +326,7 @@ void TriangleDrawer::Draw(const RasterVertex* v[3], bool reversed) {
     if (constantDepth_) {
       depthValue_ = static_cast<std::uint32_t>(std::lround(depth24(v[0]->z)));
     } else if (!MakePlane(s, depth24(v[0]->z), depth24(v[1]->z), depth24(v[2]->z), 1 << kAttrFrac, 1e9, &z_)) {
-      return;
+      return false;
     }
   }
 
@@ -330,7 +339,7 @@ void TriangleDrawer::Draw(const RasterVertex* v[3], bool reversed) {
         const int shift = 8 * c;
         if (!MakePlane(s, Channel(v[0]->diffuse, shift), Channel(v[1]->diffuse, shift), Channel(v[2]->diffuse, shift),
                        1 << kAttrFrac, 1e6, &colour_[c]))
-          return;
+          return false;
       }
     }
   }
@@ -357,7 +366,7 @@ void TriangleDrawer::Draw(const RasterVertex* v[3], bool reversed) {
     const double limit = 1u << 20;
     if (!MakePlane(s, v[0]->u * w, v[1]->u * w, v[2]->u * w, static_cast<double>(kTexOne), limit, &s_) ||
         !MakePlane(s, v[0]->v * h, v[1]->v * h, v[2]->v * h, static_cast<double>(kTexOne), limit, &t_))
-      return;
+      return false;
     passTexel_ = PassesTexel(setup_);
     if (linear_ && t_.dx == 0 && s_.dy == 0 && maxX - minX < 65536) {
       columnX0_ = static_cast<int>(minX);
@@ -378,20 +387,23 @@ void TriangleDrawer::Draw(const RasterVertex* v[3], bool reversed) {
     passTexel_ = false;
   }
 
-  for (i64 y = minY; y <= maxY; ++y) {
-    i64 lo = minX, hi = maxX;  // inclusive
-    for (const Edge& e : edges) {
-      const i64 m = e.b * y + e.c;
-      if (e.a > 0) {
-        lo = std::max(lo, CeilDiv(-m, e.a));
-      } else if (e.a < 0) {
-        hi = std::min(hi, FloorDiv(m, -e.a));
-      } else if (m < 0) {
-        hi = lo - 1;
-      }
+  return true;
+}
+
+void TriangleDrawer::DrawRow(i64 y) {
+  if (y < minY_ || y > maxY_) return;
+  i64 lo = minX_, hi = maxX_;  // inclusive
+  for (const Edge& e : edges_) {
+    const i64 m = e.b * y + e.c;
+    if (e.a > 0) {
+      lo = std::max(lo, CeilDiv(-m, e.a));
+    } else if (e.a < 0) {
+      hi = std::min(hi, FloorDiv(m, -e.a));
+    } else if (m < 0) {
+      hi = lo - 1;
     }
-    if (lo <= hi) Row(static_cast<int>(y), static_cast<int>(lo), static_cast<int>(hi + 1));
   }
+  if (lo <= hi) Row(static_cast<int>(y), static_cast<int>(lo), static_cast<int>(hi + 1));
 }
 
 void TriangleDrawer::Row(int y, int x0, int x1) {
@@ -515,10 +527,29 @@ void TriangleDrawer::TexelRun(std::uint32_t* dst, int y, int x0, int x1) {
 
 }  // namespace
 
-void DrawTriangle(const RasterTarget& target, const DrawSetup& setup, const RasterVertex& a, const RasterVertex& b,
-                  const RasterVertex& c, bool reversed) {
-  const RasterVertex* v[3] = {&a, &b, &c};
-  TriangleDrawer(target, setup).Draw(v, reversed);
+void DrawTriangles(const RasterTarget& target, const DrawSetup& setup, const Triangle* triangles, std::size_t count) {
+  // Row by row across the whole batch: each pixel still sees the triangles in their order, and
+  // the target and texture stream through the cache once.
+  std::vector<TriangleDrawer> drawers;
+  drawers.reserve(count);
+  i64 minY = 0, maxY = -1;
+  for (std::size_t i = 0; i < count; ++i) {
+    const RasterVertex* v[3] = {triangles[i].a, triangles[i].b, triangles[i].c};
+    drawers.emplace_back(target, setup);
+    if (!drawers.back().Setup(v, triangles[i].reversed)) {
+      drawers.pop_back();
+      continue;
+    }
+    if (drawers.size() == 1) {
+      minY = drawers.back().MinY();
+      maxY = drawers.back().MaxY();
+    } else {
+      minY = std::min(minY, drawers.back().MinY());
+      maxY = std::max(maxY, drawers.back().MaxY());
+    }
+  }
+  for (i64 y = minY; y <= maxY; ++y)
+    for (TriangleDrawer& drawer : drawers) drawer.DrawRow(y);
 }
 
 }  // namespace d3d9

@@ -8,6 +8,7 @@
 // give the same pixels as the per-pixel reference path.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/d3d9/d3d9.h"
@@ -69,9 +70,17 @@ struct RasterTarget {
   DepthBuffer* depth = nullptr;  // may be null
 };
 
-// Draws one triangle. `reversed` marks the odd triangles of a strip, whose vertex order is
-// flipped for culling.
-void DrawTriangle(const RasterTarget& target, const DrawSetup& setup, const RasterVertex& a,
-                  const RasterVertex& b, const RasterVertex& c, bool reversed);
+// One triangle of a draw call. `reversed` marks the odd triangles of a strip, whose vertex order
+// is flipped for culling.
+struct Triangle {
+  const RasterVertex* a;
+  const RasterVertex* b;
+  const RasterVertex* c;
+  bool reversed;
+};
+
+// Draws the triangles as if one after the other.
+void DrawTriangles(const RasterTarget& target, const DrawSetup& setup, const Triangle* triangles,
+                   std::size_t count);
 
 }  // namespace d3d9
