@@ -42,8 +42,10 @@ class XSession {
   XSession& operator=(const XSession&) = delete;
   Display* get() const { return display_; }
 
-  // The viewable top-level window whose _NET_WM_PID is pid.
+  // The newest viewable window whose _NET_WM_PID is pid: SDL replaces a window by a new one when
+  // a renderer needs another kind, so an early one may already be on its way out.
   std::optional<Window> WindowOf(int pid) {
+    std::optional<Window> newest;
     const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
     std::vector<Window> pending{DefaultRootWindow(display_)};
     while (!pending.empty()) {
@@ -60,8 +62,8 @@ class XSession {
         XFree(data);
         XWindowAttributes attributes{};
         if (owner == pid && XGetWindowAttributes(display_, window, &attributes) != 0 &&
-            attributes.map_state == IsViewable) {
-          return window;
+            attributes.map_state == IsViewable && (!newest || window > *newest)) {
+          newest = window;
         }
       }
       Window root, parent;
@@ -72,7 +74,7 @@ class XSession {
         if (children != nullptr) XFree(children);
       }
     }
-    return std::nullopt;
+    return newest;
   }
 
   std::string Caption(Window window) {
@@ -199,9 +201,21 @@ TEST_P(HostileViewer, StopsOrRendersAndEndsOnEscape) {
   }
   ASSERT_TRUE(viewer.Running()) << Collect(viewer, std::chrono::seconds(5)).Describe();
 
-  ASSERT_TRUE(WaitFor([&] { return x.Focus(*window); }, std::chrono::seconds(10))) << "the window never got the focus";
+  ASSERT_TRUE(WaitFor([&] { return (window = x.WindowOf(viewer.pid)).has_value() && x.Focus(*window); },
+                      std::chrono::seconds(10)))
+      << "the window never got the focus";
   x.PressEscape();
-  const RunOutcome outcome = Collect(viewer, std::chrono::seconds(10));
+  const bool endedOnFirst = WaitFor([&] { return !viewer.Running(); }, std::chrono::seconds(5));
+  std::string secondTry;
+  if (!endedOnFirst) {
+    window = x.WindowOf(viewer.pid);
+    const bool focused = window.has_value() && x.Focus(*window);
+    x.PressEscape();
+    secondTry = std::string("; a second Esc, with the window ") + (focused ? "focused" : "not focused") + ", ";
+  }
+  const RunOutcome outcome = Collect(viewer, std::chrono::seconds(5));
+  if (!endedOnFirst) secondTry += outcome.exited ? "ended it" : "did not end it either";
+  EXPECT_TRUE(endedOnFirst) << "the viewer did not end on Esc" << secondTry << "\n" << outcome.Describe();
   ASSERT_FALSE(outcome.Crashed()) << outcome.Describe();
   EXPECT_EQ(outcome.status, 0) << outcome.Describe();
   EXPECT_EQ(Snapshot(folder.path()), before) << "the viewer's folder changed";
