@@ -67,23 +67,28 @@ void BM_Memset(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
 }
 
-BENCHMARK(BM_BuildFramePair)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Memset)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMicrosecond);
+constexpr int kScales[] = {1, 2, 4, 8, 16};
 
-// Keeps each run's time per iteration so the ratios can be printed at the end.
+// Keeps each benchmark's time so the ratios can be printed at the end: the median when the run
+// is repeated (--benchmark_repetitions), else the single measurement.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-      times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+      const std::string name = run.run_name.str();
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        times_[name] = run.GetAdjustedRealTime();
+        medians_[name] = true;
+      } else if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !medians_[name]) {
+        times_[name] = run.GetAdjustedRealTime();
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
   void PrintRatios() const {
     std::printf("\n%4s  %14s  %14s  %s\n", "N", "builder", "memset", "builder / memset");
-    for (const int n : {1, 2, 4, 8, 16}) {
+    for (const int n : kScales) {
       const auto builder = times_.find("BM_BuildFramePair/" + std::to_string(n));
       const auto memset = times_.find("BM_Memset/" + std::to_string(n));
       if (builder == times_.end() || memset == times_.end() || memset->second <= 0) continue;
@@ -93,11 +98,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> times_;
+  std::map<std::string, bool> medians_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Each builder run next to its memset, so a change of machine load hits both alike.
+  for (const int n : kScales) {
+    benchmark::RegisterBenchmark("BM_BuildFramePair", BM_BuildFramePair)->Arg(n)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_Memset", BM_Memset)->Arg(n)->Unit(benchmark::kMicrosecond);
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
