@@ -4,8 +4,7 @@
 
 int main() {
   if (!Application->Initialize()) {
-    std::fprintf(stderr, "quillmesh: no display to show on (%s); it needs an X11 or Wayland session\n",
-                 Application->InitError().c_str());
+    std::fprintf(stderr, "quillmesh: cannot open a display: %s\n", Application->InitError().c_str());
     return 1;
   }
   Application->SetTitle(kApplicationTitle);

@@ -215,7 +215,9 @@ TEST_F(ViewerOnX, IconifyingStopsRenderingForGoodAndTheWindowStays) {
 
 TEST(ViewerWithoutDisplay, SaysSoInOneLineAndFails) {
   ViewerProcess viewer(QM_BIN_DIR, viewer::SettingsText(800, 600, 60), kBothScreens);
-  ASSERT_TRUE(viewer.Start({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}));
+  // A login session without any display server: its runtime folder exists, nothing listens.
+  ASSERT_TRUE(viewer.Start({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"},
+                           {"XDG_RUNTIME_DIR=" + viewer.Folder().string()}));
   const std::optional<int> status = viewer.WaitExit(10s);
   ASSERT_TRUE(status.has_value()) << "still running without a display";
   EXPECT_NE(*status, 0);

@@ -48,8 +48,9 @@ class ViewerProcess {
 
   const fs::path& Folder() const { return folder_; }
 
-  // Starts with this process's environment, less the variables named in unset.
-  bool Start(const std::vector<std::string>& unset = {}) {
+  // Starts with this process's environment, less the variables named in unset, plus extra
+  // ("NAME=value" entries).
+  bool Start(const std::vector<std::string>& unset = {}, const std::vector<std::string>& extra = {}) {
     if (folder_.empty()) return false;
     std::vector<char*> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -58,6 +59,8 @@ class ViewerProcess {
       for (const std::string& name : unset) keep = keep && text.rfind(name + "=", 0) != 0;
       if (keep) environment.push_back(*entry);
     }
+    std::vector<std::string> added = extra;
+    for (std::string& entry : added) environment.push_back(entry.data());
     environment.push_back(nullptr);
     const std::string exe = (folder_ / "quillmesh").string();
     const std::string err = (folder_ / "stderr.txt").string();
