@@ -5,7 +5,9 @@
 #include <errno.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -270,7 +272,8 @@ void TForm::SetHeight(int height) {
 void TForm::ApplyPosition() {
   const Uint32 flags = SDL_GetWindowFlags(window_);
   if ((flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0) return;
-  // Centring waits for the first show, as the size may still change before it.
+  // Centring waits until the window is mapped: the size may change up to then, and a window
+  // manager places a new window by the position it had when it was created.
   if (IsCentred(position_)) {
     SDL_SetWindowPosition(window_, static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED));
   }
@@ -278,12 +281,11 @@ void TForm::ApplyPosition() {
 
 void TForm::Show() {
   if (Handle() == nullptr) return;
-  if (!shown_) {
-    shown_ = true;
-    ApplyPosition();
-  }
+  const bool first = !shown_;
+  shown_ = true;
   visible_ = true;
   SDL_ShowWindow(window_);
+  if (first) ApplyPosition();
   if (windowState_ == wsMinimized) {
     SDL_MinimizeWindow(window_);
     return;
@@ -353,9 +355,31 @@ TApplication::~TApplication() {
 
 bool TApplication::Initialize() {
   if (initialized_) return true;
+  // A window surface backed by a renderer would take the one renderer slot of the window from
+  // whoever presents into it later, so forms paint through the plain (shared-memory) surface.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+  // Xlib converts window titles through the character type of the C locale; in the "C" locale
+  // anything beyond ASCII would reach the window manager garbled. Numbers are not affected.
+  const char* ctype = std::setlocale(LC_CTYPE, nullptr);
+  if (ctype == nullptr || std::strcmp(ctype, "C") == 0 || std::strcmp(ctype, "POSIX") == 0) {
+    const char* chosen = std::setlocale(LC_CTYPE, "");
+    if (chosen == nullptr || std::strcmp(chosen, "C") == 0 || std::strcmp(chosen, "POSIX") == 0) {
+      std::setlocale(LC_CTYPE, "C.UTF-8");
+    }
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     initError_ = SDL_GetError();
     if (initError_.empty()) initError_ = "no video device";
+    return false;
+  }
+  // Without a display SDL falls back to drivers that show nothing; a program would then run
+  // unseen, so they count only when asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool invisible = driver == nullptr || SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0 ||
+                         SDL_strcmp(driver, "evdev") == 0;
+  if (invisible && SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    initError_ = "no X11 or Wayland display could be opened (DISPLAY / WAYLAND_DISPLAY)";
     return false;
   }
   initError_.clear();
@@ -402,7 +426,7 @@ void TApplication::HandleMessage() {
     DispatchGuarded(event);
     return;
   }
-  if (Idle() && !terminated_) SDL_WaitEvent(nullptr);
+  if (Idle() && !terminated_ && SDL_WaitEvent(&event) != 0) DispatchGuarded(event);
 }
 
 bool TApplication::Idle() {

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <pthread.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -398,6 +400,11 @@ TEST_P(Closing, RunEndsAndTheFormIsDestroyedBeforeItsComponents) {
   };
   const Window window = XWindowOf(form);
   std::thread driver([&] {
+    // The signal must reach the thread that waits in the loop, as it does in a one-thread program.
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &term, nullptr);
     XProbe x;
     const bool up = WaitFor([&] { return active.load(); }, nullptr, 10000ms);
     if (up) {
@@ -405,7 +412,7 @@ TEST_P(Closing, RunEndsAndTheFormIsDestroyedBeforeItsComponents) {
         case CloseBy::IdleHandlerClose: break;
         case CloseBy::EscapeKey: x.Tap(XK_Escape); break;
         case CloseBy::WindowManager: x.RequestClose(window); break;
-        case CloseBy::Sigterm: std::raise(SIGTERM); break;
+        case CloseBy::Sigterm: kill(getpid(), SIGTERM); break;
       }
     }
     WaitFor([&] { return log.size() >= 2; }, nullptr, 10000ms);
