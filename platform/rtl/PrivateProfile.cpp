@@ -84,12 +84,12 @@ std::optional<std::string_view> FindValue(std::string_view text, std::string_vie
     line = Trim(line);
     if (line.empty() || line.front() == ';') continue;
 
-    if (line.front() == '[') {
+    // A '[' without a closing ']' makes no section header; the line is read as a key.
+    const std::size_t close = line.front() == '[' ? line.rfind(']') : std::string_view::npos;
+    if (close != std::string_view::npos) {
       // Only the first section of a name counts: leaving it ends the search.
       if (inSection) return std::nullopt;
-      const std::size_t close = line.find(']');
-      const std::string_view name = Trim(line.substr(1, close == std::string_view::npos ? line.npos : close - 1));
-      inSection = SameName(name, section);
+      inSection = SameName(Trim(line.substr(1, close - 1)), section);
       continue;
     }
     if (!inSection) continue;

@@ -10,7 +10,8 @@
 //     double quotes loses them
 //   - lines whose first non-blank character is ';' are comments; LF and CRLF line ends; a UTF-8
 //     byte-order mark at the start of the file is ignored; a line without '=' is a key with an
-//     empty value
+//     empty value; a section header runs from '[' to the line's last ']', and a '[' without
+//     one is no header
 //   - the value is cut to nSize - 1 characters and always NUL-terminated
 //   - a missing or unreadable file (a folder, a device) or a missing section or key gives
 //     lpDefault (NULL meaning ""), with its trailing blanks dropped

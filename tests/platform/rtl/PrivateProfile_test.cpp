@@ -65,6 +65,10 @@ const LookupCase kLookupCases[] = {
     {"key_without_equals", "[SETTINGS]\nwidth\nwidth=22\n", "SETTINGS", "width", ""},
     {"equals_in_value", "[SETTINGS]\nwidth=a=b\n", "SETTINGS", "width", "a=b"},
     {"empty_file", "", "SETTINGS", "width", "<none>"},
+    {"text_after_header_ignored", "[SETTINGS] ; main\nwidth=24\n", "SETTINGS", "width", "24"},
+    {"unclosed_header_is_no_section", "[SETTINGS\nwidth=25\n", "SETTINGS", "width", "<none>"},
+    {"unclosed_header_keeps_section", "[SETTINGS]\n[OTHER\nwidth=26\n", "SETTINGS", "width", "26"},
+    {"header_to_last_bracket", "[SET]TINGS]\nwidth=27\n[SETTINGS]\nwidth=28\n", "SET]TINGS", "width", "27"},
     {"nul_bytes_before", std::string("\0\0\0\n[SETTINGS]\nwidth=23\n", 24), "SETTINGS", "width", "23"},
 };
 
