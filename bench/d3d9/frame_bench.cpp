@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -160,11 +161,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const std::string name = run.benchmark_name();
+      if (run.error_occurred) continue;
+      // With repetitions the median stands for the case; without, the single run.
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type != Run::RT_Iteration && !median) continue;
+      std::string name = run.run_name.function_name;
       const double time = run.GetAdjustedRealTime();
-      if (name.rfind("device/", 0) == 0) device_[name.substr(7)] = time;
-      if (name.rfind("pixman/", 0) == 0) pixman_[name.substr(7)] = time;
+      auto& table = name.rfind("device/", 0) == 0 ? device_ : pixman_;
+      if (median || !medians_.contains(name)) table[name.substr(7)] = time;
+      if (median) medians_.insert(name);
     }
   }
   void Finalize() override {
@@ -180,6 +185,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> device_, pixman_;
+  std::set<std::string> medians_;
 };
 
 }  // namespace

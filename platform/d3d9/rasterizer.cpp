@@ -18,6 +18,7 @@ constexpr double kGuardBand = 1 << 20;  // pixels; farther vertices are not draw
 constexpr int kTexFrac = 32;           // fraction bits of texel coordinates
 constexpr i64 kTexOne = i64{1} << kTexFrac;
 constexpr i64 kTexHalf = kTexOne / 2;
+constexpr i64 kTexBias = i64{1} << (kTexFrac - 16);
 constexpr int kAttrFrac = 16;  // fraction bits of depth and colour planes
 
 i64 FloorDiv(i64 a, i64 b) {  // b > 0
@@ -367,6 +368,11 @@ bool TriangleDrawer::Setup(const RasterVertex* v[3], bool reversed) {
     if (!MakePlane(s, v[0]->u * w, v[1]->u * w, v[2]->u * w, static_cast<double>(kTexOne), limit, &s_) ||
         !MakePlane(s, v[0]->v * h, v[1]->v * h, v[2]->v * h, static_cast<double>(kTexOne), limit, &t_))
       return false;
+    // Rounding of the plane can leave a coordinate that is exactly a whole texel a few units
+    // short of it, which would floor to the texel before; a bias far below any filter's
+    // precision puts such exact hits on the right side.
+    s_.ref += kTexBias;
+    t_.ref += kTexBias;
     passTexel_ = PassesTexel(setup_);
     if (linear_ && t_.dx == 0 && s_.dy == 0 && maxX - minX < 65536) {
       columnX0_ = static_cast<int>(minX);
