@@ -5,11 +5,14 @@
 //
 // Upload: the frame copied into the renderer's texture and drawn (the CPU side of a Present).
 // UploadAndSwap: that plus the buffer swap, with no pacing: what a Present costs before it waits.
-// Paced: the whole Present of the display at 60 Hz, wait included (one refresh per call).
+// Paced/<rate>: the whole Present of the display, wait included (one refresh per call), with the
+// shortest and longest present-to-present interval seen.
 // WindowSurface: the other way SDL offers, a copy into the window surface and its update.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -134,7 +137,8 @@ void BM_WindowSurface(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kWidth * kHeight * 4);
 }
 
-void BM_Paced_Present60Hz(benchmark::State& state) {
+void BM_Paced_Present(benchmark::State& state) {
+  const auto rate = static_cast<UINT>(state.range(0));
   Screen screen;
   if (screen.window() == nullptr) {
     state.SkipWithError("no window: run under tests/support/with-xvfb --size 1920x1080");
@@ -142,17 +146,28 @@ void BM_Paced_Present60Hz(benchmark::State& state) {
   }
   auto display = d3d9::CreateSdl2Display();
   if (display->EnterFullscreen(reinterpret_cast<HWND>(screen.window()),
-                               {kWidth, kHeight, 60}) != S_OK) {
-    state.SkipWithError("no 1920x1080 mode at 60 Hz");
+                               {kWidth, kHeight, rate}) != S_OK) {
+    state.SkipWithError("no 1920x1080 mode at that rate");
     return;
   }
   const Frame frame(0);
   for (int i = 0; i < 10; ++i) display->PresentFrame(frame.View());
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now();
+  double shortest = 1e9;
+  double longest = 0;
   for (auto _ : state) {
     if (display->PresentFrame(frame.View()) != S_OK) state.SkipWithError("present failed");
+    const auto now = Clock::now();
+    const double interval = std::chrono::duration<double, std::milli>(now - last).count();
+    last = now;
+    shortest = std::min(shortest, interval);
+    longest = std::max(longest, interval);
   }
   state.counters["Hz"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                             benchmark::Counter::kIsRate);
+  state.counters["shortest_ms"] = shortest;
+  state.counters["longest_ms"] = longest;
 }
 
 }  // namespace
@@ -166,6 +181,11 @@ BENCHMARK(BM_UploadAndSwap_OpenGl_PaddedPitch)->UseRealTime()->Unit(benchmark::k
 BENCHMARK(BM_UploadAndSwap_Software)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UploadAndSwap_OpenGlEs2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowSurface)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Paced_Present60Hz)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Paced_Present)
+    ->Arg(60)
+    ->Arg(75)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 BENCHMARK_MAIN();

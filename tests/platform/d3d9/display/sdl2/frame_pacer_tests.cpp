@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,7 @@ struct TimerCase {
   Duration oversleep;
   Duration work;
 };
+void PrintTo(const TimerCase& c, std::ostream* out) { *out << c.name; }
 
 class TimerPacing : public testing::TestWithParam<TimerCase> {};
 
@@ -136,6 +138,7 @@ struct StallCase {
   Duration late;  // how far past its deadline frame 10 arrives
   bool reanchors;
 };
+void PrintTo(const StallCase& c, std::ostream* out) { *out << c.name; }
 
 class TimerStall : public testing::TestWithParam<StallCase> {};
 
@@ -175,6 +178,7 @@ struct DriverCase {
   bool trusted;     // still believed at the end
   int givenUpBy;    // frame by which it must have been given up, when not trusted
 };
+void PrintTo(const DriverCase& c, std::ostream* out) { *out << c.name; }
 
 constexpr int kJudged = FramePacer::kWarmupFrames + FramePacer::kProbeFrames + 1;
 

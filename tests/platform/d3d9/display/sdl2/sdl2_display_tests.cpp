@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,6 +130,15 @@ class Sdl2DisplayTest : public testing::Test {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
+  // The forms layer makes its windows hidden and shows them later; the display must cope with both.
+  void StartHidden() {
+    SDL_DestroyWindow(window_);
+    window_ = SDL_CreateWindow("sdl2 display test", SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, kWindowWidth, kWindowHeight,
+                               SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window_, nullptr) << SDL_GetError();
+  }
+
   HWND Hwnd() const { return reinterpret_cast<HWND>(window_); }
   UINT ScreenWidth() const { return static_cast<UINT>(x_->Width()); }
   UINT ScreenHeight() const { return static_cast<UINT>(x_->Height()); }
@@ -167,7 +177,12 @@ TEST_F(Sdl2DisplayTest, CurrentModeIsTheScreens) {
   EXPECT_EQ(display_->CurrentMode(nullptr), E_POINTER);
 }
 
-TEST_F(Sdl2DisplayTest, PresentedFramesReachTheScreenUnchanged) {
+class Sdl2DisplayScreenshot : public Sdl2DisplayTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(Sdl2DisplayScreenshot, PresentedFramesReachTheScreenUnchanged) {
+  if (GetParam()) {
+    ASSERT_NO_FATAL_FAILURE(StartHidden());
+  }
   ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
   EXPECT_TRUE(WindowFlag(SDL_WINDOW_FULLSCREEN));
   // Two pictures in turn, so a stale screen cannot pass for the second.
@@ -193,6 +208,9 @@ TEST_F(Sdl2DisplayTest, PresentedFramesReachTheScreenUnchanged) {
   EXPECT_EQ(height, x_->Height());
 }
 
+INSTANTIATE_TEST_SUITE_P(Windows, Sdl2DisplayScreenshot, testing::Bool(),
+                         [](const auto& c) { return c.param ? "StartedHidden" : "StartedShown"; });
+
 TEST_F(Sdl2DisplayTest, FramesOfAnotherShapeAreRefused) {
   ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(0)), S_OK);
   const TestFrame small(ScreenWidth() - 1, ScreenHeight(), 3);
@@ -213,6 +231,7 @@ struct AbsentMode {
   int heightLess;
   UINT rate;
 };
+void PrintTo(const AbsentMode& c, std::ostream* out) { *out << c.name; }
 
 class Sdl2DisplayAbsentMode : public Sdl2DisplayTest,
                               public testing::WithParamInterface<AbsentMode> {};
@@ -259,6 +278,7 @@ struct GivingBack {
   std::string name;
   std::function<void(std::unique_ptr<Display>&)> leave;
 };
+void PrintTo(const GivingBack& c, std::ostream* out) { *out << c.name; }
 
 class Sdl2DisplayLeaving : public Sdl2DisplayTest,
                            public testing::WithParamInterface<GivingBack> {};
@@ -299,10 +319,12 @@ struct Loss {
   std::string name;
   std::function<bool(SDL_Window*, XScreen&)> act;
 };
+void PrintTo(const Loss& c, std::ostream* out) { *out << c.name; }
 
 class Sdl2DisplayLoss : public Sdl2DisplayTest, public testing::WithParamInterface<Loss> {};
 
 TEST_P(Sdl2DisplayLoss, LeavingFullScreenLosesTheDeviceForGood) {
+  ASSERT_NO_FATAL_FAILURE(StartHidden());
   ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
   const TestFrame frame(ScreenWidth(), ScreenHeight(), 6);
   ASSERT_TRUE(PresentUntilFocused(frame));
