@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   xvfb xauth x11-utils libx11-dev libxtst-dev openbox
   clang libclang-rt-14-dev
+  locales
 )
 
 missing=()
