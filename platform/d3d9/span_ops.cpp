@@ -1,9 +1,14 @@
 #include "platform/d3d9/span_ops.h"
 
+#include <atomic>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QM_HAVE_AVX2_PATH 1
 #endif
 
 namespace d3d9 {
@@ -47,10 +52,87 @@ void PointSpan(std::uint32_t* dst, std::size_t count, const std::uint32_t* row, 
   for (; i < count; ++i, s += ds) dst[i] = row[s >> 32];
 }
 
+namespace {
+
+#if defined(QM_HAVE_AVX2_PATH)
+// Chosen once at run time, so one build runs on every x86-64 and uses the wider registers where
+// they are there; the results are the same integers either way.
+std::atomic<bool> wideAllowed{true};
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has && wideAllowed.load(std::memory_order_relaxed);
+}
+
+__attribute__((target("avx2"))) std::size_t BlendRowsAvx2(std::uint16_t* out, const std::uint32_t* top,
+                                                          const std::uint32_t* bottom, std::size_t count,
+                                                          std::uint32_t fy) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i wt = _mm256_set1_epi16(static_cast<short>(256 - fy));
+  const __m256i wb = _mm256_set1_epi16(static_cast<short>(fy));
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + i));
+    // In-lane unpacking: lo holds texels 0, 1 | 4, 5 and hi 2, 3 | 6, 7.
+    const __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), wt),
+                                        _mm256_mullo_epi16(_mm256_unpacklo_epi8(b, zero), wb));
+    const __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), wt),
+                                        _mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), wb));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i + 16), _mm256_permute2x128_si256(lo, hi, 0x31));
+  }
+  return i;
+}
+
+// Pixel j in the low lane, j + 1 in the high one, as 32-bit channels.
+__attribute__((target("avx2"))) inline __m256i BlendPairAvx2(const std::uint16_t* blended, std::int64_t first,
+                                                              const std::int32_t* column,
+                                                              const std::uint16_t* weights, std::size_t j) {
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blended + 4 * (column[j] - first)));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blended + 4 * (column[j + 1] - first)));
+  const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+  const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 8 * j));
+  const __m256i lo = _mm256_mullo_epi16(v, w);
+  const __m256i hi = _mm256_mulhi_epu16(v, w);
+  const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_unpacklo_epi16(lo, hi), _mm256_unpackhi_epi16(lo, hi)),
+                                       _mm256_set1_epi32(0x8000));
+  return _mm256_srli_epi32(sum, 16);
+}
+
+__attribute__((target("avx2"))) std::size_t BlendColumnTableAvx2(std::uint32_t* dst, std::size_t count,
+                                                                 const std::uint16_t* blended, std::int64_t first,
+                                                                 const std::int32_t* column,
+                                                                 const std::uint16_t* weights) {
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m256i words = _mm256_packs_epi32(BlendPairAvx2(blended, first, column, weights, i),
+                                             BlendPairAvx2(blended, first, column, weights, i + 2));  // j, j+2 | j+1, j+3
+    const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), order);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm256_castsi256_si128(bytes));
+  }
+  return i;
+}
+#endif
+
+}  // namespace
+
+void AllowWideVectors(bool allow) {
+#if defined(QM_HAVE_AVX2_PATH)
+  wideAllowed = allow;
+#else
+  (void)allow;
+#endif
+}
+
 void BlendRows(std::uint16_t* out, const std::uint32_t* top, const std::uint32_t* bottom, std::size_t count,
                std::uint32_t fy) {
   const std::uint32_t gy = 256 - fy;
   std::size_t i = 0;
+#if defined(QM_HAVE_AVX2_PATH)
+  if (HasAvx2()) i = BlendRowsAvx2(out, top, bottom, count, fy);
+#endif
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i wt = _mm_set1_epi16(static_cast<short>(gy));
@@ -118,6 +200,9 @@ void BlendColumns(std::uint32_t* dst, std::size_t count, const std::uint16_t* bl
 void BlendColumnTable(std::uint32_t* dst, std::size_t count, const std::uint16_t* blended, std::int64_t first,
                       const std::int32_t* column, const std::uint16_t* weights) {
   std::size_t i = 0;
+#if defined(QM_HAVE_AVX2_PATH)
+  if (HasAvx2()) i = BlendColumnTableAvx2(dst, count, blended, first, column, weights);
+#endif
 #if defined(__SSE2__)
   const __m128i half = _mm_set1_epi32(0x8000);
   auto pixel = [&](std::size_t j) {

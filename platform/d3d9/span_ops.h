@@ -7,6 +7,10 @@
 
 namespace d3d9 {
 
+// Whether the 256-bit loops may run where the processor has them (the default); tests turn
+// them off to check the 128-bit ones on the same machine.
+void AllowWideVectors(bool allow);
+
 void FillPixels(std::uint32_t* dst, std::size_t count, std::uint32_t colour);
 
 // dst[i] = row[(s + i * ds) >> 32] for i < count; every index lies inside the row.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <random>
 
+#include "platform/d3d9/span_ops.h"
 #include "tests/platform/d3d9/device_fixture.h"
 
 namespace d3d9_test {
@@ -47,9 +48,10 @@ int Map(long i, int n, DWORD mode) {
 class QuadSamplingTest : public DeviceTest, public ::testing::WithParamInterface<QuadCase> {
  protected:
   QuadSamplingTest() : DeviceTest(160, 110) {}
+  void DrawAndCompare();
 };
 
-TEST_P(QuadSamplingTest, MatchesTheFloatingPointReference) {
+void QuadSamplingTest::DrawAndCompare() {
   const QuadCase& c = GetParam();
   std::mt19937 random(c.texWidth * 31 + c.texHeight);
   std::vector<std::uint32_t> texels(c.texWidth * c.texHeight);
@@ -66,7 +68,7 @@ TEST_P(QuadSamplingTest, MatchesTheFloatingPointReference) {
 
   const int w = static_cast<int>(c.texWidth), h = static_cast<int>(c.texHeight);
   auto texel = [&](long ix, long iy) { return texels[Map(iy, h, c.address) * w + Map(ix, w, c.address)]; };
-  int covered = 0;
+  int covered = 0, oneOff = 0;
   for (int y = 0; y < static_cast<int>(height_); ++y) {
     for (int x = 0; x < static_cast<int>(width_); ++x) {
       const std::uint32_t got = pixels[y * width_ + x];
@@ -96,15 +98,38 @@ TEST_P(QuadSamplingTest, MatchesTheFloatingPointReference) {
         const int sum = ch(ix, iy) * (256 - fx) * (256 - fy) + ch(ix + 1, iy) * fx * (256 - fy) +
                         ch(ix, iy + 1) * (256 - fx) * fy + ch(ix + 1, iy + 1) * fx * fy;
         const int expected = (sum + 32768) >> 16;
-        // A weight may land one step apart where u * width falls on a 1/256 boundary.
-        ASSERT_NEAR(static_cast<int>((got >> shift) & 0xFF), expected, 1) << x << "," << y << " channel " << shift / 8;
+        // A weight may land one step apart where u * width falls on a 1/256 boundary, which is
+        // rare; rounding wrongly would put many channels one off.
+        const int channel = static_cast<int>((got >> shift) & 0xFF);
+        ASSERT_NEAR(channel, expected, 1) << x << "," << y << " channel " << shift / 8;
+        if (channel != expected) ++oneOff;
       }
     }
   }
   EXPECT_GT(covered, 1000);
+  EXPECT_LE(oneOff, covered / 10);  // of 4 * covered channels
 }
 
+TEST_P(QuadSamplingTest, MatchesTheFloatingPointReference) { DrawAndCompare(); }
+
 INSTANTIATE_TEST_SUITE_P(Quads, QuadSamplingTest, ::testing::ValuesIn(kQuads), CaseName<QuadCase>);
+
+// The same pictures from the 128-bit loops, which a machine with 256-bit ones would not run.
+class NarrowVectorSamplingTest : public QuadSamplingTest {
+ protected:
+  void SetUp() override {
+    d3d9::AllowWideVectors(false);
+    QuadSamplingTest::SetUp();
+  }
+  void TearDown() override {
+    QuadSamplingTest::TearDown();
+    d3d9::AllowWideVectors(true);
+  }
+};
+
+TEST_P(NarrowVectorSamplingTest, MatchesTheFloatingPointReference) { DrawAndCompare(); }
+
+INSTANTIATE_TEST_SUITE_P(Quads, NarrowVectorSamplingTest, ::testing::ValuesIn(kQuads), CaseName<QuadCase>);
 
 }  // namespace
 }  // namespace d3d9_test
