@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace d3d9 {
@@ -91,22 +93,29 @@ bool Sdl2Presenter::Upload(const FrameView& frame) {
       frame.pitch < static_cast<std::ptrdiff_t>(row) || frame.pitch > INT_MAX) {
     return false;
   }
-  // SDL steps by the pitch itself (the OpenGL renderer hands it to the driver as the row length).
-  if (SDL_UpdateTexture(texture_, nullptr, frame.pixels, static_cast<int>(frame.pitch)) != 0) {
-    return false;
+  if (frame.pitch % 4 == 0) {
+    // SDL steps by the pitch itself; the OpenGL renderer hands it to the driver as a row length
+    // in pixels, which is why it must be a whole number of them.
+    if (SDL_UpdateTexture(texture_, nullptr, frame.pixels, static_cast<int>(frame.pitch)) != 0) {
+      return false;
+    }
+  } else {
+    void* target = nullptr;
+    int targetPitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &target, &targetPitch) != 0) return false;
+    auto* out = static_cast<std::uint8_t*>(target);
+    const std::uint8_t* in = frame.pixels;
+    for (UINT y = 0; y < height_; ++y) {
+      std::memcpy(out, in, row);
+      out += targetPitch;
+      in += frame.pitch;
+    }
+    SDL_UnlockTexture(texture_);
   }
 
   int outputWidth = 0;
   int outputHeight = 0;
   SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
-  SDL_Rect viewport;
-  SDL_RenderGetViewport(renderer_, &viewport);
-  if (viewport.x != 0 || viewport.y != 0 || viewport.w != outputWidth ||
-      viewport.h != outputHeight) {
-    // The renderer learns of a new window size only from a window event, and the switch to
-    // full-screen may deliver none; a stale viewport shifts the whole picture.
-    SDL_RenderSetViewport(renderer_, nullptr);
-  }
   const SDL_Rect place{0, 0, static_cast<int>(width_), static_cast<int>(height_)};
   if (outputWidth != place.w || outputHeight != place.h) {
     // The window has not reached the mode's size yet (or went past it): keep the frame one to

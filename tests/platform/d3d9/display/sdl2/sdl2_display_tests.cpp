@@ -38,8 +38,8 @@ bool WaitFor(std::chrono::milliseconds limit, const std::function<bool()>& condi
 // and rows padded past their width with bytes that must not show either.
 class TestFrame {
  public:
-  TestFrame(UINT width, UINT height, std::uint32_t seed)
-      : width_(width), height_(height), pitch_(std::size_t{width} * 4 + 52),
+  TestFrame(UINT width, UINT height, std::uint32_t seed, std::size_t padding = 52)
+      : width_(width), height_(height), pitch_(std::size_t{width} * 4 + padding),
         bytes_(pitch_ * height, 0xAB) {
     std::uint32_t state = seed;
     for (UINT y = 0; y < height; ++y) {
@@ -177,10 +177,18 @@ TEST_F(Sdl2DisplayTest, CurrentModeIsTheScreens) {
   EXPECT_EQ(display_->CurrentMode(nullptr), E_POINTER);
 }
 
-class Sdl2DisplayScreenshot : public Sdl2DisplayTest, public testing::WithParamInterface<bool> {};
+struct Screenshot {
+  std::string name;
+  bool startHidden;
+  std::size_t padding;  // bytes past each row of the frame
+};
+void PrintTo(const Screenshot& c, std::ostream* out) { *out << c.name; }
+
+class Sdl2DisplayScreenshot : public Sdl2DisplayTest,
+                              public testing::WithParamInterface<Screenshot> {};
 
 TEST_P(Sdl2DisplayScreenshot, PresentedFramesReachTheScreenUnchanged) {
-  if (GetParam()) {
+  if (GetParam().startHidden) {
     ASSERT_NO_FATAL_FAILURE(StartHidden());
   }
   ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
@@ -188,7 +196,7 @@ TEST_P(Sdl2DisplayScreenshot, PresentedFramesReachTheScreenUnchanged) {
   // Two pictures in turn, so a stale screen cannot pass for the second.
   for (std::uint32_t seed : {1u, 2u}) {
     SCOPED_TRACE(seed);
-    const TestFrame frame(ScreenWidth(), ScreenHeight(), seed);
+    const TestFrame frame(ScreenWidth(), ScreenHeight(), seed, GetParam().padding);
     const std::vector<std::uint32_t> expected = frame.Rgb();
     std::vector<std::uint32_t> shot;
     HRESULT hr = S_OK;
@@ -208,8 +216,12 @@ TEST_P(Sdl2DisplayScreenshot, PresentedFramesReachTheScreenUnchanged) {
   EXPECT_EQ(height, x_->Height());
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, Sdl2DisplayScreenshot, testing::Bool(),
-                         [](const auto& c) { return c.param ? "StartedHidden" : "StartedShown"; });
+INSTANTIATE_TEST_SUITE_P(Frames, Sdl2DisplayScreenshot,
+                         testing::Values(Screenshot{"PaddedRows", false, 52},
+                                         Screenshot{"PaddedRowsStartedHidden", true, 52},
+                                         Screenshot{"TightRows", false, 0},
+                                         Screenshot{"RowsPaddedByHalfAPixel", false, 2}),
+                         [](const auto& c) { return c.param.name; });
 
 TEST_F(Sdl2DisplayTest, FramesOfAnotherShapeAreRefused) {
   ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(0)), S_OK);
