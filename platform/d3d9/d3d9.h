@@ -2,18 +2,29 @@
 // textured-quad program needs, with Direct3D 9's names, values and result codes.
 //
 // Implemented:
-//   - Direct3DCreate9 (D3D_SDK_VERSION)
+//   - Direct3DCreate9 (D3D_SDK_VERSION, with or without the debug bit; 31 as well)
 //   - IDirect3D9: GetAdapterCount, GetAdapterDisplayMode, CreateDevice (HAL, full-screen
-//     or windowed, software vertex processing)
+//     or windowed, any one vertex processing; A8R8G8B8 or X8R8G8B8 back buffer, D24S8 or
+//     D24X8 depth-stencil, presentation interval default or one)
 //   - IDirect3DDevice9: TestCooperativeLevel, GetBackBuffer, CreateTexture, CreateVertexBuffer,
-//     BeginScene, EndScene, Clear, Set/GetRenderState, Set/GetTexture,
-//     Set/GetTextureStageState, Set/GetSamplerState, SetStreamSource/GetStreamSource,
-//     SetFVF/GetFVF, DrawPrimitive (triangle list and strip), Present
-//   - IDirect3DTexture9: GetLevelCount, GetLevelDesc, LockRect, UnlockRect (A8R8G8B8, managed)
-//   - IDirect3DSurface9: GetDesc, LockRect, UnlockRect (the back buffer)
+//     BeginScene, EndScene, Clear (whole target or a list of rectangles), Set/GetRenderState,
+//     Set/GetTexture, Set/GetTextureStageState, Set/GetSamplerState, Set/GetStreamSource,
+//     Set/GetFVF, DrawPrimitive (triangle list, strip and fan), Present
+//   - IDirect3DTexture9: GetLevelCount, GetLevelDesc, LockRect, UnlockRect (A8R8G8B8 or
+//     X8R8G8B8, every pool but scratch, full mip chains)
+//   - IDirect3DSurface9: GetDesc, LockRect, UnlockRect (the back buffer, when lockable)
 //   - IDirect3DVertexBuffer9: GetDesc, Lock, Unlock
-//   - vertex format D3DFVF_XYZRHW | D3DFVF_TEX1 (and D3DFVF_XYZRHW | D3DFVF_DIFFUSE [| TEX1])
-// Not implemented: QueryInterface, Reset, shaders, index buffers, transformed vertices.
+//   - every resource: GetDevice, GetType
+//   - vertex formats with D3DFVF_XYZRHW, optional D3DFVF_DIFFUSE and up to eight texture
+//     coordinate sets (the one stage 0 names is used)
+//   - drawing: culling, flat or Gouraud colour, the depth test with every comparison, stage 0
+//     of the texture blending (DISABLE, SELECTARG1/2, MODULATE, MODULATE2X/4X, ADD,
+//     ADDSIGNED, SUBTRACT on DIFFUSE, CURRENT, TEXTURE, TFACTOR), point and bilinear
+//     sampling (D3DTEXF_ANISOTROPIC samples as bilinear), wrap, mirror, clamp, border and
+//     mirror-once addressing, nearest-level mip selection
+// Not implemented: QueryInterface, Reset, shaders, index buffers, transformed vertices,
+// points and lines, alpha blending and the alpha and stencil tests (their states are kept),
+// blending between mip levels, presentation rectangles.
 //
 // Objects are reference counted as in COM: each starts with one reference held
 // by the creator, and a resource holds a reference on its device.
@@ -178,11 +189,17 @@ enum D3DTEXTUREOP : DWORD {
   D3DTOP_MODULATE2X = 5,
   D3DTOP_MODULATE4X = 6,
   D3DTOP_ADD = 7,
+  D3DTOP_ADDSIGNED = 8,
+  D3DTOP_SUBTRACT = 10,
 };
 
 constexpr DWORD D3DTA_DIFFUSE = 0x0;
 constexpr DWORD D3DTA_CURRENT = 0x1;
 constexpr DWORD D3DTA_TEXTURE = 0x2;
+constexpr DWORD D3DTA_TFACTOR = 0x3;
+constexpr DWORD D3DTA_SPECULAR = 0x4;
+constexpr DWORD D3DTA_COMPLEMENT = 0x10;
+constexpr DWORD D3DTA_ALPHAREPLICATE = 0x20;
 
 enum D3DSAMPLERSTATETYPE : DWORD {
   D3DSAMP_ADDRESSU = 1,
@@ -202,6 +219,7 @@ enum D3DTEXTUREADDRESS : DWORD {
   D3DTADDRESS_MIRROR = 2,
   D3DTADDRESS_CLAMP = 3,
   D3DTADDRESS_BORDER = 4,
+  D3DTADDRESS_MIRRORONCE = 5,
 };
 
 enum D3DTEXTUREFILTERTYPE : DWORD {

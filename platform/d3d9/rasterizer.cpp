@@ -77,7 +77,7 @@ int MapCoord(i64 i, int n, DWORD mode, bool* border) {
         return 0;
       }
       return static_cast<int>(i);
-    case 5:  // D3DTADDRESS_MIRRORONCE
+    case D3DTADDRESS_MIRRORONCE:
       return static_cast<int>(std::clamp<i64>(i < 0 ? -1 - i : i, 0, n - 1));
     default: {  // D3DTADDRESS_WRAP
       i64 m = i % n;
@@ -163,12 +163,12 @@ std::uint32_t Argument(DWORD arg, std::uint32_t texel, std::uint32_t diffuse, st
   std::uint32_t value;
   switch (arg & 0x0F) {
     case D3DTA_TEXTURE: value = texel; break;
-    case 3: value = factor; break;  // D3DTA_TFACTOR
-    case 4: value = 0; break;       // D3DTA_SPECULAR: pre-transformed vertices here carry none
+    case D3DTA_TFACTOR: value = factor; break;
+    case D3DTA_SPECULAR: value = 0; break;  // the vertex formats drawn here carry no specular colour
     default: value = diffuse; break;  // D3DTA_DIFFUSE, and D3DTA_CURRENT on stage 0
   }
-  if (arg & 0x10) value = ~value;  // D3DTA_COMPLEMENT
-  if (arg & 0x20) {                // D3DTA_ALPHAREPLICATE
+  if (arg & D3DTA_COMPLEMENT) value = ~value;
+  if (arg & D3DTA_ALPHAREPLICATE) {
     const std::uint32_t a = value >> 24;
     value = (a << 24) | (a << 16) | (a << 8) | a;
   }
@@ -185,8 +185,8 @@ std::uint32_t Combine(DWORD op, std::uint32_t a1, std::uint32_t a2, std::uint32_
     case D3DTOP_MODULATE2X: return std::min<std::uint32_t>(2 * ((x * y + 127) / 255), 255);
     case D3DTOP_MODULATE4X: return std::min<std::uint32_t>(4 * ((x * y + 127) / 255), 255);
     case D3DTOP_ADD: return std::min<std::uint32_t>(x + y, 255);
-    case 8: return static_cast<std::uint32_t>(std::clamp<int>(static_cast<int>(x + y) - 128, 0, 255));  // ADDSIGNED
-    case 10: return x > y ? x - y : 0;  // D3DTOP_SUBTRACT
+    case D3DTOP_ADDSIGNED: return static_cast<std::uint32_t>(std::clamp<int>(static_cast<int>(x + y) - 128, 0, 255));
+    case D3DTOP_SUBTRACT: return x > y ? x - y : 0;
     default: return x;
   }
 }
@@ -205,7 +205,7 @@ std::uint32_t Shade(const StageSetup& stage, std::uint32_t texel, std::uint32_t 
 bool IsTexelArg(DWORD arg) { return arg == D3DTA_TEXTURE; }
 bool IsWhiteArg(DWORD arg, bool hasDiffuse, std::uint32_t factor) {
   if (arg == D3DTA_DIFFUSE || arg == D3DTA_CURRENT) return !hasDiffuse;
-  if (arg == 3) return factor == 0xFFFFFFFFu;
+  if (arg == D3DTA_TFACTOR) return factor == 0xFFFFFFFFu;
   return false;
 }
 

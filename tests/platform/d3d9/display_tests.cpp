@@ -239,3 +239,40 @@ TEST(OutOfMemoryTest, AFailedAllocationIsAnsweredNotFatal) {
 
 }  // namespace
 }  // namespace d3d9_test
+
+namespace d3d9_test {
+namespace {
+
+TEST(BackBufferLockTest, OnlyALockableBackBufferLocks) {
+  HeadlessScope scope({{64, 32, 60}}, {64, 32, 60});
+  Com<IDirect3D9> d3d = Com<IDirect3D9>::Adopt(Direct3DCreate9(D3D_SDK_VERSION));
+  for (DWORD flags : {DWORD{0}, D3DPRESENTFLAG_LOCKABLE_BACKBUFFER}) {
+    D3DPRESENT_PARAMETERS p = FullscreenParams(64, 32, 60);
+    p.Flags = flags;
+    Com<IDirect3DDevice9> device;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, FakeWindow(), D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, device.put()), S_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699u, 1.0f, 0), S_OK);
+    Com<IDirect3DSurface9> surface;
+    ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, surface.put()), S_OK);
+    D3DSURFACE_DESC desc{};
+    ASSERT_EQ(surface->GetDesc(&desc), S_OK);
+    EXPECT_EQ(desc.Width, 64u);
+    EXPECT_EQ(desc.Height, 32u);
+    EXPECT_EQ(desc.Format, D3DFMT_A8R8G8B8);
+    D3DLOCKED_RECT locked{4, reinterpret_cast<void*>(std::uintptr_t{0xdeadbeef})};
+    const RECT corner{60, 30, 64, 32};
+    if (flags == 0) {
+      EXPECT_EQ(surface->LockRect(&locked, nullptr, 0), D3DERR_INVALIDCALL);
+      EXPECT_EQ(locked.pBits, nullptr);
+      continue;
+    }
+    ASSERT_EQ(surface->LockRect(&locked, &corner, D3DLOCK_READONLY), S_OK);
+    EXPECT_EQ(static_cast<const std::uint32_t*>(locked.pBits)[3], 0xFF336699u);
+    EXPECT_EQ(surface->LockRect(&locked, nullptr, 0), D3DERR_INVALIDCALL);  // already locked
+    EXPECT_EQ(surface->UnlockRect(), S_OK);
+    EXPECT_EQ(surface->UnlockRect(), D3DERR_INVALIDCALL);
+  }
+}
+
+}  // namespace
+}  // namespace d3d9_test

@@ -409,7 +409,7 @@ TEST_F(TextureTest, StageOperationsCombineTexelAndFactor) {
   };
   for (const auto& c : cases) {
     ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLOROP, c.op), S_OK);
-    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLORARG2, 3 /* D3DTA_TFACTOR */), S_OK);
+    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR), S_OK);
     Quad(0, 0, 8, 4, 0, 0, 1, 1);
     EXPECT_EQ(Pixels()[0], c.expected) << c.op;
   }
