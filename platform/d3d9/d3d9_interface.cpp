@@ -35,7 +35,9 @@ void SetDisplayFactory(DisplayFactory factory) {
 Direct3D9::Direct3D9(std::unique_ptr<Display> display) : display_(std::move(display)) { TakeCreatorReference(); }
 
 HRESULT Direct3D9::GetAdapterDisplayMode(UINT Adapter, D3DDISPLAYMODE* pMode) {
-  if (pMode == nullptr || Adapter != D3DADAPTER_DEFAULT) return D3DERR_INVALIDCALL;
+  if (pMode == nullptr) return D3DERR_INVALIDCALL;
+  *pMode = {};
+  if (Adapter != D3DADAPTER_DEFAULT) return D3DERR_INVALIDCALL;
   DisplayMode mode;
   if (const HRESULT hr = display_->CurrentMode(&mode); FAILED(hr)) return hr;
   *pMode = {mode.width, mode.height, mode.refreshRate, D3DFMT_X8R8G8B8};

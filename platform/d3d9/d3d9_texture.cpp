@@ -36,7 +36,9 @@ Texture::Texture(Device* device, std::vector<PixelBuffer> levels, DWORD usage, D
 }
 
 HRESULT Texture::GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) {
-  if (pDesc == nullptr || Level >= levels_.size()) return D3DERR_INVALIDCALL;
+  if (pDesc == nullptr) return D3DERR_INVALIDCALL;
+  *pDesc = {};
+  if (Level >= levels_.size()) return D3DERR_INVALIDCALL;
   *pDesc = {format_, D3DRTYPE_SURFACE, usage_, pool_, D3DMULTISAMPLE_NONE, 0, levels_[Level].Width(),
             levels_[Level].Height()};
   return S_OK;
