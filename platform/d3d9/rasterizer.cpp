@@ -262,7 +262,7 @@ class TriangleDrawer {
   bool constantDepth_ = true;
   std::uint32_t depthValue_ = 0;
   std::vector<std::uint16_t> blended_;
-  // For screen-aligned bilinear drawing, the texel column and weights of each pixel column,
+  // For screen-aligned drawing, the texel column (and bilinear weights) of each pixel column,
   // the same on every row.
   int columnX0_ = 0;
   std::vector<std::int32_t> columnIndex_;
@@ -374,13 +374,18 @@ bool TriangleDrawer::Setup(const RasterVertex* v[3], bool reversed) {
     s_.ref += kTexBias;
     t_.ref += kTexBias;
     passTexel_ = PassesTexel(setup_);
-    if (linear_ && t_.dx == 0 && s_.dy == 0 && maxX - minX < 65536) {
+    if (t_.dx == 0 && s_.dy == 0 && maxX - minX < 65536) {
       columnX0_ = static_cast<int>(minX);
       const auto n = static_cast<std::size_t>(maxX - minX + 1);
       columnIndex_.resize(n);
-      columnWeights_.resize(8 * n);
+      if (linear_) columnWeights_.resize(8 * n);
       for (std::size_t i = 0; i < n; ++i) {
-        const i64 sb = s_.At(columnX0_ + static_cast<int>(i), s_.yr) - kTexHalf;
+        const i64 at = s_.At(columnX0_ + static_cast<int>(i), s_.yr);
+        if (!linear_) {
+          columnIndex_[i] = static_cast<std::int32_t>(std::clamp<i64>(at >> kTexFrac, INT32_MIN, INT32_MAX));
+          continue;
+        }
+        const i64 sb = at - kTexHalf;
         const auto fx = static_cast<std::uint16_t>((sb >> (kTexFrac - 8)) & 0xFF);
         columnIndex_[i] = static_cast<std::int32_t>(std::clamp<i64>(sb >> kTexFrac, INT32_MIN, INT32_MAX));
         for (int c = 0; c < 4; ++c) {
@@ -483,7 +488,13 @@ void TriangleDrawer::TexelRun(std::uint32_t* dst, int y, int x0, int x1) {
     int ia = x0, ib = x0;
     if (!border) IndexRange(S, dS, x0, x1, 0, w - 1, &ia, &ib);
     for (int x = x0; x < ia; ++x) dst[x] = SamplePoint(level, sampler, S + dS * (x - x0), T);
-    if (ia < ib) PointSpan(dst + ia, static_cast<std::size_t>(ib - ia), TexelRow(level, row), S + dS * (ia - x0), dS);
+    if (ia < ib) {
+      if (!columnIndex_.empty())
+        PointSpanTable(dst + ia, static_cast<std::size_t>(ib - ia), TexelRow(level, row),
+                       columnIndex_.data() + (ia - columnX0_));
+      else
+        PointSpan(dst + ia, static_cast<std::size_t>(ib - ia), TexelRow(level, row), S + dS * (ia - x0), dS);
+    }
     for (int x = std::max(ib, ia); x < x1; ++x) dst[x] = SamplePoint(level, sampler, S + dS * (x - x0), T);
     return;
   }

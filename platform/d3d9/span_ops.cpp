@@ -114,9 +114,28 @@ __attribute__((target("avx2"))) std::size_t BlendColumnTableAvx2(std::uint32_t* 
   }
   return i;
 }
+
+__attribute__((target("avx2"))) std::size_t PointSpanTableAvx2(std::uint32_t* dst, std::size_t count,
+                                                               const std::uint32_t* row, const std::int32_t* column) {
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + i));
+    const __m256i texels = _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), index, 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), texels);
+  }
+  return i;
+}
 #endif
 
 }  // namespace
+
+void PointSpanTable(std::uint32_t* dst, std::size_t count, const std::uint32_t* row, const std::int32_t* column) {
+  std::size_t i = 0;
+#if defined(QM_HAVE_AVX2_PATH)
+  if (HasAvx2()) i = PointSpanTableAvx2(dst, count, row, column);
+#endif
+  for (; i < count; ++i) dst[i] = row[column[i]];
+}
 
 void AllowWideVectors(bool allow) {
 #if defined(QM_HAVE_AVX2_PATH)

@@ -16,6 +16,9 @@ void FillPixels(std::uint32_t* dst, std::size_t count, std::uint32_t colour);
 // dst[i] = row[(s + i * ds) >> 32] for i < count; every index lies inside the row.
 void PointSpan(std::uint32_t* dst, std::size_t count, const std::uint32_t* row, std::int64_t s, std::int64_t ds);
 
+// dst[i] = row[column[i]] for i < count.
+void PointSpanTable(std::uint32_t* dst, std::size_t count, const std::uint32_t* row, const std::int32_t* column);
+
 // The vertical half of bilinear filtering: for each of `count` texels, the four channels of
 // top * (256 - fy) + bottom * fy, which fit 16 bits because the weights add up to 256.
 void BlendRows(std::uint16_t* out, const std::uint32_t* top, const std::uint32_t* bottom, std::size_t count,

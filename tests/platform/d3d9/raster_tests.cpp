@@ -452,3 +452,62 @@ TEST_F(ViewerQuadTest, CornersAtSixteenTwelveCoverExactlyTheFramedPixels) {
 
 }  // namespace
 }  // namespace d3d9_test
+
+namespace d3d9_test {
+namespace {
+
+class MipTest : public DeviceTest {
+ protected:
+  MipTest() : DeviceTest(8, 8) {}
+};
+
+TEST_F(MipTest, NearestLevelUnderMinificationAndTheTopLevelWithoutMipFilter) {
+  // Level 0 red (8x8), level 1 green (4x4), level 2 blue (2x2), level 3 white.
+  Com<IDirect3DTexture9> texture;
+  ASSERT_EQ(device->CreateTexture(8, 8, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture.put(), nullptr), S_OK);
+  ASSERT_EQ(texture->GetLevelCount(), 4u);
+  const std::uint32_t colours[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+  for (UINT level = 0; level < 4; ++level) {
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(level, &locked, nullptr, 0), S_OK);
+    const UINT size = 8u >> level;
+    for (UINT y = 0; y < size; ++y)
+      for (UINT x = 0; x < size; ++x)
+        reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked.pBits) + locked.Pitch * static_cast<std::int32_t>(y))[x] = colours[level];
+    ASSERT_EQ(texture->UnlockRect(level), S_OK);
+  }
+  ASSERT_EQ(device->SetTexture(0, texture.get()), S_OK);
+  ASSERT_EQ(device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE), S_OK);
+  struct {
+    DWORD mipFilter, maxMipLevel;
+    float size;  // the texture is drawn onto size x size pixels
+    std::uint32_t expected;
+  } cases[] = {
+      {D3DTEXF_NONE, 0, 2, 0xFFFF0000u},   // no mip filter: always the top level
+      {D3DTEXF_POINT, 0, 8, 0xFFFF0000u},  // one texel per pixel: the top level
+      {D3DTEXF_POINT, 0, 4, 0xFF00FF00u},  // two texels per pixel: level 1
+      {D3DTEXF_POINT, 0, 2, 0xFF0000FFu},  // four: level 2
+      {D3DTEXF_POINT, 2, 8, 0xFF0000FFu},  // no level above 2 is used
+      {D3DTEXF_POINT, 0, 1, 0xFFFFFFFFu},  // eight: the last level
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(device->SetSamplerState(0, D3DSAMP_MIPFILTER, c.mipFilter), S_OK);
+    ASSERT_EQ(device->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, c.maxMipLevel), S_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0), S_OK);
+    Draw({{0, 0, 0, 1, 0, 0}, {c.size, 0, 0, 1, 1, 0}, {0, c.size, 0, 1, 0, 1}, {c.size, c.size, 0, 1, 1, 1}});
+    EXPECT_EQ(Pixels()[0], c.expected) << c.mipFilter << " " << c.maxMipLevel << " " << c.size;
+  }
+}
+
+TEST_F(MipTest, TextureWithoutAlphaReadsOpaque) {
+  Com<IDirect3DTexture9> texture;
+  ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, texture.put(), nullptr), S_OK);
+  FillTexture(texture.get(), 2, 2, {0x00112233u, 0x00112233u, 0x00112233u, 0x00112233u});
+  ASSERT_EQ(device->SetTexture(0, texture.get()), S_OK);
+  ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0), S_OK);
+  Draw({{0, 0, 0, 1, 0, 0}, {8, 0, 0, 1, 1, 0}, {0, 8, 0, 1, 0, 1}, {8, 8, 0, 1, 1, 1}});
+  for (std::uint32_t p : Pixels()) ASSERT_EQ(p, 0xFF112233u);
+}
+
+}  // namespace
+}  // namespace d3d9_test

@@ -49,6 +49,7 @@ class Sdl2Display final : public Display {
 
   ~Sdl2Display() override {
     LeaveFullscreen();
+    if (watching_) SDL_DelEventWatch(&Sdl2Display::Watch, this);
     if (videoReady_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
@@ -103,11 +104,21 @@ class Sdl2Display final : public Display {
                    std::chrono::nanoseconds(std::chrono::seconds(1)) / rate,
                    presenter_->SwapIntervalSet());
     focusSeen_ = false;
+    lost_ = false;  // a loss belongs to the full-screen session it ended
+    // The application may stop presenting while its window is minimised and go on once it is
+    // back; only the window events in between tell that the display was lost meanwhile.
+    if (!watching_) {
+      SDL_AddEventWatch(&Sdl2Display::Watch, this);
+      watching_ = true;
+    }
     return S_OK;
   }
 
   void LeaveFullscreen() override {
     SDL_Window* window = Window();
+    // Forgotten first, so the window events of the way back are not taken for a loss.
+    window_ = nullptr;
+    windowId_ = 0;
     if (window != nullptr) {
       presenter_.reset();
       Restore(window, previous_);
@@ -116,8 +127,6 @@ class Sdl2Display final : public Display {
       presenter_.reset();
     }
     pacer_.reset();
-    window_ = nullptr;
-    windowId_ = 0;
   }
 
   HRESULT PresentFrame(const FrameView& frame) override {
@@ -138,7 +147,8 @@ class Sdl2Display final : public Display {
       lost_ = true;
       return true;
     }
-    SDL_PumpEvents();
+    SDL_PumpEvents();  // runs Watch on whatever the window system reported since
+    if (lost_) return true;
     const Uint32 flags = SDL_GetWindowFlags(window);
     const bool away = (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0 ||
                       (flags & SDL_WINDOW_FULLSCREEN) == 0;
@@ -159,6 +169,30 @@ class Sdl2Display final : public Display {
     bool hadMode = false;
     SDL_DisplayMode mode{};
   };
+
+  // Called by SDL as each event enters its queue, whoever pumps it.
+  static int SDLCALL Watch(void* self, SDL_Event* event) {
+    static_cast<Sdl2Display*>(self)->OnEvent(*event);
+    return 1;
+  }
+
+  void OnEvent(const SDL_Event& event) {
+    if (event.type != SDL_WINDOWEVENT || windowId_ == 0 || event.window.windowID != windowId_) {
+      return;
+    }
+    switch (event.window.event) {
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+        focusSeen_ = true;
+        break;
+      case SDL_WINDOWEVENT_MINIMIZED:
+      case SDL_WINDOWEVENT_HIDDEN:
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+        if (focusSeen_) lost_ = true;
+        break;
+      default:
+        break;
+    }
+  }
 
   static void Restore(SDL_Window* window, const Previous& previous) {
     SDL_SetWindowFullscreen(window, previous.flags);
@@ -181,6 +215,7 @@ class Sdl2Display final : public Display {
   std::optional<FramePacer> pacer_;
   bool focusSeen_ = false;
   bool lost_ = false;
+  bool watching_ = false;
 };
 
 }  // namespace

@@ -362,6 +362,40 @@ TEST_P(Sdl2DisplayLoss, LeavingFullScreenLosesTheDeviceForGood) {
   EXPECT_TRUE(display_->IsLost());
 }
 
+// An application stops presenting while its window is minimised and starts again once it is
+// back; by then the window looks as it did before, and the loss must still be known.
+TEST_P(Sdl2DisplayLoss, LossWhileNothingIsPresentedIsStillALoss) {
+  ASSERT_NO_FATAL_FAILURE(StartHidden());
+  ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
+  const TestFrame frame(ScreenWidth(), ScreenHeight(), 9);
+  ASSERT_TRUE(PresentUntilFocused(frame));
+
+  ASSERT_TRUE(GetParam().act(window_, *x_));
+  const auto drainedFlags = [&] {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+    }
+    return SDL_GetWindowFlags(window_);
+  };
+  ASSERT_TRUE(WaitFor(10s, [&] {
+    const Uint32 flags = drainedFlags();
+    return (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0 ||
+           (flags & SDL_WINDOW_INPUT_FOCUS) == 0;
+  })) << "the window never left";
+
+  SDL_RestoreWindow(window_);
+  SDL_ShowWindow(window_);
+  SDL_RaiseWindow(window_);
+  ASSERT_TRUE(WaitFor(10s, [&] {
+    const Uint32 flags = drainedFlags();
+    return (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0 &&
+           (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+  })) << "the window never came back";
+
+  EXPECT_EQ(display_->PresentFrame(frame.View()), D3DERR_DEVICELOST);
+  EXPECT_TRUE(display_->IsLost());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Ways, Sdl2DisplayLoss,
     testing::Values(Loss{"Iconified",
