@@ -21,9 +21,10 @@
 //     of the texture blending (DISABLE, SELECTARG1/2, MODULATE, MODULATE2X/4X, ADD,
 //     ADDSIGNED, SUBTRACT on DIFFUSE, CURRENT, TEXTURE, TFACTOR), point and bilinear
 //     sampling (D3DTEXF_ANISOTROPIC samples as bilinear), wrap, mirror, clamp, border and
-//     mirror-once addressing, nearest-level mip selection
+//     mirror-once addressing, nearest-level mip selection, the alpha test, alpha blending
+//     (every blend factor and operation of one colour-and-alpha blend) and the colour write mask
 // Not implemented: QueryInterface, Reset, shaders, index buffers, transformed vertices,
-// points and lines, alpha blending and the alpha and stencil tests (their states are kept),
+// points and lines, the stencil test (its states are kept), fog, separate alpha blending,
 // blending between mip levels, presentation rectangles.
 //
 // Objects are reference counted as in COM: each starts with one reference held

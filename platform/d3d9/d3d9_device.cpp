@@ -20,6 +20,9 @@ constexpr DWORD kPositionMask = 0x400E;  // D3DFVF_POSITION_MASK
 constexpr DWORD kFvfNormal = 0x010;
 constexpr DWORD kFvfPointSize = 0x020;
 constexpr DWORD kFvfSpecular = 0x080;
+constexpr auto kColorWriteEnable = static_cast<D3DRENDERSTATETYPE>(168);
+constexpr auto kBlendOp = static_cast<D3DRENDERSTATETYPE>(171);
+constexpr auto kBlendFactor = static_cast<D3DRENDERSTATETYPE>(193);
 
 UINT TexCoordCount(DWORD fvf) { return (fvf >> 8) & 0xF; }
 
@@ -448,6 +451,20 @@ HRESULT Device::DrawPrimitiveUnchecked(D3DPRIMITIVETYPE type, UINT start, UINT c
   const auto& t = state_.stage[0];
   setup.stage = {t[D3DTSS_COLOROP], t[D3DTSS_COLORARG1], t[D3DTSS_COLORARG2], t[D3DTSS_ALPHAOP],
                  t[D3DTSS_ALPHAARG1], t[D3DTSS_ALPHAARG2], r[D3DRS_TEXTUREFACTOR]};
+  BlendSetup& blend = setup.blend;
+  blend.alphaTest = r[D3DRS_ALPHATESTENABLE] != FALSE;
+  blend.alphaFunc = r[D3DRS_ALPHAFUNC];
+  blend.alphaRef = r[D3DRS_ALPHAREF] & 0xFF;
+  blend.enabled = r[D3DRS_ALPHABLENDENABLE] != FALSE;
+  blend.srcBlend = r[D3DRS_SRCBLEND];
+  blend.destBlend = r[D3DRS_DESTBLEND];
+  blend.op = r[kBlendOp];
+  blend.factor = r[kBlendFactor];
+  const DWORD mask = r[kColorWriteEnable];
+  // D3DCOLORWRITEENABLE_RED, _GREEN, _BLUE and _ALPHA are bits 0 to 3.
+  blend.writeMask = ((mask & 1) ? 0x00FF0000u : 0) | ((mask & 2) ? 0x0000FF00u : 0) | ((mask & 4) ? 0x000000FFu : 0) |
+                    ((mask & 8) ? 0xFF000000u : 0);
+  blend.perPixel = blend.alphaTest || blend.enabled || blend.writeMask != 0xFFFFFFFFu;
   SamplerSetup sampler;
   if (const Texture* texture = textures_[0].get()) {
     const auto& s = state_.sampler[0];

@@ -223,6 +223,52 @@ bool PassesTexel(const DrawSetup& d) {
   return passes(s.colorOp, s.colorArg1, s.colorArg2) && passes(s.alphaOp, s.alphaArg1, s.alphaArg2);
 }
 
+std::uint32_t BlendFactor(DWORD factor, std::uint32_t src, std::uint32_t dst, std::uint32_t constant, int shift) {
+  const std::uint32_t sa = src >> 24, da = dst >> 24;
+  switch (factor) {
+    case 1: return 0;                                 // D3DBLEND_ZERO
+    case 2: return 255;                               // D3DBLEND_ONE
+    case 3: return Channel(src, shift);               // D3DBLEND_SRCCOLOR
+    case 4: return 255 - Channel(src, shift);         // D3DBLEND_INVSRCCOLOR
+    case 5: return sa;                                // D3DBLEND_SRCALPHA
+    case 6: return 255 - sa;                          // D3DBLEND_INVSRCALPHA
+    case 7: return da;                                // D3DBLEND_DESTALPHA
+    case 8: return 255 - da;                          // D3DBLEND_INVDESTALPHA
+    case 9: return Channel(dst, shift);               // D3DBLEND_DESTCOLOR
+    case 10: return 255 - Channel(dst, shift);        // D3DBLEND_INVDESTCOLOR
+    case 11: return shift == 24 ? 255 : std::min(sa, 255 - da);  // D3DBLEND_SRCALPHASAT
+    case 14: return Channel(constant, shift);         // D3DBLEND_BLENDFACTOR
+    case 15: return 255 - Channel(constant, shift);   // D3DBLEND_INVBLENDFACTOR
+    default: return 255;
+  }
+}
+
+std::uint32_t BlendPixel(const BlendSetup& b, std::uint32_t src, std::uint32_t dst) {
+  DWORD srcFactor = b.srcBlend, dstFactor = b.destBlend;
+  if (srcFactor == 12) {  // D3DBLEND_BOTHSRCALPHA: source alpha and its inverse
+    srcFactor = 5;
+    dstFactor = 6;
+  } else if (srcFactor == 13) {  // D3DBLEND_BOTHINVSRCALPHA
+    srcFactor = 6;
+    dstFactor = 5;
+  }
+  std::uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int s = static_cast<int>((Channel(src, shift) * BlendFactor(srcFactor, src, dst, b.factor, shift) + 127) / 255);
+    const int d = static_cast<int>((Channel(dst, shift) * BlendFactor(dstFactor, src, dst, b.factor, shift) + 127) / 255);
+    int value;
+    switch (b.op) {
+      case 2: value = s - d; break;            // D3DBLENDOP_SUBTRACT
+      case 3: value = d - s; break;            // D3DBLENDOP_REVSUBTRACT
+      case 4: value = std::min(Channel(src, shift), Channel(dst, shift)); break;  // D3DBLENDOP_MIN
+      case 5: value = std::max(Channel(src, shift), Channel(dst, shift)); break;  // D3DBLENDOP_MAX
+      default: value = s + d; break;           // D3DBLENDOP_ADD
+    }
+    out |= static_cast<std::uint32_t>(std::clamp(value, 0, 255)) << shift;
+  }
+  return out;
+}
+
 class TriangleDrawer {
  public:
   TriangleDrawer(const RasterTarget& target, const DrawSetup& setup) : target_(target), setup_(setup) {}
@@ -236,6 +282,9 @@ class TriangleDrawer {
  private:
   void Row(int y, int x0, int x1);
   void ShadeRun(int y, int x0, int x1);
+  // The colours of [x0, x1) into dst[x0] .. dst[x1 - 1].
+  void ShadeInto(std::uint32_t* dst, int y, int x0, int x1);
+  void BlendedRow(int y, int x0, int x1);
   void TexelRun(std::uint32_t* dst, int y, int x0, int x1);
   std::uint32_t DiffuseAt(int x, int y) const;
   std::uint32_t DepthAt(int x, int y) const {
@@ -262,6 +311,7 @@ class TriangleDrawer {
   bool constantDepth_ = true;
   std::uint32_t depthValue_ = 0;
   std::vector<std::uint16_t> blended_;
+  std::vector<std::uint32_t> shaded_;
   // For screen-aligned drawing, the texel column (and bilinear weights) of each pixel column,
   // the same on every row.
   int columnX0_ = 0;
@@ -418,6 +468,10 @@ void TriangleDrawer::DrawRow(i64 y) {
 }
 
 void TriangleDrawer::Row(int y, int x0, int x1) {
+  if (setup_.blend.perPixel) {
+    BlendedRow(y, x0, x1);
+    return;
+  }
   DepthBuffer* depth = target_.depth;
   if (!setup_.depthTest || depth == nullptr) {
     ShadeRun(y, x0, x1);
@@ -449,6 +503,29 @@ void TriangleDrawer::Row(int y, int x0, int x1) {
   }
 }
 
+void TriangleDrawer::BlendedRow(int y, int x0, int x1) {
+  // Alpha test, depth test, blending and the write mask, pixel by pixel: a pixel the alpha test
+  // rejects writes neither colour nor depth.
+  const BlendSetup& b = setup_.blend;
+  if (shaded_.size() < static_cast<std::size_t>(x1)) shaded_.resize(target_.colour.width);
+  std::uint32_t* colours = shaded_.data();
+  ShadeInto(colours, y, x0, x1);
+  std::uint32_t* dst = target_.colour.Row(static_cast<UINT>(y));
+  const bool depth = setup_.depthTest && target_.depth != nullptr;
+  std::uint32_t* stored = depth ? target_.depth->MaterializedRow(static_cast<UINT>(y)) : nullptr;
+  for (int x = x0; x < x1; ++x) {
+    const std::uint32_t src = colours[x];
+    if (b.alphaTest && !DepthPasses(b.alphaFunc, src >> 24, b.alphaRef)) continue;
+    if (depth) {
+      const std::uint32_t z = DepthAt(x, y);
+      if (!DepthPasses(setup_.depthFunc, z, stored[x])) continue;
+      if (setup_.depthWrite) stored[x] = z;
+    }
+    const std::uint32_t out = b.enabled ? BlendPixel(b, src, dst[x]) : src;
+    dst[x] = (out & b.writeMask) | (dst[x] & ~b.writeMask);
+  }
+}
+
 std::uint32_t TriangleDrawer::DiffuseAt(int x, int y) const {
   if (flatColour_) return diffuse_;
   std::uint32_t out = 0;
@@ -459,8 +536,9 @@ std::uint32_t TriangleDrawer::DiffuseAt(int x, int y) const {
   return out;
 }
 
-void TriangleDrawer::ShadeRun(int y, int x0, int x1) {
-  std::uint32_t* dst = target_.colour.Row(static_cast<UINT>(y));
+void TriangleDrawer::ShadeRun(int y, int x0, int x1) { ShadeInto(target_.colour.Row(static_cast<UINT>(y)), y, x0, x1); }
+
+void TriangleDrawer::ShadeInto(std::uint32_t* dst, int y, int x0, int x1) {
   if (!textured_) {
     for (int x = x0; x < x1; ++x) dst[x] = Shade(setup_.stage, 0xFFFFFFFFu, DiffuseAt(x, y));
     return;

@@ -54,6 +54,20 @@ struct StageSetup {
   std::uint32_t textureFactor = 0xFFFFFFFFu;
 };
 
+// Alpha test, blending and the colour write mask; any of them sends drawing pixel by pixel.
+struct BlendSetup {
+  bool perPixel = false;
+  bool alphaTest = false;
+  DWORD alphaFunc = D3DCMP_ALWAYS;
+  std::uint32_t alphaRef = 0;
+  bool enabled = false;
+  DWORD srcBlend = 2;   // D3DBLEND_ONE
+  DWORD destBlend = 1;  // D3DBLEND_ZERO
+  DWORD op = 1;         // D3DBLENDOP_ADD
+  std::uint32_t factor = 0xFFFFFFFFu;
+  std::uint32_t writeMask = 0xFFFFFFFFu;  // per byte
+};
+
 struct DrawSetup {
   DWORD cullMode = D3DCULL_CCW;
   bool depthTest = false;
@@ -63,6 +77,7 @@ struct DrawSetup {
   bool flatShading = false;
   const SamplerSetup* sampler = nullptr;  // null: no texture on stage 0
   StageSetup stage;
+  BlendSetup blend;
 };
 
 struct RasterTarget {

@@ -511,3 +511,52 @@ TEST_F(MipTest, TextureWithoutAlphaReadsOpaque) {
 
 }  // namespace
 }  // namespace d3d9_test
+
+namespace d3d9_test {
+namespace {
+
+class BlendTest : public DeviceTest {
+ protected:
+  BlendTest() : DeviceTest(4, 4) {}
+  void SetUp() override {
+    DeviceTest::SetUp();
+    ASSERT_EQ(device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE), S_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF204060u, 1.0f, 0), S_OK);
+  }
+  void DrawTexel(std::uint32_t texel, float z = 0.5f) {
+    texture_ = MakeTexture(1, 1, {texel});
+    ASSERT_EQ(device->SetTexture(0, texture_.get()), S_OK);
+    Draw({{0, 0, z, 1, 0, 0}, {4, 0, z, 1, 1, 0}, {0, 4, z, 1, 0, 1}, {4, 4, z, 1, 1, 1}});
+  }
+  Com<IDirect3DTexture9> texture_;
+};
+
+TEST_F(BlendTest, SourceAlphaOverTheTarget) {
+  ASSERT_EQ(device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE), S_OK);
+  ASSERT_EQ(device->SetRenderState(D3DRS_SRCBLEND, 5 /* D3DBLEND_SRCALPHA */), S_OK);
+  ASSERT_EQ(device->SetRenderState(D3DRS_DESTBLEND, 6 /* D3DBLEND_INVSRCALPHA */), S_OK);
+  DrawTexel(0x80FFFFFFu);
+  // Each channel: c * 128/255 + d * 127/255, each product rounded: 255 -> 128, 0x20 -> 16, 0x40 -> 32, 0x60 -> 48;
+  // alpha 128 * 128/255 + 255 * 127/255 = 64 + 127.
+  EXPECT_EQ(Pixels()[5], 0xBF90A0B0u);
+}
+
+TEST_F(BlendTest, AlphaTestRejectsColourAndDepth) {
+  ASSERT_EQ(device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE), S_OK);
+  ASSERT_EQ(device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER), S_OK);
+  ASSERT_EQ(device->SetRenderState(D3DRS_ALPHAREF, 0x80), S_OK);
+  DrawTexel(0x80FF0000u, 0.25f);  // alpha 0x80 is not greater: nothing drawn
+  EXPECT_EQ(Pixels()[0], 0xFF204060u);
+  ASSERT_EQ(device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE), S_OK);
+  DrawTexel(0xFF00FF00u, 0.5f);  // the rejected pixels left the depth at 1.0
+  EXPECT_EQ(Pixels()[0], 0xFF00FF00u);
+}
+
+TEST_F(BlendTest, WriteMaskKeepsTheMaskedChannels) {
+  ASSERT_EQ(device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(168) /* D3DRS_COLORWRITEENABLE */, 0x1 | 0x8), S_OK);
+  DrawTexel(0x11AABBCCu);
+  EXPECT_EQ(Pixels()[0], 0x11AA4060u);
+}
+
+}  // namespace
+}  // namespace d3d9_test
