@@ -9,6 +9,8 @@
 #include <atomic>
 #include <csignal>
 #include <pthread.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <memory>
@@ -628,17 +630,52 @@ class ThrowingForm : public TForm {
 
 class CreateException : public Forms, public ::testing::WithParamInterface<int> {};
 
-// Finds the message box by its title, presses Return in it and waits until it is gone.
-void AnswerMessageBox(const std::string& title, std::atomic<bool>* seen, std::atomic<bool>* gone) {
+// Finds the message box by its title and presses Return in it until it is gone; a box that never
+// answers is closed from the server side, so a case fails instead of hanging. Exit status 0:
+// answered; 1: no box; 2: had to be killed.
+int AnswerMessageBox(const std::string& title) {
   XProbe x;
-  Window box = 0;
+  XWindow box = 0;
   WaitFor([&] { return (box = x.FindViewableByName(title)) != 0; }, nullptr, 15000ms);
-  if (box == 0) return;
-  *seen = true;
-  x.Focus(box);
-  x.Tap(XK_Return);
-  *gone = WaitFor([&] { return !x.Viewable(box); }, nullptr, 10000ms);
+  if (box == 0) return 1;
+  auto lastTap = std::chrono::steady_clock::now() - 1s;
+  const bool gone = WaitFor([&] { return !x.Viewable(box); },
+                            [&] {
+                              if (std::chrono::steady_clock::now() - lastTap < 250ms) return;
+                              lastTap = std::chrono::steady_clock::now();
+                              x.Focus(box);
+                              x.Tap(XK_Return);
+                            },
+                            10000ms);
+  if (gone) return 0;
+  x.KillClientOf(box);
+  return 2;
 }
+
+// SDL shows the box from a forked child, and a fork while another thread of this process is inside
+// Xlib would leave the child stuck on Xlib's lock; so the answer comes from another process.
+class BoxAnswerer {
+ public:
+  explicit BoxAnswerer(const std::string& title) {
+    std::string self = "/proc/self/exe";
+    std::string flag = "--answer-message-box";
+    std::string name = title;
+    char* argv[] = {self.data(), flag.data(), name.data(), nullptr};
+    if (posix_spawn(&pid_, self.c_str(), nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+  }
+  // The answerer's exit status, -1 where it could not be run.
+  int Wait() {
+    if (pid_ < 0) return -1;
+    int status = 0;
+    if (waitpid(pid_, &status, 0) != pid_ || !WIFEXITED(status)) return -1;
+    pid_ = -1;
+    return WEXITSTATUS(status);
+  }
+  ~BoxAnswerer() { Wait(); }
+
+ private:
+  pid_t pid_ = -1;
+};
 
 TEST_P(CreateException, GoesToTheHandlerWhoseBoxClosesOnReturnAndTheFormStillOpens) {
   const ThrowCase cases[] = {
@@ -650,17 +687,13 @@ TEST_P(CreateException, GoesToTheHandlerWhoseBoxClosesOnReturnAndTheFormStillOpe
   const std::string title = "Forms test " + std::to_string(GetParam());
   app_->SetTitle(title);
   ThrowingForm::raise = c.raise;
-  std::atomic<bool> seen{false};
-  std::atomic<bool> gone{false};
-  std::thread answer(AnswerMessageBox, title, &seen, &gone);
+  BoxAnswerer answerer(title);
   ::testing::internal::CaptureStderr();
   ThrowingForm* form = nullptr;
   app_->CreateForm(form);
   const std::string err = ::testing::internal::GetCapturedStderr();
-  answer.join();
   ThrowingForm::raise = nullptr;
-  EXPECT_TRUE(seen) << "no window titled " << title;
-  EXPECT_TRUE(gone);
+  EXPECT_EQ(answerer.Wait(), 0) << "1: no window titled " << title << "; 2: it did not close on Return";
   EXPECT_EQ(err, title + ": " + c.message + "\n");
   ASSERT_NE(form, nullptr);
   EXPECT_TRUE(form->startedCreate);
@@ -686,14 +719,11 @@ TEST_F(Forms, ExceptionInAnEventHandlerDuringRunIsShownAndTheLoopGoesOn) {
     if (idleCalls == 1) throw EInOutError(5, "Access denied");
     if (idleCalls == 2) form->Close();
   };
-  std::atomic<bool> seen{false};
-  std::atomic<bool> gone{false};
-  std::thread answer(AnswerMessageBox, title, &seen, &gone);
+  BoxAnswerer answerer(title);
   ::testing::internal::CaptureStderr();
   app_->Run();
   const std::string err = ::testing::internal::GetCapturedStderr();
-  answer.join();
-  EXPECT_TRUE(seen);
+  EXPECT_EQ(answerer.Wait(), 0);
   EXPECT_EQ(idleCalls, 2);
   EXPECT_EQ(err, title + ": Access denied\n");
 }
@@ -702,6 +732,7 @@ TEST_F(Forms, ExceptionInAnEventHandlerDuringRunIsShownAndTheLoopGoesOn) {
 
 int main(int argc, char** argv) {
   XProbe::InitThreads();
+  if (argc == 3 && std::string(argv[1]) == "--answer-message-box") return AnswerMessageBox(argv[2]);
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
   return RUN_ALL_TESTS();

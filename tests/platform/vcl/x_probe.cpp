@@ -51,6 +51,9 @@ std::vector<unsigned char> Property(Display* display, Window window, const char*
   return result;
 }
 
+// Windows come and go while the tree is walked; errors about vanished ones are expected.
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
 
 std::string XProbe::NetWmName(Window window) {
@@ -96,11 +99,21 @@ long XProbe::MotifDecorations(Window window) {
 }
 
 XWindow XProbe::FindViewableByName(const std::string& name) {
+  auto* previous = XSetErrorHandler(IgnoreErrors);
+  const XWindow found = FindViewable(name);
+  XSync(display_, False);
+  XSetErrorHandler(previous);
+  return found;
+}
+
+XWindow XProbe::FindViewable(const std::string& name) {
   std::vector<Window> pending{Root()};
   while (!pending.empty()) {
     const Window window = pending.back();
     pending.pop_back();
-    if (window != Root() && Viewable(window) && (NetWmName(window) == name || WmName(window) == name)) return window;
+    if (window != Root() && ViewableUnchecked(window) && (NetWmName(window) == name || WmName(window) == name)) {
+      return window;
+    }
     Window root = 0;
     Window parent = 0;
     Window* children = nullptr;
@@ -112,12 +125,6 @@ XWindow XProbe::FindViewableByName(const std::string& name) {
   }
   return 0;
 }
-
-namespace {
-
-int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
-
-}  // namespace
 
 bool XProbe::Viewable(Window window) {
   XWindowAttributes attributes{};
@@ -202,6 +209,11 @@ void XProbe::Focus(Window window) {
   XSetErrorHandler(previous);
 }
 
+void XProbe::KillClientOf(XWindow window) {
+  XKillClient(display_, window);
+  XSync(display_, False);
+}
+
 void XProbe::Sync() { XSync(display_, False); }
 
 bool WaitFor(const std::function<bool()>& cond, const std::function<void()>& step, std::chrono::milliseconds deadline) {
@@ -212,4 +224,9 @@ bool WaitFor(const std::function<bool()>& cond, const std::function<void()>& ste
     if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+}
+
+bool XProbe::ViewableUnchecked(XWindow window) {
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(display_, window, &attributes) != 0 && attributes.map_state == IsViewable;
 }

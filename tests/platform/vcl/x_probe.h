@@ -54,9 +54,13 @@ class XProbe {
   // Asks the window manager to close the window, as its close button does.
   void RequestClose(XWindow window);
   void Focus(XWindow window);
+  // Closes the connection of the client that made the window.
+  void KillClientOf(XWindow window);
   void Sync();
 
  private:
+  XWindow FindViewable(const std::string& name);
+  bool ViewableUnchecked(XWindow window);
   void RootMessage(XWindow window, const char* type, long data0, long data1);
   _XDisplay* display_;
 };
