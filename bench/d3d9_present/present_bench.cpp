@@ -3,8 +3,10 @@
 // Needs an X server of that size; from the build folder:
 //   ../tests/support/with-xvfb --size 1920x1080 bench/d3d9_present/qm_bench_present
 //
-// Upload: the frame copied into the renderer's texture and drawn (the CPU side of a Present).
-// UploadAndSwap: that plus the buffer swap, with no pacing: what a Present costs before it waits.
+// UploadAndSwap/<renderer>: the frame copied into the renderer's texture, drawn and swapped, with
+// no pacing: what a Present costs before it waits (the CPU column is this thread's share). The
+// copy is not timed apart: with the swap left out of the timing, the OpenGL upload spent about
+// as long again waiting for the previous swap, so the two only add up together.
 // Paced/<rate>: the whole Present of the display, wait included (one refresh per call), with the
 // shortest and longest present-to-present interval seen.
 // WindowSurface: the other way SDL offers, a copy into the window surface and its update.
@@ -74,20 +76,6 @@ std::unique_ptr<d3d9::Sdl2Presenter> MakePresenter(benchmark::State& state, SDL_
   return presenter;
 }
 
-void Upload(benchmark::State& state, const char* renderer, std::size_t padding) {
-  Screen screen;
-  auto presenter = MakePresenter(state, screen.window(), renderer);
-  if (!presenter) return;
-  const Frame frame(padding);
-  for (auto _ : state) {
-    if (!presenter->Upload(frame.View())) state.SkipWithError("upload failed");
-    state.PauseTiming();
-    presenter->Show();
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kWidth * kHeight * 4);
-}
-
 void UploadAndSwap(benchmark::State& state, const char* renderer, std::size_t padding) {
   Screen screen;
   auto presenter = MakePresenter(state, screen.window(), renderer);
@@ -101,15 +89,12 @@ void UploadAndSwap(benchmark::State& state, const char* renderer, std::size_t pa
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kWidth * kHeight * 4);
 }
 
-void BM_Upload_OpenGl(benchmark::State& state) { Upload(state, "opengl", 0); }
-void BM_Upload_OpenGl_PaddedPitch(benchmark::State& state) { Upload(state, "opengl", 64); }
-void BM_Upload_Software(benchmark::State& state) { Upload(state, "software", 0); }
-void BM_Upload_OpenGlEs2(benchmark::State& state) { Upload(state, "opengles2", 0); }
 void BM_UploadAndSwap_OpenGl(benchmark::State& state) { UploadAndSwap(state, "opengl", 0); }
 void BM_UploadAndSwap_OpenGl_PaddedPitch(benchmark::State& state) {
   UploadAndSwap(state, "opengl", 64);
 }
 void BM_UploadAndSwap_Software(benchmark::State& state) { UploadAndSwap(state, "software", 0); }
+// Not chosen: under Mesa on X its picture stays placed for the window's earlier size.
 void BM_UploadAndSwap_OpenGlEs2(benchmark::State& state) { UploadAndSwap(state, "opengles2", 0); }
 
 void BM_WindowSurface(benchmark::State& state) {
@@ -172,10 +157,6 @@ void BM_Paced_Present(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Upload_OpenGl)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Upload_OpenGl_PaddedPitch)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Upload_Software)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Upload_OpenGlEs2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UploadAndSwap_OpenGl)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UploadAndSwap_OpenGl_PaddedPitch)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UploadAndSwap_Software)->UseRealTime()->Unit(benchmark::kMillisecond);
