@@ -49,11 +49,15 @@ void Derivatives(const PlaneSetup& s, double f0, double f1, double f2, double* d
   *dfdy = (df2 * s.x10 - df1 * s.x20) * s.invArea;
 }
 
-bool MakePlane(const PlaneSetup& s, double f0, double f1, double f2, double scale, double limit, Plane* plane) {
+// False where the plane's values would not fit: a slope beyond `slopeLimit` per pixel or a value
+// at the reference pixel beyond `valueLimit` (the reference lies inside the drawn box, so
+// every value and every step stays well inside 64 bits).
+bool MakePlane(const PlaneSetup& s, double f0, double f1, double f2, double scale, double slopeLimit,
+               double valueLimit, Plane* plane) {
   double dfdx, dfdy;
   Derivatives(s, f0, f1, f2, &dfdx, &dfdy);
   const double ref = f0 + dfdx * (s.xr - s.x0) + dfdy * (s.yr - s.y0);
-  if (!(std::fabs(dfdx) <= limit && std::fabs(dfdy) <= limit && std::fabs(ref) <= limit * 64)) return false;
+  if (!(std::fabs(dfdx) <= slopeLimit && std::fabs(dfdy) <= slopeLimit && std::fabs(ref) <= valueLimit)) return false;
   plane->ref = std::llround(ref * scale);
   plane->dx = std::llround(dfdx * scale);
   plane->dy = std::llround(dfdy * scale);
@@ -367,8 +371,10 @@ bool TriangleDrawer::Setup(const RasterVertex* v[3], bool reversed) {
   s.x20 = static_cast<double>(X[2] - X[0]) / kSubpixel;
   s.y20 = static_cast<double>(Y[2] - Y[0]) / kSubpixel;
   s.invArea = static_cast<double>(kSubpixel * kSubpixel) / static_cast<double>(area);
-  s.xr = static_cast<int>(std::lround(s.x0));
-  s.yr = static_cast<int>(std::lround(s.y0));
+  // Planes are anchored at the pixel of the first vertex, so that its values come out exact,
+  // or at the nearest drawn pixel when that vertex lies off the target.
+  s.xr = static_cast<int>(std::clamp<i64>(std::llround(s.x0), minX_, maxX_));
+  s.yr = static_cast<int>(std::clamp<i64>(std::llround(s.y0), minY_, maxY_));
 
   const bool depth = setup_.depthTest && target_.depth != nullptr;
   if (depth) {
@@ -376,7 +382,7 @@ bool TriangleDrawer::Setup(const RasterVertex* v[3], bool reversed) {
     constantDepth_ = v[0]->z == v[1]->z && v[0]->z == v[2]->z;
     if (constantDepth_) {
       depthValue_ = static_cast<std::uint32_t>(std::lround(depth24(v[0]->z)));
-    } else if (!MakePlane(s, depth24(v[0]->z), depth24(v[1]->z), depth24(v[2]->z), 1 << kAttrFrac, 1e9, &z_)) {
+    } else if (!MakePlane(s, depth24(v[0]->z), depth24(v[1]->z), depth24(v[2]->z), 1 << kAttrFrac, 1 << 30, 1 << 30, &z_)) {
       return false;
     }
   }
@@ -389,7 +395,7 @@ bool TriangleDrawer::Setup(const RasterVertex* v[3], bool reversed) {
       for (int c = 0; c < 4; ++c) {
         const int shift = 8 * c;
         if (!MakePlane(s, Channel(v[0]->diffuse, shift), Channel(v[1]->diffuse, shift), Channel(v[2]->diffuse, shift),
-                       1 << kAttrFrac, 1e6, &colour_[c]))
+                       1 << kAttrFrac, 1 << 20, 1 << 30, &colour_[c]))
           return false;
       }
     }
@@ -414,9 +420,9 @@ bool TriangleDrawer::Setup(const RasterVertex* v[3], bool reversed) {
     levelIndex = std::min<UINT>(levelIndex, sampler->levelCount - 1);
     level_ = &sampler->levels[levelIndex];
     const double w = level_->width, h = level_->height;
-    const double limit = 1u << 20;
-    if (!MakePlane(s, v[0]->u * w, v[1]->u * w, v[2]->u * w, static_cast<double>(kTexOne), limit, &s_) ||
-        !MakePlane(s, v[0]->v * h, v[1]->v * h, v[2]->v * h, static_cast<double>(kTexOne), limit, &t_))
+    const double slope = 1 << 12, value = 1 << 28;  // texels
+    if (!MakePlane(s, v[0]->u * w, v[1]->u * w, v[2]->u * w, static_cast<double>(kTexOne), slope, value, &s_) ||
+        !MakePlane(s, v[0]->v * h, v[1]->v * h, v[2]->v * h, static_cast<double>(kTexOne), slope, value, &t_))
       return false;
     // Rounding of the plane can leave a coordinate that is exactly a whole texel a few units
     // short of it, which would floor to the texel before; a bias far below any filter's

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "tests/platform/d3d9/device_fixture.h"
@@ -556,6 +557,35 @@ TEST_F(BlendTest, WriteMaskKeepsTheMaskedChannels) {
   ASSERT_EQ(device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(168) /* D3DRS_COLORWRITEENABLE */, 0x1 | 0x8), S_OK);
   DrawTexel(0x11AABBCCu);
   EXPECT_EQ(Pixels()[0], 0x11AA4060u);
+}
+
+}  // namespace
+}  // namespace d3d9_test
+
+namespace d3d9_test {
+namespace {
+
+class GuardBandTest : public DeviceTest {
+ protected:
+  GuardBandTest() : DeviceTest(16, 16) {}
+};
+
+TEST_F(GuardBandTest, HugeTrianglesCoverTheTargetAndAbsurdOnesAreDropped) {
+  Com<IDirect3DTexture9> texture = MakeTexture(2, 1, {0xFF000000u, 0xFFFFFFFFu});
+  ASSERT_EQ(device->SetTexture(0, texture.get()), S_OK);
+  ASSERT_EQ(device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE), S_OK);
+  ASSERT_EQ(device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR), S_OK);
+  ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000u, 1.0f, 0), S_OK);
+  // Far off-screen corners; u runs 0..1 over a million pixels, so the target sees texel 0.
+  Draw({{-500000, -500000, 0, 1, 0, 0}, {500000, -500000, 0, 1, 1, 0}, {-500000, 500000, 0, 1, 0, 1},
+        {500000, 500000, 0, 1, 1, 1}});
+  for (std::uint32_t p : Pixels()) ASSERT_EQ(p >> 24, 0xFFu);
+  // Beyond the guard band, or with texture coordinates far past what the planes hold: nothing.
+  ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000u, 1.0f, 0), S_OK);
+  Draw({{-3e6f, -3e6f, 0, 1, 0, 0}, {3e6f, -3e6f, 0, 1, 1, 0}, {-3e6f, 3e6f, 0, 1, 0, 1}});
+  Draw({{0, 0, 0, 1, 0, 0}, {16, 0, 0, 1, 1e9f, 0}, {0, 16, 0, 1, 0, 1}});
+  Draw({{0, 0, 0, 1, std::numeric_limits<float>::quiet_NaN(), 0}, {16, 0, 0, 1, 1, 0}, {0, 16, 0, 1, 0, 1}});
+  for (std::uint32_t p : Pixels()) ASSERT_EQ(p, 0u);
 }
 
 }  // namespace

@@ -93,8 +93,6 @@ class Sdl2Display final : public Display {
       Restore(window, previous);
       return D3DERR_NOTAVAILABLE;
     }
-    SDL_ShowWindow(window);
-    SDL_RaiseWindow(window);
 
     window_ = window;
     windowId_ = SDL_GetWindowID(window);
@@ -106,11 +104,14 @@ class Sdl2Display final : public Display {
     focusSeen_ = false;
     lost_ = false;  // a loss belongs to the full-screen session it ended
     // The application may stop presenting while its window is minimised and go on once it is
-    // back; only the window events in between tell that the display was lost meanwhile.
+    // back; only the window events in between tell that the display was lost meanwhile. Watched
+    // before the window is shown, so that its first focus is not missed.
     if (!watching_) {
       SDL_AddEventWatch(&Sdl2Display::Watch, this);
       watching_ = true;
     }
+    SDL_ShowWindow(window);
+    SDL_RaiseWindow(window);
     return S_OK;
   }
 
