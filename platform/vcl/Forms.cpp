@@ -358,6 +358,8 @@ bool TApplication::Initialize() {
   // A window surface backed by a renderer would take the one renderer slot of the window from
   // whoever presents into it later, so forms paint through the plain (shared-memory) surface.
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+  // Only the main form's closing ends the application, not the closing of whichever window is last.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // Xlib converts window titles through the character type of the C locale; in the "C" locale
   // anything beyond ASCII would reach the window manager garbled. Numbers are not affected.
   const char* ctype = std::setlocale(LC_CTYPE, nullptr);
