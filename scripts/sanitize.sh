@@ -33,6 +33,10 @@ leak:libGLX
 leak:libGL.so
 leak:libEGL
 LIST
+# Mesa's software OpenGL driver leaks from its own threads and is unloaded before the leak report,
+# so its leaks cannot be suppressed by name; under the sanitizers SDL draws with its software
+# renderer instead, which the presenter takes when SDL_RENDER_DRIVER names one.
+export SDL_RENDER_DRIVER=${SDL_RENDER_DRIVER:-software}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$suppressions:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
