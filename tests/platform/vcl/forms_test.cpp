@@ -190,6 +190,7 @@ TEST_P(IdleLoop, DoneDecidesBetweenWaitingAndPolling) {
   int lastQueued = -1;
   std::atomic<int> idleCalls{0};
   std::atomic<bool> stop{false};
+  std::atomic<bool> finished{false};
   for (std::size_t i = 0; i < param.done.size(); ++i) {
     auto* events = new TApplicationEvents(form);
     const bool done = param.done[i];
@@ -210,7 +211,7 @@ TEST_P(IdleLoop, DoneDecidesBetweenWaitingAndPolling) {
     const auto end = std::chrono::steady_clock::now() + 5s;
     int seen = 0;
     int wakes = 0;
-    while (std::chrono::steady_clock::now() < end && wakes < 20) {
+    while (std::chrono::steady_clock::now() < end && wakes < 20 && !finished) {
       if (idleCalls > seen) {
         seen = idleCalls;
         SDL_Event user{};
@@ -226,6 +227,7 @@ TEST_P(IdleLoop, DoneDecidesBetweenWaitingAndPolling) {
     SDL_PushEvent(&user);
   });
   app_->Run();
+  finished = true;
   waker.join();
   SDL_DelEventWatch(CountQueued, nullptr);
   if (param.spins) {
