@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (AddressSanitizer and UndefinedBehaviorSanitizer on) in
 # build-fuzz/ (or $QM_FUZZ_BUILD_DIR) and runs each for $QM_FUZZ_SECONDS seconds (default 60),
-# starting from its seed corpus. Fails on the first finding; the crashing input is kept in the
+# starting from its seed corpus. Fails when any target finds something; the input is kept in the
 # build folder and its path printed.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,7 +23,8 @@ cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/qm_fuzz_}"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-failed=()
+# The targets run side by side, each on one core, so the whole run takes about $seconds seconds.
+pids=()
 for name in "${targets[@]}"; do
   program=$(find "$build" -type f -name "qm_fuzz_$name" -perm -u+x | head -n1)
   work=$build/fuzz-runs/$name
@@ -39,8 +40,16 @@ for name in "${targets[@]}"; do
     while read -r flag; do [ -n "$flag" ] && args=("$flag" "${args[@]}"); done <"$top/fuzz/$name/options"
   fi
   echo "== fuzzing $name for ${seconds}s"
-  if "$program" "${args[@]}" >"$work/log" 2>&1; then
-    grep -E '^stat::number_of_executed_units|^#[0-9]+.*DONE' "$work/log" | tail -n2 || true
+  "$program" "${args[@]}" >"$work/log" 2>&1 &
+  pids+=($!)
+done
+
+failed=()
+for i in "${!targets[@]}"; do
+  name=${targets[$i]}
+  work=$build/fuzz-runs/$name
+  if wait "${pids[$i]}"; then
+    echo "-- $name: $(grep -E '^stat::number_of_executed_units' "$work/log" | awk '{print $2}') runs, no finding"
   else
     echo "!! $name: finding (log: $work/log)"
     grep -E 'fuzz finding|ERROR: |runtime error|SUMMARY|Test unit written' "$work/log" | head -n 20 || true
