@@ -13,7 +13,8 @@
 //   - virtual-key codes VK_* for letters, digits, F1-F24, arrows, editing and keypad keys
 //
 // Where this departs from the framework, because C++ is not Object Pascal:
-//   - Initialize returns false where no display can be opened; InitError() then says why.
+//   - Initialize returns false where no display can be opened; InitError() then says why. SDL's
+//     invisible drivers (offscreen, dummy) count only when SDL_VIDEODRIVER names them.
 //   - OnCreate runs after the most derived constructor has finished: CreateForm runs it, and a
 //     form made with new runs it through AfterConstruction(). An exception escaping OnCreate goes
 //     to Application->HandleException and the form is still created.
@@ -21,18 +22,30 @@
 //     Free(). A plain delete skips it, because by then the derived part is already gone.
 //   - Width/Height include the window manager's frame where SDL can report it, else they equal
 //     ClientWidth/ClientHeight; Left/Top are then the frame's corner.
+//   - ShowException shows the message as it stands (no full stop is added).
 //
 // Message loop (Run): every pending window event is dispatched; when none is left, every
 // TApplicationEvents' OnIdle runs with Done = true; if any handler set Done to false the loop
 // goes round at once, else it waits for the next event. An exception escaping any event handler
 // goes to HandleException and the loop carries on.
 //
+// Window events: focus gained/lost is OnActivate/OnDeactivate; the main form's window minimised
+// is OnMinimize, and restored from minimised OnRestore, of the application and of every
+// TApplicationEvents; a close request is Close(); a key goes to OnKeyDown of the form that has
+// the focus, as its virtual-key code (keys without one are not passed on). SIGINT and SIGTERM
+// close the main form.
+//
 // The default exception handler writes "<Title>: <message>" as one line on standard error and
 // then shows the message in a modal message box titled with Application->Title (parented to the
-// main form's window while that is visible). Without a display the line on stderr is all.
+// main form's window while that is visible). Without a display the line on stderr is all. On X11,
+// SDL shows the box from a forked child: no other thread may be inside Xlib at that moment.
 //
 // A form paints its Color into its window only while no SDL_Renderer is attached to it, so a
-// renderer on the same window (the Direct3D stand-in's display) owns what is shown.
+// renderer that another part creates on the same window owns what is shown. Forms paint through
+// SDL's plain window surface, which leaves the window's renderer slot free.
+//
+// Initialize also sets LC_CTYPE from the environment when it is still "C", because Xlib turns
+// UTF-8 captions into window titles through it; numeric formatting is untouched.
 //
 // The HWND of a form is its SDL_Window* (see platform/win/windows.h).
 #pragma once
