@@ -102,6 +102,10 @@ void DeviceFrame(benchmark::State& state, Case c) {
   std::memcpy(data, quad, sizeof quad);
   buffer->Unlock();
 
+  // The clear outside the picture is carried out when the frame is read; locking the back
+  // buffer here, as presenting would, keeps that work inside the measured frame.
+  Com<IDirect3DSurface9> backBuffer;
+  device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, backBuffer.put());
   for (auto _ : state) {
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     device->BeginScene();
@@ -117,9 +121,14 @@ void DeviceFrame(benchmark::State& state, Case c) {
     device->SetSamplerState(0, D3DSAMP_MINFILTER, c.filter);
     device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
     device->EndScene();
+    D3DLOCKED_RECT frame{};
+    backBuffer->LockRect(&frame, nullptr, D3DLOCK_READONLY);
+    benchmark::DoNotOptimize(frame.pBits);
+    backBuffer->UnlockRect();
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * r.w * r.h);
+  backBuffer.Reset();
   device.Reset();
   d3d.Reset();
   d3d9::SetDisplayFactory(nullptr);

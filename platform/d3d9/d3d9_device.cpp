@@ -135,6 +135,8 @@ HRESULT Device::Create(Direct3D9* parent, UINT Adapter, D3DDEVTYPE DeviceType, H
 
   PixelBuffer backBuffer = PixelBuffer::Allocate(p.BackBufferWidth, p.BackBufferHeight);
   if (!backBuffer.Valid()) return E_OUTOFMEMORY;
+  DeferredClear clear;
+  if (!clear.Allocate(p.BackBufferHeight)) return E_OUTOFMEMORY;
   DepthBuffer depth;
   if (hasDepth && !depth.Allocate(p.BackBufferWidth, p.BackBufferHeight)) return E_OUTOFMEMORY;
 
@@ -142,7 +144,8 @@ HRESULT Device::Create(Direct3D9* parent, UINT Adapter, D3DDEVTYPE DeviceType, H
     const HRESULT hr = display.EnterFullscreen(window, {p.BackBufferWidth, p.BackBufferHeight, p.FullScreen_RefreshRateInHz});
     if (FAILED(hr)) return hr;
   }
-  Device* device = new (std::nothrow) Device(parent, p, std::move(backBuffer), hasDepth, std::move(depth), !windowed);
+  Device* device = new (std::nothrow)
+      Device(parent, p, std::move(backBuffer), std::move(clear), hasDepth, std::move(depth), !windowed);
   if (device == nullptr) {
     if (!windowed) display.LeaveFullscreen();
     return E_OUTOFMEMORY;
@@ -155,11 +158,12 @@ HRESULT Device::Create(Direct3D9* parent, UINT Adapter, D3DDEVTYPE DeviceType, H
   return S_OK;
 }
 
-Device::Device(Direct3D9* parent, const D3DPRESENT_PARAMETERS& params, PixelBuffer backBuffer, bool hasDepth,
-               DepthBuffer depth, bool fullscreen)
+Device::Device(Direct3D9* parent, const D3DPRESENT_PARAMETERS& params, PixelBuffer backBuffer, DeferredClear clear,
+               bool hasDepth, DepthBuffer depth, bool fullscreen)
     : parent_(parent),
       params_(params),
-      backBuffer_(new Surface(this, std::move(backBuffer), (params.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0)),
+      backBuffer_(new Surface(this, std::move(backBuffer), std::move(clear),
+                              (params.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0)),
       hasDepth_(hasDepth),
       depth_(std::move(depth)),
       fullscreen_(fullscreen),
@@ -263,8 +267,7 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
   const std::uint32_t depth = Depth24(Z);
   if (Flags & D3DCLEAR_STENCIL) stencil_ = Stencil & 0xFF;
   if (Count == 0) {
-    if (Flags & D3DCLEAR_TARGET)
-      for (UINT y = 0; y < target.height; ++y) FillPixels(target.Row(y), target.width, Color);
+    if (Flags & D3DCLEAR_TARGET) backBuffer_->Pending().Clear(Color);
     if (Flags & D3DCLEAR_ZBUFFER) depth_.Clear(depth);
     return S_OK;
   }
@@ -276,7 +279,10 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
     const UINT y1 = static_cast<UINT>(std::clamp<LONG>(r.y2, 0, static_cast<LONG>(target.height)));
     if (x0 >= x1 || y0 >= y1) continue;
     for (UINT y = y0; y < y1; ++y) {
-      if (Flags & D3DCLEAR_TARGET) FillPixels(target.Row(y) + x0, x1 - x0, Color);
+      if (Flags & D3DCLEAR_TARGET) {
+        backBuffer_->Pending().BeforeWrite(target, y, x0, x1);
+        FillPixels(target.Row(y) + x0, x1 - x0, Color);
+      }
       if (Flags & D3DCLEAR_ZBUFFER) depth_.ClearSpan(y, x0, x1, depth);
     }
   }
@@ -482,7 +488,7 @@ HRESULT Device::DrawPrimitiveUnchecked(D3DPRIMITIVETYPE type, UINT start, UINT c
     sampler.opaque = texture->Format() == D3DFMT_X8R8G8B8;
     setup.sampler = &sampler;
   }
-  const RasterTarget target{backBuffer_->View(), hasDepth_ ? &depth_ : nullptr};
+  const RasterTarget target{backBuffer_->View(), hasDepth_ ? &depth_ : nullptr, &backBuffer_->Pending()};
 
   std::vector<Triangle> triangles(count);
   for (std::size_t i = 0; i < triangles.size(); ++i) {
@@ -510,7 +516,7 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
     return D3DERR_INVALIDCALL;
   Display& display = parent_->GetDisplay();
   if (display.IsLost()) return D3DERR_DEVICELOST;
-  const PixelView view = backBuffer_->View();
+  const PixelView view = backBuffer_->Resolved();
   return display.PresentFrame({view.base, view.width, view.height, view.pitch});
 }
 

@@ -56,8 +56,8 @@ class Device final : public ComObject<IDirect3DDevice9> {
                   const RGNDATA* pDirtyRegion) override;
 
  private:
-  Device(Direct3D9* parent, const D3DPRESENT_PARAMETERS& params, PixelBuffer backBuffer, bool hasDepth,
-         DepthBuffer depth, bool fullscreen);
+  Device(Direct3D9* parent, const D3DPRESENT_PARAMETERS& params, PixelBuffer backBuffer, DeferredClear clear,
+         bool hasDepth, DepthBuffer depth, bool fullscreen);
   bool Lost();
   HRESULT DrawPrimitiveUnchecked(D3DPRIMITIVETYPE type, UINT start, UINT count);
 

@@ -14,8 +14,8 @@ HRESULT CheckLockRect(const RECT* rect, UINT width, UINT height, RECT* out) {
   return S_OK;
 }
 
-Surface::Surface(Device* device, PixelBuffer pixels, bool lockable)
-    : Resource(device), pixels_(std::move(pixels)), lockable_(lockable) {
+Surface::Surface(Device* device, PixelBuffer pixels, DeferredClear clear, bool lockable)
+    : Resource(device), pixels_(std::move(pixels)), clear_(std::move(clear)), lockable_(lockable) {
   AddRefPrivate();
 }
 
@@ -33,7 +33,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD 
   if (!lockable_ || locked_) return D3DERR_INVALIDCALL;
   RECT r;
   if (const HRESULT hr = CheckLockRect(pRect, pixels_.Width(), pixels_.Height(), &r); FAILED(hr)) return hr;
-  const PixelView view = pixels_.View();
+  const PixelView view = Resolved();
   pLockedRect->pBits = view.base + view.pitch * r.top + 4 * r.left;
   pLockedRect->Pitch = static_cast<std::int32_t>(view.pitch);
   locked_ = true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/d3d9/d3d9_resource.h"
+#include "platform/d3d9/deferred_clear.h"
 #include "platform/d3d9/pixel_buffer.h"
 
 namespace d3d9 {
@@ -13,17 +14,25 @@ HRESULT CheckLockRect(const RECT* rect, UINT width, UINT height, RECT* out);
 class Surface final : public Resource<IDirect3DSurface9> {
  public:
   // The device keeps a private reference on the surface from the start.
-  Surface(Device* device, PixelBuffer pixels, bool lockable);
+  Surface(Device* device, PixelBuffer pixels, DeferredClear clear, bool lockable);
 
   D3DRESOURCETYPE GetType() override { return D3DRTYPE_SURFACE; }
   HRESULT GetDesc(D3DSURFACE_DESC* pDesc) override;
   HRESULT LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags) override;
   HRESULT UnlockRect() override;
 
+  // The pixels as they are in memory, with the clear they may still owe.
   PixelView View() const { return pixels_.View(); }
+  DeferredClear& Pending() { return clear_; }
+  // The pixels with every owed clear carried out.
+  PixelView Resolved() {
+    clear_.ResolveAll(pixels_.View());
+    return pixels_.View();
+  }
 
  private:
   PixelBuffer pixels_;
+  DeferredClear clear_;
   bool lockable_;
   bool locked_ = false;
 };

@@ -516,6 +516,7 @@ void TriangleDrawer::BlendedRow(int y, int x0, int x1) {
   if (shaded_.size() < static_cast<std::size_t>(x1)) shaded_.resize(target_.colour.width);
   std::uint32_t* colours = shaded_.data();
   ShadeInto(colours, y, x0, x1);
+  if (target_.pendingClear != nullptr) target_.pendingClear->ResolveRow(target_.colour, static_cast<UINT>(y));
   std::uint32_t* dst = target_.colour.Row(static_cast<UINT>(y));
   const bool depth = setup_.depthTest && target_.depth != nullptr;
   std::uint32_t* stored = depth ? target_.depth->MaterializedRow(static_cast<UINT>(y)) : nullptr;
@@ -542,7 +543,11 @@ std::uint32_t TriangleDrawer::DiffuseAt(int x, int y) const {
   return out;
 }
 
-void TriangleDrawer::ShadeRun(int y, int x0, int x1) { ShadeInto(target_.colour.Row(static_cast<UINT>(y)), y, x0, x1); }
+void TriangleDrawer::ShadeRun(int y, int x0, int x1) {
+  if (target_.pendingClear != nullptr)
+    target_.pendingClear->BeforeWrite(target_.colour, static_cast<UINT>(y), static_cast<UINT>(x0), static_cast<UINT>(x1));
+  ShadeInto(target_.colour.Row(static_cast<UINT>(y)), y, x0, x1);
+}
 
 void TriangleDrawer::ShadeInto(std::uint32_t* dst, int y, int x0, int x1) {
   if (!textured_) {

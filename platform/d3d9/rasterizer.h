@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/deferred_clear.h"
 #include "platform/d3d9/depth_buffer.h"
 #include "platform/d3d9/pixel_buffer.h"
 
@@ -82,7 +83,8 @@ struct DrawSetup {
 
 struct RasterTarget {
   PixelView colour;
-  DepthBuffer* depth = nullptr;  // may be null
+  DepthBuffer* depth = nullptr;          // may be null
+  DeferredClear* pendingClear = nullptr;  // may be null
 };
 
 // One triangle of a draw call. `reversed` marks the odd triangles of a strip, whose vertex order

@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/d3d9/deferred_clear.h"
 #include "platform/d3d9/depth_buffer.h"
 
 namespace {
@@ -55,6 +56,51 @@ TEST(DepthBufferTest, AgreesWithPerPixelStorage) {
         }
       }
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The owed clear colour against a buffer cleared at once, over random writes and reads.
+TEST(DeferredClearTest, ReadsSeeWhatAnImmediateClearLeaves) {
+  constexpr UINT kWidth = 19, kHeight = 4;
+  std::mt19937 engine(777);
+  auto random = [&engine] { return static_cast<UINT>(engine()); };
+  for (int round = 0; round < 300; ++round) {
+    d3d9::PixelBuffer pixels = d3d9::PixelBuffer::Allocate(kWidth, kHeight);
+    const d3d9::PixelView view = pixels.View();
+    d3d9::DeferredClear clear;
+    ASSERT_TRUE(clear.Allocate(kHeight));
+    std::vector<std::uint32_t> model(kWidth * kHeight, 0);
+    std::uint32_t next = 100;
+    for (int step = 0; step < 25; ++step) {
+      const UINT y = random() % kHeight;
+      UINT x0 = random() % (kWidth + 1), x1 = random() % (kWidth + 1);
+      if (x0 > x1) std::swap(x0, x1);
+      switch (random() % 4) {
+        case 0: {
+          const std::uint32_t colour = next++;
+          clear.Clear(colour);
+          std::fill(model.begin(), model.end(), colour);
+          break;
+        }
+        case 1:
+          // A read of one row, as blending does.
+          clear.ResolveRow(view, y);
+          for (UINT x = 0; x < kWidth; ++x) ASSERT_EQ(view.Row(y)[x], model[y * kWidth + x]) << round << "/" << step;
+          break;
+        default:
+          clear.BeforeWrite(view, y, x0, x1);
+          for (UINT x = x0; x < x1; ++x) view.Row(y)[x] = model[y * kWidth + x] = next;
+          ++next;
+          break;
+      }
+    }
+    clear.ResolveAll(view);
+    for (UINT y = 0; y < kHeight; ++y)
+      for (UINT x = 0; x < kWidth; ++x) ASSERT_EQ(view.Row(y)[x], model[y * kWidth + x]) << round;
   }
 }
 
