@@ -452,6 +452,55 @@ TEST_F(Forms, ClosingAFormThatIsNotTheMainFormHidesItAndRunGoesOn) {
   EXPECT_FALSE(second->Visible());
 }
 
+TEST_F(Forms, WindowManagerClosingASecondaryFormHidesItAndTheApplicationRuns) {
+  if (!x_.HasWindowManager()) GTEST_SKIP() << "needs a window manager";
+  TForm* main = nullptr;
+  app_->CreateForm(main);
+  TForm* second = ShownForm();
+  const XWindow window = XWindowOf(second);
+  ASSERT_TRUE(PumpUntil([&] { return second->Active(); }));
+  x_.RequestClose(window);
+  ASSERT_TRUE(PumpUntil([&] { return !second->Visible(); }));
+  // A key that arrives after the close request shows that nothing ended the application since.
+  bool keySeen = false;
+  main->OnKeyDown = [&](TObject*, WORD&, TShiftState) { keySeen = true; };
+  main->Show();
+  ASSERT_TRUE(PumpUntil([&] { return main->Active(); }));
+  x_.Tap(XK_space);
+  ASSERT_TRUE(PumpUntil([&] { return keySeen; }));
+  EXPECT_FALSE(app_->Terminated());
+}
+
+class SelfReferencingForm;
+SelfReferencingForm* createdReference = nullptr;
+
+class SelfReferencingForm : public TForm {
+ public:
+  explicit SelfReferencingForm(TComponent* owner) : TForm(owner) {
+    OnCreate = [this](TObject* sender) {
+      referenceWasSet = createdReference == this && sender == this;
+      mainFormWas = Application->MainForm();
+    };
+  }
+  bool referenceWasSet = false;
+  TForm* mainFormWas = nullptr;
+};
+
+TEST_F(Forms, CreateFormSetsTheReferenceAndTheMainFormBeforeOnCreate) {
+  SelfReferencingForm* first = nullptr;
+  app_->CreateForm(createdReference);
+  first = createdReference;
+  EXPECT_TRUE(first->referenceWasSet);
+  EXPECT_EQ(first->mainFormWas, first);
+  EXPECT_TRUE(first->HandleAllocated());
+  EXPECT_FALSE(first->Visible());
+  app_->CreateForm(createdReference);
+  auto* second = createdReference;
+  EXPECT_TRUE(second->referenceWasSet);
+  EXPECT_EQ(app_->MainForm(), first);
+  createdReference = nullptr;
+}
+
 // ---- caption and window properties ----
 
 TEST_F(Forms, CaptionIsTheXWindowName) {
