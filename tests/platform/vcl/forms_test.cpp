@@ -550,9 +550,10 @@ TEST_F(Forms, BorderStyleStayOnTopAndMaximizedReachTheWindow) {
     form->Show();
     const Window window = XWindowOf(form);
     ASSERT_TRUE(PumpUntil([&] { return x_.Viewable(window); }));
-    const long decorations = x_.MotifDecorations(window);
-    EXPECT_EQ(decorations == 0, c.border == bsNone) << decorations;
     if (wm) {
+      // Decorations are a request to the window manager; without one SDL does not make it.
+      const long decorations = x_.MotifDecorations(window);
+      EXPECT_EQ(decorations == 0, c.border == bsNone) << decorations;
       EXPECT_TRUE(PumpUntil(
           [&] {
             const auto state = x_.NetWmState(window);
