@@ -149,6 +149,7 @@ struct ViewerRow {
   const char* name;
   FileSetup settings;
   bool renders;  // whether the caption comes to show the rate
+  FileSetup screen1 = Bytes(ScreenFile(0xFF, 0x02));
 };
 
 std::ostream& operator<<(std::ostream& out, const ViewerRow& row) { return out << row.name; }
@@ -163,6 +164,9 @@ const std::vector<ViewerRow> kViewerRows = {
     {"TextureMode33", Settings("width=1024\nheight=768\ntexturemode=33\n"), true},
     {"TextureMode255", Settings("width=1024\nheight=768\ntexturemode=255\n"), true},
     {"SettingsEndlessDevice", LinkTo("/dev/zero"), false},
+    // A screen file nobody writes to must not hold the start-up up.
+    {"ScreenNamedPipe", Settings("width=1024\nheight=768\n"), true, Fifo()},
+    {"ScreenEndlessDevice", Settings("width=1024\nheight=768\n"), true, LinkTo("/dev/zero")},
 };
 
 class HostileViewer : public testing::TestWithParam<ViewerRow> {};
@@ -179,7 +183,7 @@ TEST_P(HostileViewer, StopsOrRendersAndEndsOnEscape) {
   fs::permissions(program, fs::perms::all);
   Make(folder.path() / "tessmora.ini", row.settings);
   Make(folder.path() / "texture0.$c", Bytes(ScreenFile(0xFF, 0x47)));
-  Make(folder.path() / "texture1.$c", Bytes(ScreenFile(0xFF, 0x02)));
+  Make(folder.path() / "texture1.$c", row.screen1);
   const auto before = Snapshot(folder.path());
 
   RunOptions run;
