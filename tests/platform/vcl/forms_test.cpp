@@ -507,7 +507,7 @@ TEST_F(Forms, CaptionIsTheXWindowName) {
   const struct {
     std::string caption;
     bool latin1;
-  } cases[] = {{"Kalvenor_Quillmesh", true}, {"FPS =  60.04", true}, {"", true}, {"Bildrate \xE2\x80\x93 \xC3\xBC", false}};
+  } cases[] = {{"Plain_caption", true}, {"Rate =  60.04", true}, {"", true}, {"Bildrate \xE2\x80\x93 \xC3\xBC", false}};
   for (bool beforeHandle : {true, false}) {
     for (const auto& c : cases) {
       auto* form = new TForm(app_.get());
