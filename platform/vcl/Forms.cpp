@@ -1,6 +1,8 @@
 // The SDL2 backend of the forms stand-in: windows, the event loop, the message box.
 #include "platform/vcl/Forms.h"
 
+#include "platform/vcl/x11_error_guard.h"
+
 #include <SDL.h>
 #include <errno.h>
 
@@ -384,6 +386,7 @@ bool TApplication::Initialize() {
     initError_ = "no X11 or Wayland display could be opened (DISPLAY / WAYLAND_DISPLAY)";
     return false;
   }
+  if (SDL_strcmp(driver, "x11") == 0) vcl_detail::GuardAgainstVanishedWindows();
   initError_.clear();
   initialized_ = true;
   return true;

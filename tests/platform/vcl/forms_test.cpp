@@ -526,6 +526,24 @@ TEST_F(Forms, CaptionIsTheXWindowName) {
   }
 }
 
+// Window managers destroy their frame windows at any moment; a request about one that SDL has in
+// flight then answers BadWindow, and Xlib's default handler would end the program.
+TEST_F(Forms, RequestAboutAVanishedWindowDoesNotEndTheProgram) {
+  auto* form = ShownForm();
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_EQ(SDL_GetWindowWMInfo(reinterpret_cast<SDL_Window*>(form->Handle()), &info), SDL_TRUE);
+  ::Display* display = info.info.x11.display;
+  const Window gone = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+  XDestroyWindow(display, gone);
+  XWindowAttributes attributes;
+  EXPECT_EQ(XGetWindowAttributes(display, gone, &attributes), 0);
+  XSync(display, False);
+  form->SetCaption("still here");
+  EXPECT_TRUE(PumpUntil([&] { return x_.NetWmName(XWindowOf(form)) == "still here"; }, 5000ms));
+  form->Free();
+}
+
 bool Has(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
