@@ -15,6 +15,9 @@ struct ConversionCase {
   int expected;  // kDefault where the text is not a number
 };
 
+// Readable case names in test listings instead of raw bytes.
+void PrintTo(const ConversionCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
 class Conversion : public ::testing::TestWithParam<ConversionCase> {};
 
 TEST_P(Conversion, FollowsTheRunTimeLibrary) {

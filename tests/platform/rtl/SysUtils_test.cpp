@@ -37,6 +37,9 @@ struct PathCase {
   const char* expected;
 };
 
+// Readable case names in test listings instead of raw bytes.
+void PrintTo(const PathCase& c, std::ostream* os) { *os << '"' << c.fileName << '"'; }
+
 class ExtractPath : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(ExtractPath, KeepsEverythingUpToTheLastSeparator) {
@@ -60,6 +63,9 @@ struct FormatCase {
   double value;
   const char* expected;
 };
+
+// Readable case names in test listings instead of raw bytes.
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.format << " of " << c.value << " with '" << c.separator << "'"; }
 
 class Format : public ::testing::TestWithParam<FormatCase> {
  protected:
