@@ -33,11 +33,24 @@ leak:libGLX
 leak:libGL.so
 leak:libEGL
 LIST
-# Mesa's software OpenGL driver leaks from its own threads and is unloaded before the leak report,
-# so its leaks cannot be suppressed by name; under the sanitizers SDL draws with its software
-# renderer instead, which the presenter takes when SDL_RENDER_DRIVER names one.
-export SDL_RENDER_DRIVER=${SDL_RENDER_DRIVER:-software}
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$suppressions:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+
+# Tests on a private X server draw through Mesa's OpenGL driver, which leaks from its own threads
+# and is unloaded before the leak report, so its leaks cannot be told apart by name: those tests
+# run without the leak check, every other one with it.
+listing=$(ctest --test-dir "$build" -N -V 2>/dev/null)
+x_tests=$(sed -n 's/^\([0-9][0-9]*\): Test command: .*with-xvfb.*/\1/p' <<<"$listing" | paste -sd, -)
+other_tests=$(sed -n 's/^\([0-9][0-9]*\): Test command: .*/\1/p' <<<"$listing" | grep -vxF -f <(tr , '\n' <<<"${x_tests:-none}") | paste -sd, - || true)
+
+status=0
+if [ -n "$other_tests" ]; then
+  ASAN_OPTIONS=detect_leaks=1:$ASAN_OPTIONS ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -I "0,0,0,$other_tests" || status=1
+fi
+if [ -n "$x_tests" ]; then
+  # One at a time: each brings its own X server and window manager, and the slower instrumented
+  # programs keep to the window manager's pace only without a crowd beside them.
+  ASAN_OPTIONS=detect_leaks=0:$ASAN_OPTIONS ctest --test-dir "$build" --output-on-failure -I "0,0,0,$x_tests" || status=1
+fi
+exit $status
