@@ -200,7 +200,7 @@ TEST_P(HostileViewer, StopsOrRendersAndEndsOnEscape) {
     EXPECT_TRUE(WaitFor([&] { return x.Caption(*window).rfind(kRateCaption, 0) == 0; }, std::chrono::seconds(30)))
         << "caption \"" << x.Caption(*window) << "\"";
   } else {
-    // A stopped viewer never updates the rate, so its caption keeps the design's text.
+    // A stopped viewer never updates the rate, so its caption keeps the form's own text.
     EXPECT_EQ(x.Caption(*window), kInitialCaption);
   }
   ASSERT_TRUE(viewer.Running()) << Collect(viewer, std::chrono::seconds(5)).Describe();
