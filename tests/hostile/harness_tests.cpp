@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/hostile/subprocess.h"
+#include "tests/support/process/subprocess.h"
 
 namespace hostile {
 namespace {
+
+using qmtest::RunOptions;
+using qmtest::RunOutcome;
+using qmtest::RunToEnd;
 
 struct HarnessCase {
   const char* name;

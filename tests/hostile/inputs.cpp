@@ -18,23 +18,6 @@ bool NeedsPermissions(const FileSetup& setup) {
   return setup.shape == Shape::Unreadable || setup.shape == Shape::ReadOnly;
 }
 
-Scratch::Scratch() {
-  std::string pattern = (fs::temp_directory_path() / "qm-hostile-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-  fs::permissions(path_, fs::perms::all);
-}
-
-Scratch::~Scratch() {
-  std::error_code ignored;
-  // Read-only folders are opened up again so their contents can go.
-  for (auto it = fs::recursive_directory_iterator(path_, ignored); it != fs::recursive_directory_iterator(); ++it) {
-    if (it->is_directory(ignored) && !it->is_symlink(ignored)) fs::permissions(it->path(), fs::perms::all, ignored);
-  }
-  fs::permissions(path_, fs::perms::all, ignored);
-  fs::remove_all(path_, ignored);
-}
-
 static void WriteBytes(const fs::path& file, const std::string& bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch/temp_folder.h"
+
 namespace hostile {
 
 enum class Shape {
@@ -38,16 +40,9 @@ inline FileSetup LinkTo(std::string target) { return {Shape::LinkTo, std::move(t
 bool NeedsPermissions(const FileSetup& setup);
 
 // A fresh folder under the temporary folder, open to every user, removed with its contents.
-class Scratch {
+class Scratch : public qmtest::TempFolder {
  public:
-  Scratch();
-  ~Scratch();
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
+  Scratch() : TempFolder("qm-hostile", Access::Everyone) {}
 };
 
 void Make(const std::filesystem::path& file, const FileSetup& setup);

@@ -14,10 +14,15 @@
 
 #include "tests/hostile/inputs.h"
 #include "tests/hostile/png_probe.h"
-#include "tests/hostile/subprocess.h"
+#include "tests/support/process/subprocess.h"
 
 namespace hostile {
 namespace {
+
+using qmtest::RunningAsRoot;
+using qmtest::RunOptions;
+using qmtest::RunOutcome;
+using qmtest::RunToEnd;
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;

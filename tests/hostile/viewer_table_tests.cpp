@@ -18,10 +18,16 @@
 #include <vector>
 
 #include "tests/hostile/inputs.h"
-#include "tests/hostile/subprocess.h"
+#include "tests/support/process/subprocess.h"
 
 namespace hostile {
 namespace {
+
+using qmtest::Child;
+using qmtest::Collect;
+using qmtest::RunOptions;
+using qmtest::RunOutcome;
+using qmtest::Spawn;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

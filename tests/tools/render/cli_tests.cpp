@@ -6,15 +6,20 @@
 #include <string>
 
 #include "platform/rtl/SysUtils.h"
+#include "tests/support/process/subprocess.h"
+#include "tests/support/scratch/temp_folder.h"
 #include "screen/screen_file.h"
 #include "tests/tools/render/png_read.h"
-#include "tests/tools/render/subprocess.h"
-#include "tests/tools/render/temp_folder.h"
 #include "tests/tools/render/viewer_folder.h"
 #include "tools/render/options.h"
 #include "tools/render/render_frames.h"
 
 namespace {
+
+using qmtest::ProcessOptions;
+using qmtest::ProcessResult;
+using qmtest::RunProcess;
+using qmtest::TempFolder;
 
 const std::string kProgram = QM_RENDER_EXECUTABLE;
 

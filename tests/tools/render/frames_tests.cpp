@@ -13,11 +13,13 @@
 #include "present/present.h"
 #include "screen/frame_pair.h"
 #include "screen/screen_file.h"
-#include "tests/tools/render/temp_folder.h"
+#include "tests/support/scratch/temp_folder.h"
 #include "tests/tools/render/viewer_folder.h"
 #include "tools/render/render_frames.h"
 
 namespace {
+
+using qmtest::TempFolder;
 
 std::string FolderOf(const TempFolder& temp) { return temp.path().string() + "/"; }
 

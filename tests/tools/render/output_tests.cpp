@@ -8,13 +8,15 @@
 #include <fstream>
 #include <vector>
 
+#include "tests/support/scratch/temp_folder.h"
 #include "tests/tools/render/png_read.h"
-#include "tests/tools/render/temp_folder.h"
 #include "tools/render/options.h"
 #include "tools/render/png_output.h"
 #include "tools/render/rgb_image.h"
 
 namespace {
+
+using qmtest::TempFolder;
 
 struct MixCase {
   std::uint8_t a, b;

@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
-namespace hostile {
+namespace qmtest {
 
 struct RunOptions {
   std::vector<std::string> arguments;         // program first
   std::vector<std::string> environment;       // NAME=value, added to the parent's
   std::chrono::milliseconds deadline{60000};  // killed (SIGKILL) once it has passed
   bool asNobody = false;                      // drop to uid/gid 65534 first (only when root)
+  std::string workingFolder;                  // "" keeps the caller's
+  long fileSizeLimit = -1;                    // bytes any file may grow to (RLIMIT_FSIZE); -1 for no limit
 };
 
 struct RunOutcome {
@@ -59,4 +61,20 @@ RunOutcome Collect(Child& child, std::chrono::milliseconds timeout);
 // The user a child runs as for permissions to be checked: root reads and writes anything.
 bool RunningAsRoot();
 
-}  // namespace hostile
+// The short form: the exit status alone, -1 when the program did not exit normally within the
+// deadline.
+struct ProcessResult {
+  int status = -1;
+  std::string out, err;
+};
+
+struct ProcessOptions {
+  std::string workingFolder;  // "" keeps the caller's
+  long fileSizeLimit = -1;    // bytes any file may grow to (RLIMIT_FSIZE); -1 for no limit
+  int deadlineSeconds = 60;
+};
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const ProcessOptions& options = {});
+
+}  // namespace qmtest

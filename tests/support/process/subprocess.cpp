@@ -1,4 +1,4 @@
-#include "tests/hostile/subprocess.h"
+#include "tests/support/process/subprocess.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -16,18 +16,18 @@
 
 extern char** environ;
 
-namespace hostile {
+namespace qmtest {
 
 namespace {
 
 constexpr uid_t kNobody = 65534;
 
-[[noreturn]] void ChildFailed(int errorPipe, const char* step) {
+[[noreturn]] void ChildFailed(int errorPipe, const char* step, int exitStatus = 127) {
   const int error = errno;
   char message[256];
   const int length = std::snprintf(message, sizeof message, "%s: %s", step, std::strerror(error));
   if (length > 0) (void)!write(errorPipe, message, static_cast<std::size_t>(length));
-  _exit(127);
+  _exit(exitStatus);
 }
 
 }  // namespace
@@ -82,6 +82,15 @@ Child Spawn(const RunOptions& options) {
       ChildFailed(failPipe[1], "redirect");
     }
     setpgid(0, 0);
+    if (!options.workingFolder.empty() && chdir(options.workingFolder.c_str()) != 0) {
+      ChildFailed(failPipe[1], "chdir", 126);
+    }
+    if (options.fileSizeLimit >= 0) {
+      // A write past the limit then fails with EFBIG instead of killing the process.
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) ChildFailed(failPipe[1], "file size limit");
+    }
     if (options.asNobody && geteuid() == 0) {
       if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) {
         ChildFailed(failPipe[1], "drop to nobody");
@@ -182,6 +191,22 @@ RunOutcome RunToEnd(const RunOptions& options) {
   return Collect(child, options.deadline);
 }
 
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const ProcessOptions& options) {
+  RunOptions run;
+  run.arguments.push_back(program);
+  run.arguments.insert(run.arguments.end(), arguments.begin(), arguments.end());
+  run.workingFolder = options.workingFolder;
+  run.fileSizeLimit = options.fileSizeLimit;
+  run.deadline = std::chrono::seconds(options.deadlineSeconds);
+  const RunOutcome outcome = RunToEnd(run);
+  ProcessResult result;
+  result.status = outcome.exited && !outcome.timedOut ? outcome.status : -1;
+  result.out = outcome.out;
+  result.err = outcome.err;
+  return result;
+}
+
 bool Child::Running() const {
   if (pid <= 0) return false;
   siginfo_t info{};
@@ -192,4 +217,4 @@ Child::~Child() {
   if (pid > 0) Collect(*this, std::chrono::milliseconds(0));
 }
 
-}  // namespace hostile
+}  // namespace qmtest

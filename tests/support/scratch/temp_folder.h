@@ -5,9 +5,16 @@
 #include <set>
 #include <string>
 
+namespace qmtest {
+
 class TempFolder {
  public:
-  TempFolder();
+  enum class Access {
+    Owner,     // as mkdtemp makes it
+    Everyone,  // open to every user, for a child that drops its privileges
+  };
+
+  explicit TempFolder(const std::string& prefix = "qm-test", Access access = Access::Owner);
   ~TempFolder();
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
@@ -21,3 +28,5 @@ class TempFolder {
  private:
   std::filesystem::path path_;
 };
+
+}  // namespace qmtest
