@@ -99,11 +99,11 @@ class ViewerOnX : public ::testing::Test {
     ASSERT_TRUE(WaitFor(
         [&] {
           const std::optional<Window> window = MainWindow(viewer.Pid());
-          return window && x_.Focus() == *window;
+          return window && x_.FocusedWindow() == *window;
         },
         10s))
         << "the viewer never got the input focus";
-    x_.PressKey(XK_Escape);
+    x_.Tap(XK_Escape);
     const std::optional<int> status = viewer.WaitExit(1000ms);
     ASSERT_TRUE(status.has_value()) << "still running a second after Esc";
     EXPECT_EQ(*status, 0) << viewer.Stderr();
@@ -152,8 +152,8 @@ TEST_F(ViewerOnX, MissingSecondScreenIsReportedThenTheViewerRunsUnwritten) {
       << "stderr: " << viewer.Stderr();
 
   x_.Activate(*box);
-  ASSERT_TRUE(WaitFor([&] { return x_.Focus() == *box; }, 10s)) << "the message box never got the focus";
-  x_.PressKey(XK_Return);
+  ASSERT_TRUE(WaitFor([&] { return x_.FocusedWindow() == *box; }, 10s)) << "the message box never got the focus";
+  x_.Tap(XK_Return);
   ASSERT_TRUE(WaitFor([&] { return !x_.Viewable(*box); }, 10s)) << "the message box stayed";
 
   ASSERT_NE(WaitMainWindow(viewer), None);

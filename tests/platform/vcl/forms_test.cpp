@@ -18,9 +18,11 @@
 #include <thread>
 
 #include "platform/vcl/Forms.h"
-#include "tests/platform/vcl/x_probe.h"
+#include "tests/support/x11/x_client.h"
 
 using namespace std::chrono_literals;
+using qmtest::WaitFor;
+using qmtest::XClient;
 
 namespace {
 
@@ -39,7 +41,7 @@ class Forms : public ::testing::Test {
     app_ = std::make_unique<TApplication>(nullptr);
     Application = app_.get();
     ASSERT_TRUE(app_->Initialize()) << app_->InitError();
-    ASSERT_TRUE(x_.Ok());
+    ASSERT_TRUE(x_.Open());
   }
   void TearDown() override {
     app_.reset();
@@ -64,7 +66,7 @@ class Forms : public ::testing::Test {
 
   TApplication* saved_ = nullptr;
   std::unique_ptr<TApplication> app_;
-  XProbe x_;
+  XClient x_;
 };
 
 // ---- ownership, colours and fonts: no window needed ----
@@ -409,7 +411,7 @@ TEST_P(Closing, RunEndsAndTheFormIsDestroyedBeforeItsComponents) {
     sigemptyset(&term);
     sigaddset(&term, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &term, nullptr);
-    XProbe x;
+    XClient x;
     const bool up = WaitFor([&] { return active.load(); }, nullptr, 10000ms);
     if (up) {
       switch (how) {
@@ -457,7 +459,7 @@ TEST_F(Forms, WindowManagerClosingASecondaryFormHidesItAndTheApplicationRuns) {
   TForm* main = nullptr;
   app_->CreateForm(main);
   TForm* second = ShownForm();
-  const XWindow window = XWindowOf(second);
+  const Window window = XWindowOf(second);
   ASSERT_TRUE(PumpUntil([&] { return second->Active(); }));
   x_.RequestClose(window);
   ASSERT_TRUE(PumpUntil([&] { return !second->Visible(); }));
@@ -591,9 +593,8 @@ TEST_F(Forms, BorderStyleStayOnTopAndMaximizedReachTheWindow) {
 }
 
 TEST_F(Forms, DesktopCentreAndBoundsPlaceTheWindow) {
-  int screenWidth = 0;
-  int screenHeight = 0;
-  x_.ScreenSize(&screenWidth, &screenHeight);
+  const int screenWidth = x_.Width();
+  const int screenHeight = x_.Height();
   auto* form = new TForm(app_.get());
   form->SetBorderStyle(bsNone);
   form->SetPosition(poDesktopCenter);
@@ -704,8 +705,8 @@ class CreateException : public Forms, public ::testing::WithParamInterface<int> 
 // answers is closed from the server side, so a case fails instead of hanging. Exit status 0:
 // answered; 1: no box; 2: had to be killed.
 int AnswerMessageBox(const std::string& title) {
-  XProbe x;
-  XWindow box = 0;
+  XClient x;
+  Window box = 0;
   WaitFor([&] { return (box = x.FindViewableByName(title)) != 0; }, nullptr, 15000ms);
   if (box == 0) return 1;
   auto lastTap = std::chrono::steady_clock::now() - 1s;
@@ -713,7 +714,7 @@ int AnswerMessageBox(const std::string& title) {
                             [&] {
                               if (std::chrono::steady_clock::now() - lastTap < 250ms) return;
                               lastTap = std::chrono::steady_clock::now();
-                              x.Focus(box);
+                              x.SetFocus(box);
                               x.Tap(XK_Return);
                             },
                             10000ms);
@@ -801,7 +802,7 @@ TEST_F(Forms, ExceptionInAnEventHandlerDuringRunIsShownAndTheLoopGoesOn) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  XProbe::InitThreads();
+  XClient::InitThreads();
   if (argc == 3 && std::string(argv[1]) == "--answer-message-box") return AnswerMessageBox(argv[2]);
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
