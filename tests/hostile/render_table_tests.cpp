@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "tests/hostile/inputs.h"
-#include "tests/hostile/png_probe.h"
+#include "tests/support/png/png_picture.h"
 #include "tests/support/process/subprocess.h"
 
 namespace hostile {
 namespace {
 
+using qmtest::PngPicture;
+using qmtest::ReadPngPicture;
 using qmtest::RunningAsRoot;
 using qmtest::RunOptions;
 using qmtest::RunOutcome;
@@ -247,18 +249,18 @@ TEST_P(HostileRender, EndsAsExpected) {
   }
   ASSERT_EQ(written, (std::vector<std::string>{"out-a.png", "out-b.png", "out-mix.png"})) << described;
   for (const std::string& name : written) {
-    Picture picture;
+    PngPicture picture;
     std::string error;
-    ASSERT_TRUE(ReadPicture((output.path() / name).string(), &picture, &error)) << error;
+    ASSERT_TRUE(ReadPngPicture((output.path() / name).string(), &picture, &error)) << error;
     if (row.expect.width != 0) {
       EXPECT_EQ(picture.width, row.expect.width) << name;
       EXPECT_EQ(picture.height, row.expect.height) << name;
     }
   }
   for (const Probe& probe : row.expect.probes) {
-    Picture picture;
+    PngPicture picture;
     std::string error;
-    ASSERT_TRUE(ReadPicture(prefix + "-" + probe.file + ".png", &picture, &error)) << error;
+    ASSERT_TRUE(ReadPngPicture(prefix + "-" + probe.file + ".png", &picture, &error)) << error;
     ASSERT_LT(probe.x, picture.width);
     ASSERT_LT(probe.y, picture.height);
     EXPECT_EQ(picture.At(probe.x, probe.y), probe.rgb)

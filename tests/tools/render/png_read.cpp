@@ -1,10 +1,11 @@
 #include "tests/tools/render/png_read.h"
 
-#include <png.h>
-
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <utility>
+
+#include "tests/support/png/png_picture.h"
 
 bool ReadPngHeader(const std::string& path, PngHeader* header) {
   std::ifstream file(path, std::ios::binary);
@@ -24,18 +25,12 @@ bool ReadPngHeader(const std::string& path, PngHeader* header) {
 }
 
 RgbImage ReadPng(const std::string& path) {
+  qmtest::PngPicture picture;
+  std::string error;
   RgbImage image;
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return image;
-  png.format = PNG_FORMAT_RGB;
-  RgbImage read;
-  read.width = static_cast<int>(png.width);
-  read.height = static_cast<int>(png.height);
-  read.rgb.resize(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, read.rgb.data(), 0, nullptr)) {
-    png_image_free(&png);
-    return image;
-  }
-  return read;
+  if (!qmtest::ReadPngPicture(path, &picture, &error)) return image;
+  image.width = picture.width;
+  image.height = picture.height;
+  image.rgb = std::move(picture.rgb);
+  return image;
 }

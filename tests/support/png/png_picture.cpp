@@ -1,17 +1,17 @@
-#include "tests/hostile/png_probe.h"
+#include "tests/support/png/png_picture.h"
 
 #include <png.h>
 
 #include <cstring>
 
-namespace hostile {
+namespace qmtest {
 
-std::uint32_t Picture::At(int x, int y) const {
+std::uint32_t PngPicture::At(int x, int y) const {
   const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
   return static_cast<std::uint32_t>(rgb[i]) << 16 | static_cast<std::uint32_t>(rgb[i + 1]) << 8 | rgb[i + 2];
 }
 
-bool ReadPicture(const std::string& path, Picture* picture, std::string* error) {
+bool ReadPngPicture(const std::string& path, PngPicture* picture, std::string* error) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -31,4 +31,4 @@ bool ReadPicture(const std::string& path, Picture* picture, std::string* error) 
   return true;
 }
 
-}  // namespace hostile
+}  // namespace qmtest

@@ -1,13 +1,13 @@
-// Reads an 8-bit RGB picture back from a PNG file written by the render tool.
+// Reads an 8-bit RGB picture back from a PNG file.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace hostile {
+namespace qmtest {
 
-struct Picture {
+struct PngPicture {
   int width = 0, height = 0;
   std::vector<std::uint8_t> rgb;  // rows top to bottom, 3 bytes a pixel
 
@@ -16,6 +16,6 @@ struct Picture {
 };
 
 // False with the reason in *error when the file is not a PNG that can be read.
-bool ReadPicture(const std::string& path, Picture* picture, std::string* error);
+bool ReadPngPicture(const std::string& path, PngPicture* picture, std::string* error);
 
-}  // namespace hostile
+}  // namespace qmtest
