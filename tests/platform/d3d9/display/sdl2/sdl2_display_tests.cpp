@@ -11,28 +11,19 @@
 #include <sstream>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
 #include "tests/platform/d3d9/display/sdl2/x_screen.h"
+#include "tests/support/wait/wait_for.h"
 
 namespace d3d9 {
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using qmtest::WaitFor;
 using testing_x::XScreen;
-
-// Polls the condition until it holds or the deadline passes.
-bool WaitFor(std::chrono::milliseconds limit, const std::function<bool()>& condition) {
-  const auto deadline = Clock::now() + limit;
-  while (Clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(2ms);
-  }
-  return condition();
-}
 
 // An A8R8G8B8 frame with a different colour in every pixel, a random alpha that must not show,
 // and rows padded past their width with bytes that must not show either.
@@ -152,10 +143,10 @@ class Sdl2DisplayTest : public testing::Test {
   // Presents until the window manager has handed the full-screen window the focus.
   ::testing::AssertionResult PresentUntilFocused(const TestFrame& frame) {
     HRESULT last = S_OK;
-    const bool focused = WaitFor(10s, [&] {
+    const bool focused = WaitFor([&] {
       last = display_->PresentFrame(frame.View());
       return last != S_OK || WindowFlag(SDL_WINDOW_INPUT_FOCUS);
-    });
+    }, 10s);
     if (last != S_OK) return ::testing::AssertionFailure() << "present failed: " << std::hex << last;
     if (!focused) return ::testing::AssertionFailure() << "the window never got the focus";
     return ::testing::AssertionSuccess();
@@ -200,12 +191,12 @@ TEST_P(Sdl2DisplayScreenshot, PresentedFramesReachTheScreenUnchanged) {
     const std::vector<std::uint32_t> expected = frame.Rgb();
     std::vector<std::uint32_t> shot;
     HRESULT hr = S_OK;
-    const bool same = WaitFor(10s, [&] {
+    const bool same = WaitFor([&] {
       hr = display_->PresentFrame(frame.View());
       if (hr != S_OK) return true;
       shot = x_->Capture();
       return shot == expected;
-    });
+    }, 10s);
     ASSERT_EQ(hr, S_OK);
     ASSERT_TRUE(same) << Difference(shot, expected, x_->Width());
   }
@@ -299,23 +290,23 @@ TEST_P(Sdl2DisplayLeaving, TheWindowComesBackFromFullScreen) {
   ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
   const TestFrame frame(ScreenWidth(), ScreenHeight(), 5);
   ASSERT_EQ(display_->PresentFrame(frame.View()), S_OK);
-  ASSERT_TRUE(WaitFor(10s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     int width = 0;
     SDL_PumpEvents();
     SDL_GetWindowSize(window_, &width, nullptr);
     return width == x_->Width();
-  }));
+  }, 10s));
 
   GetParam().leave(display_);
 
   EXPECT_FALSE(WindowFlag(SDL_WINDOW_FULLSCREEN));
-  EXPECT_TRUE(WaitFor(10s, [&] {
+  EXPECT_TRUE(WaitFor([&] {
     int width = 0;
     int height = 0;
     SDL_PumpEvents();
     SDL_GetWindowSize(window_, &width, &height);
     return width == kWindowWidth && height == kWindowHeight;
-  }));
+  }, 10s));
   if (display_) {
     EXPECT_EQ(display_->PresentFrame(frame.View()), D3DERR_INVALIDCALL);
   }
@@ -346,10 +337,10 @@ TEST_P(Sdl2DisplayLoss, LeavingFullScreenLosesTheDeviceForGood) {
   ASSERT_TRUE(GetParam().act(window_, *x_));
 
   HRESULT hr = S_OK;
-  EXPECT_TRUE(WaitFor(10s, [&] {
+  EXPECT_TRUE(WaitFor([&] {
     hr = display_->PresentFrame(frame.View());
     return hr != S_OK;
-  }));
+  }, 10s));
   EXPECT_EQ(hr, D3DERR_DEVICELOST);
   EXPECT_TRUE(display_->IsLost());
 
@@ -357,7 +348,7 @@ TEST_P(Sdl2DisplayLoss, LeavingFullScreenLosesTheDeviceForGood) {
   SDL_RestoreWindow(window_);
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
-  WaitFor(2s, [&] { return WindowFlag(SDL_WINDOW_INPUT_FOCUS); });
+  WaitFor([&] { return WindowFlag(SDL_WINDOW_INPUT_FOCUS); }, 2s);
   EXPECT_EQ(display_->PresentFrame(frame.View()), D3DERR_DEVICELOST);
   EXPECT_TRUE(display_->IsLost());
 }
@@ -377,20 +368,20 @@ TEST_P(Sdl2DisplayLoss, LossWhileNothingIsPresentedIsStillALoss) {
     }
     return SDL_GetWindowFlags(window_);
   };
-  ASSERT_TRUE(WaitFor(10s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     const Uint32 flags = drainedFlags();
     return (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0 ||
            (flags & SDL_WINDOW_INPUT_FOCUS) == 0;
-  })) << "the window never left";
+  }, 10s)) << "the window never left";
 
   SDL_RestoreWindow(window_);
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
-  ASSERT_TRUE(WaitFor(10s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     const Uint32 flags = drainedFlags();
     return (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0 &&
            (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
-  })) << "the window never came back";
+  }, 10s)) << "the window never came back";
 
   EXPECT_EQ(display_->PresentFrame(frame.View()), D3DERR_DEVICELOST);
   EXPECT_TRUE(display_->IsLost());
