@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -323,8 +324,9 @@ class XClient {
   std::vector<long> Longs(Window window, ::Atom property, ::Atom type, long length = 4096) const {
     const Raw raw = Property(window, property, type, length);
     if (raw.format != 32) return {};
-    const auto* items = reinterpret_cast<const long*>(raw.bytes.data());
-    return std::vector<long>(items, items + raw.count);
+    std::vector<long> items(raw.count);
+    std::memcpy(items.data(), raw.bytes.data(), items.size() * sizeof(long));
+    return items;
   }
 
   std::optional<unsigned long> Cardinal(Window window, const char* name) const {
