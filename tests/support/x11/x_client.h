@@ -323,7 +323,7 @@ class XClient {
   // The items of a 32-bit property, or none when it is absent or of another format.
   std::vector<long> Longs(Window window, ::Atom property, ::Atom type, long length = 4096) const {
     const Raw raw = Property(window, property, type, length);
-    if (raw.format != 32) return {};
+    if (raw.format != 32 || raw.count == 0) return {};
     std::vector<long> items(raw.count);
     std::memcpy(items.data(), raw.bytes.data(), items.size() * sizeof(long));
     return items;
