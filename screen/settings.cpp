@@ -23,6 +23,12 @@ ViewerSettings LoadSettings(const std::string& executableFolder) {
   settings.blinkmode = read8("blinkmode", defaults.blinkmode);
   settings.gamma_bright_on = read8("gamma_bright_on", defaults.gamma_bright_on);
   settings.gamma_bright_off = read8("gamma_bright_off", defaults.gamma_bright_off);
+  settings.hold = read8("hold", defaults.hold);
+  settings.phase_guard = read16("phase_guard", defaults.phase_guard);
+  settings.window = read8("window", defaults.window);
+  settings.aspect = read8("aspect", defaults.aspect);
+  settings.recover = read8("recover", defaults.recover);
+  settings.border = read8("border", defaults.border);
   return settings;
 }
 

@@ -15,6 +15,14 @@ struct ViewerSettings {
   std::uint8_t blinkmode = 0;
   std::uint8_t gamma_bright_on = 225;
   std::uint8_t gamma_bright_off = 216;
+
+  // Keys beyond the original eight. Each default keeps the viewer as it was without them.
+  std::uint8_t hold = 1;           // refreshes each picture stays on screen
+  std::uint16_t phase_guard = 0;   // seconds between LCD phase swaps; 0 is off
+  std::uint8_t window = 0;         // 1: an ordinary desktop window instead of the full display
+  std::uint8_t aspect = 0;         // 1: one whole scale in both directions, square pixels
+  std::uint8_t recover = 0;        // 1: the picture comes back after the display was lost
+  std::uint8_t border = 0;         // 1: margins in the screens' border colours, where a file has them
 };
 
 // Picture size (whole multiples of 256 and 192, chosen independently) and its centring offsets,

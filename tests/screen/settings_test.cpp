@@ -11,13 +11,16 @@
 static bool operator==(const ViewerSettings& a, const ViewerSettings& b) {
   return a.width == b.width && a.height == b.height && a.frequency == b.frequency && a.texturemode == b.texturemode &&
          a.filter == b.filter && a.blinkmode == b.blinkmode && a.gamma_bright_on == b.gamma_bright_on &&
-         a.gamma_bright_off == b.gamma_bright_off;
+         a.gamma_bright_off == b.gamma_bright_off && a.hold == b.hold && a.phase_guard == b.phase_guard &&
+         a.window == b.window && a.aspect == b.aspect && a.recover == b.recover && a.border == b.border;
 }
 
 static std::ostream& operator<<(std::ostream& out, const ViewerSettings& s) {
   return out << "{width " << s.width << ", height " << s.height << ", frequency " << int{s.frequency}
              << ", texturemode " << int{s.texturemode} << ", filter " << int{s.filter} << ", blinkmode "
-             << int{s.blinkmode} << ", on " << int{s.gamma_bright_on} << ", off " << int{s.gamma_bright_off} << "}";
+             << int{s.blinkmode} << ", on " << int{s.gamma_bright_on} << ", off " << int{s.gamma_bright_off} << ", hold " << int{s.hold}
+             << ", phase_guard " << s.phase_guard << ", window " << int{s.window} << ", aspect " << int{s.aspect}
+             << ", recover " << int{s.recover} << ", border " << int{s.border} << "}";
 }
 
 namespace {
@@ -72,6 +75,20 @@ const SettingsCase kSettingsCases[] = {
        s.blinkmode = 2;
        s.width = 1024;
        s.height = 768;
+     })},
+    {"keys_beyond_the_first_eight",
+     "[SETTINGS]\nhold=2\nphase_guard=$12C\nwindow=1\naspect=1\nrecover=1\nborder=1\n", With([](ViewerSettings& s) {
+       s.hold = 2;
+       s.phase_guard = 300;
+       s.window = 1;
+       s.aspect = 1;
+       s.recover = 1;
+       s.border = 1;
+     })},
+    {"keys_beyond_the_first_eight_keep_low_bits", "[SETTINGS]\nhold=258\nphase_guard=65537\nwindow=x\n",
+     With([](ViewerSettings& s) {
+       s.hold = 2;
+       s.phase_guard = 1;
      })},
     {"dollar_two", "[SETTINGS]\ntexturemode=$2\n", With([](ViewerSettings& s) { s.texturemode = 2; })},
     {"not_numbers_give_defaults",
