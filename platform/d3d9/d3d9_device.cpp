@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9_interface.h"
+#include "platform/d3d9/draw_setup.h"
 #include "platform/d3d9/rasterizer.h"
 #include "platform/d3d9/span_ops.h"
 
@@ -16,60 +17,6 @@ namespace d3d9 {
 namespace {
 
 constexpr UINT kMaxBackBufferSize = 16384;
-constexpr DWORD kPositionMask = 0x400E;  // D3DFVF_POSITION_MASK
-constexpr DWORD kFvfNormal = 0x010;
-constexpr DWORD kFvfPointSize = 0x020;
-constexpr DWORD kFvfSpecular = 0x080;
-constexpr auto kColorWriteEnable = static_cast<D3DRENDERSTATETYPE>(168);
-constexpr auto kBlendOp = static_cast<D3DRENDERSTATETYPE>(171);
-constexpr auto kBlendFactor = static_cast<D3DRENDERSTATETYPE>(193);
-
-UINT TexCoordCount(DWORD fvf) { return (fvf >> 8) & 0xF; }
-
-UINT TexCoordSize(DWORD fvf, UINT set) {
-  switch ((fvf >> (16 + 2 * set)) & 3) {
-    case 1: return 12;  // D3DFVF_TEXTUREFORMAT3
-    case 2: return 16;  // D3DFVF_TEXTUREFORMAT4
-    case 3: return 4;   // D3DFVF_TEXTUREFORMAT1
-    default: return 8;  // D3DFVF_TEXTUREFORMAT2
-  }
-}
-
-struct FvfLayout {
-  UINT size = 0;
-  int diffuse = -1;
-  int texcoord[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
-};
-
-FvfLayout Layout(DWORD fvf) {
-  FvfLayout layout;
-  UINT offset = 0;
-  switch (fvf & kPositionMask) {
-    case D3DFVF_XYZ: offset = 12; break;
-    case D3DFVF_XYZRHW: offset = 16; break;
-    case 0x006: offset = 16; break;  // D3DFVF_XYZB1
-    case 0x008: offset = 20; break;
-    case 0x00A: offset = 24; break;
-    case 0x00C: offset = 28; break;
-    case 0x00E: offset = 32; break;
-    case 0x4002: offset = 16; break;  // D3DFVF_XYZW
-    default: return layout;
-  }
-  if (fvf & kFvfNormal) offset += 12;
-  if (fvf & kFvfPointSize) offset += 4;
-  if (fvf & D3DFVF_DIFFUSE) {
-    layout.diffuse = static_cast<int>(offset);
-    offset += 4;
-  }
-  if (fvf & kFvfSpecular) offset += 4;
-  const UINT sets = std::min<UINT>(TexCoordCount(fvf), 8);
-  for (UINT i = 0; i < sets; ++i) {
-    layout.texcoord[i] = static_cast<int>(offset);
-    offset += TexCoordSize(fvf, i);
-  }
-  layout.size = offset;
-  return layout;
-}
 
 bool IsBackBufferFormat(D3DFORMAT format) { return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8; }
 
@@ -78,8 +25,6 @@ std::uint32_t Depth24(float z) { return static_cast<std::uint32_t>(std::lround(s
 }  // namespace
 
 IDirect3DDevice9* AsInterface(Device* device) { return device; }
-
-UINT FvfVertexSize(DWORD fvf) { return Layout(fvf).size; }
 
 HRESULT Device::Create(Direct3D9* parent, UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow,
                        DWORD BehaviorFlags, D3DPRESENT_PARAMETERS* pp, IDirect3DDevice9** ppDevice) {
@@ -416,94 +361,26 @@ HRESULT Device::DrawPrimitiveUnchecked(D3DPRIMITIVETYPE type, UINT start, UINT c
     return D3DERR_INVALIDCALL;
   if (count == 0) return S_OK;
   const DWORD fvf = state_.fvf;
-  if ((fvf & kPositionMask) != D3DFVF_XYZRHW) return D3DERR_INVALIDCALL;
-  const FvfLayout layout = Layout(fvf);
+  if ((fvf & D3DFVF_POSITION_MASK) != D3DFVF_XYZRHW) return D3DERR_INVALIDCALL;
+  const FvfLayout layout = LayoutOf(fvf);
   const Stream& stream = streams_[0];
   if (!stream.buffer || stream.stride < layout.size) return D3DERR_INVALIDCALL;
-  const std::uint64_t vertices = type == D3DPT_TRIANGLELIST ? std::uint64_t{count} * 3 : std::uint64_t{count} + 2;
-  const std::uint64_t end =
-      stream.offset + (std::uint64_t{start} + vertices - 1) * stream.stride + layout.size;
+  const std::uint64_t vertices = VertexCount(type, count);
+  const std::uint64_t end = stream.offset + (std::uint64_t{start} + vertices - 1) * stream.stride + layout.size;
   if (end > stream.buffer->Length()) return D3DERR_INVALIDCALL;
   if (Lost()) return S_OK;
 
-  const DWORD texcoordSet = state_.stage[0][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
-  const int texcoordOffset = texcoordSet < 8 ? layout.texcoord[texcoordSet] : -1;
-  const std::uint8_t* base = stream.buffer->Data() + stream.offset;
-  std::vector<RasterVertex> v(static_cast<std::size_t>(vertices));
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    const std::uint8_t* p = base + (start + i) * stream.stride;
-    float position[4];
-    std::memcpy(position, p, sizeof position);
-    v[i].x = position[0];
-    v[i].y = position[1];
-    v[i].z = position[2];
-    v[i].u = v[i].v = 0.0f;
-    if (texcoordOffset >= 0) {
-      std::memcpy(&v[i].u, p + texcoordOffset, 4);
-      if (TexCoordSize(fvf, texcoordSet) >= 8) std::memcpy(&v[i].v, p + texcoordOffset + 4, 4);
-    }
-    v[i].diffuse = 0xFFFFFFFFu;
-    if (layout.diffuse >= 0) std::memcpy(&v[i].diffuse, p + layout.diffuse, 4);
-  }
-
-  const auto& r = state_.render;
-  DrawSetup setup;
-  setup.cullMode = r[D3DRS_CULLMODE];
-  setup.depthTest = hasDepth_ && r[D3DRS_ZENABLE] != D3DZB_FALSE;
-  setup.depthFunc = r[D3DRS_ZFUNC];
-  setup.depthWrite = r[D3DRS_ZWRITEENABLE] != FALSE;
-  setup.hasDiffuse = layout.diffuse >= 0;
-  setup.flatShading = r[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
-  const auto& t = state_.stage[0];
-  setup.stage = {t[D3DTSS_COLOROP], t[D3DTSS_COLORARG1], t[D3DTSS_COLORARG2], t[D3DTSS_ALPHAOP],
-                 t[D3DTSS_ALPHAARG1], t[D3DTSS_ALPHAARG2], r[D3DRS_TEXTUREFACTOR]};
-  BlendSetup& blend = setup.blend;
-  blend.alphaTest = r[D3DRS_ALPHATESTENABLE] != FALSE;
-  blend.alphaFunc = r[D3DRS_ALPHAFUNC];
-  blend.alphaRef = r[D3DRS_ALPHAREF] & 0xFF;
-  blend.enabled = r[D3DRS_ALPHABLENDENABLE] != FALSE;
-  blend.srcBlend = r[D3DRS_SRCBLEND];
-  blend.destBlend = r[D3DRS_DESTBLEND];
-  blend.op = r[kBlendOp];
-  blend.factor = r[kBlendFactor];
-  const DWORD mask = r[kColorWriteEnable];
-  // D3DCOLORWRITEENABLE_RED, _GREEN, _BLUE and _ALPHA are bits 0 to 3.
-  blend.writeMask = ((mask & 1) ? 0x00FF0000u : 0) | ((mask & 2) ? 0x0000FF00u : 0) | ((mask & 4) ? 0x000000FFu : 0) |
-                    ((mask & 8) ? 0xFF000000u : 0);
-  blend.perPixel = blend.alphaTest || blend.enabled || blend.writeMask != 0xFFFFFFFFu;
+  const std::vector<RasterVertex> v =
+      FetchVertices(stream.buffer->Data() + stream.offset + std::size_t{start} * stream.stride, stream.stride,
+                    static_cast<std::size_t>(vertices), layout, state_.stage[0][D3DTSS_TEXCOORDINDEX] & 0xFFFF);
+  DrawSetup setup = SetupFor(state_, hasDepth_, layout.diffuse >= 0);
   SamplerSetup sampler;
   if (const Texture* texture = textures_[0].get()) {
-    const auto& s = state_.sampler[0];
-    sampler.levels = texture->Levels().data();
-    sampler.levelCount = static_cast<UINT>(texture->Levels().size());
-    sampler.magFilter = s[D3DSAMP_MAGFILTER];
-    sampler.minFilter = s[D3DSAMP_MINFILTER];
-    sampler.mipFilter = s[D3DSAMP_MIPFILTER];
-    sampler.addressU = s[D3DSAMP_ADDRESSU];
-    sampler.addressV = s[D3DSAMP_ADDRESSV];
-    sampler.borderColor = s[D3DSAMP_BORDERCOLOR];
-    sampler.maxMipLevel = s[D3DSAMP_MAXMIPLEVEL];
-    sampler.mipLodBias = std::bit_cast<float>(s[D3DSAMP_MIPMAPLODBIAS]);
-    // A texture without alpha reads as opaque.
-    sampler.opaque = texture->Format() == D3DFMT_X8R8G8B8;
+    sampler = SamplerFor(state_, texture->Levels(), texture->Format());
     setup.sampler = &sampler;
   }
   const RasterTarget target{backBuffer_->View(), hasDepth_ ? &depth_ : nullptr, &backBuffer_->Pending()};
-
-  std::vector<Triangle> triangles(count);
-  for (std::size_t i = 0; i < triangles.size(); ++i) {
-    switch (type) {
-      case D3DPT_TRIANGLELIST:
-        triangles[i] = {&v[3 * i], &v[3 * i + 1], &v[3 * i + 2], false};
-        break;
-      case D3DPT_TRIANGLESTRIP:
-        triangles[i] = {&v[i], &v[i + 1], &v[i + 2], (i & 1) != 0};
-        break;
-      default:  // a fan's triangle takes the colour of its first vertex after the centre
-        triangles[i] = {&v[i + 1], &v[i + 2], &v[0], false};
-        break;
-    }
-  }
+  const std::vector<Triangle> triangles = AssembleTriangles(type, v.data(), count);
   DrawTriangles(target, setup, triangles.data(), triangles.size());
   return S_OK;
 }

@@ -15,9 +15,6 @@ namespace d3d9 {
 
 class Direct3D9;
 
-// The bytes of one vertex of a flexible vertex format, 0 for a format without a position.
-UINT FvfVertexSize(DWORD fvf);
-
 class Device final : public ComObject<IDirect3DDevice9> {
  public:
   // Checks the arguments as Direct3D 9 does, takes the display into full-screen when asked and
