@@ -492,6 +492,6 @@ struct IDirect3D9 : IUnknown {
 };
 
 // Returns a new Direct3D object on the display chosen by d3d9::SetDisplayFactory
-// (the SDL2 display unless a program chose otherwise), or nullptr for an SDK
-// version this implementation does not speak.
+// (the program's default display unless it chose otherwise, see default_display.h), or
+// nullptr for an SDK version this implementation does not speak or where there is no display.
 IDirect3D9* Direct3DCreate9(UINT SDKVersion);

@@ -66,7 +66,7 @@ class Display {
 using DisplayFactory = std::function<std::unique_ptr<Display>()>;
 
 // Chooses the display that later Direct3DCreate9 calls put their devices on. Passing an empty
-// factory restores the default, the SDL2 display.
+// factory restores the default, the one of the default-display library the program links.
 void SetDisplayFactory(DisplayFactory factory);
 
 }  // namespace d3d9
