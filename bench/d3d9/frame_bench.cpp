@@ -15,6 +15,7 @@
 #include "platform/d3d9/com.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/display/headless/headless_display.h"
+#include "platform/d3d9/scene_memo.h"
 #include "screen/settings.h"
 
 namespace {
@@ -60,6 +61,8 @@ struct ScreenVertex {
 };
 
 void DeviceFrame(benchmark::State& state, Case c) {
+  // Every frame is the same, which the scene memo would not draw again.
+  d3d9::AllowSceneMemo(false);
   auto display = std::make_shared<d3d9::HeadlessState>();
   display->modes = {{c.width, c.height, 60}};
   display->currentMode = {c.width, c.height, 60};
@@ -135,6 +138,7 @@ void DeviceFrame(benchmark::State& state, Case c) {
   device.Reset();
   d3d.Reset();
   d3d9::SetDisplayFactory(nullptr);
+  d3d9::AllowSceneMemo(true);
 }
 
 void PixmanFrame(benchmark::State& state, Case c) {

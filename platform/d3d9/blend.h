@@ -23,6 +23,8 @@ struct BlendSetup {
   DWORD op = D3DBLENDOP_ADD;
   std::uint32_t factor = 0xFFFFFFFFu;
   std::uint32_t writeMask = 0xFFFFFFFFu;  // per byte
+
+  bool operator==(const BlendSetup&) const = default;
 };
 
 // src blended over dst by the blend factors and operation (blending on).

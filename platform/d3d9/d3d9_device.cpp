@@ -17,6 +17,8 @@ namespace d3d9 {
 namespace {
 
 constexpr UINT kMaxBackBufferSize = 16384;
+// Larger frames are drawn every time rather than kept, which would take memory of their size.
+constexpr std::uint64_t kMemoMaxPixels = 4096 * 2304;
 
 bool IsBackBufferFormat(D3DFORMAT format) { return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8; }
 
@@ -202,36 +204,103 @@ HRESULT Device::EndScene() {
 }
 
 HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) {
-  if (Count != 0 && pRects == nullptr) return D3DERR_INVALIDCALL;
   if (Flags == 0 || (Flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0) return D3DERR_INVALIDCALL;
   if ((Flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !hasDepth_) return D3DERR_INVALIDCALL;
   if ((Flags & D3DCLEAR_ZBUFFER) && !(Z >= 0.0f && Z <= 1.0f)) return D3DERR_INVALIDCALL;
   if (Lost()) return D3DERR_DEVICELOST;
-
-  const PixelView target = backBuffer_->View();
-  const std::uint32_t depth = Depth24(Z);
   if (Flags & D3DCLEAR_STENCIL) stencil_ = Stencil & 0xFF;
-  if (Count == 0) {
-    if (Flags & D3DCLEAR_TARGET) backBuffer_->Pending().Clear(Color);
-    if (Flags & D3DCLEAR_ZBUFFER) depth_.Clear(depth);
-    return S_OK;
+  // Direct3D 9 clears everything where there is no list, whatever the count, and nothing for a
+  // list of no rectangles.
+  if (pRects != nullptr && Count == 0) return S_OK;
+  ClearCommand clear;
+  clear.flags = Flags & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
+  clear.colour = Color;
+  clear.depth = Depth24(Z);
+  if (clear.flags == 0) return S_OK;
+  try {
+    if (pRects != nullptr) clear.rects.assign(pRects, pRects + Count);
+    Record(std::move(clear));
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
   }
-  for (DWORD i = 0; i < Count; ++i) {
-    const D3DRECT& r = pRects[i];
+  return S_OK;
+}
+
+void Device::Run(const ClearCommand& clear) {
+  const PixelView target = backBuffer_->View();
+  if (clear.rects.empty()) {
+    if (clear.flags & D3DCLEAR_TARGET) backBuffer_->Pending().Clear(clear.colour);
+    if (clear.flags & D3DCLEAR_ZBUFFER) depth_.Clear(clear.depth);
+    return;
+  }
+  for (const D3DRECT& r : clear.rects) {
     const UINT x0 = static_cast<UINT>(std::clamp<LONG>(r.x1, 0, static_cast<LONG>(target.width)));
     const UINT x1 = static_cast<UINT>(std::clamp<LONG>(r.x2, 0, static_cast<LONG>(target.width)));
     const UINT y0 = static_cast<UINT>(std::clamp<LONG>(r.y1, 0, static_cast<LONG>(target.height)));
     const UINT y1 = static_cast<UINT>(std::clamp<LONG>(r.y2, 0, static_cast<LONG>(target.height)));
     if (x0 >= x1 || y0 >= y1) continue;
     for (UINT y = y0; y < y1; ++y) {
-      if (Flags & D3DCLEAR_TARGET) {
+      if (clear.flags & D3DCLEAR_TARGET) {
         backBuffer_->Pending().BeforeWrite(target, y, x0, x1);
-        FillPixels(target.Row(y) + x0, x1 - x0, Color);
+        FillPixels(target.Row(y) + x0, x1 - x0, clear.colour);
       }
-      if (Flags & D3DCLEAR_ZBUFFER) depth_.ClearSpan(y, x0, x1, depth);
+      if (clear.flags & D3DCLEAR_ZBUFFER) depth_.ClearSpan(y, x0, x1, clear.depth);
     }
   }
-  return S_OK;
+}
+
+void Device::Run(const DrawCommand& draw) {
+  DrawSetup setup = draw.setup;
+  SamplerSetup sampler = draw.sampler;
+  if (draw.textured) {
+    sampler.levels = draw.texture->Levels().data();
+    setup.sampler = &sampler;
+  }
+  const RasterTarget target{backBuffer_->View(), hasDepth_ ? &depth_ : nullptr, &backBuffer_->Pending()};
+  const std::vector<Triangle> triangles = AssembleTriangles(draw.type, draw.vertices.data(), draw.count);
+  DrawTriangles(target, setup, triangles.data(), triangles.size());
+}
+
+bool Device::SelfContained(const std::vector<SceneCommand>& commands) const {
+  if (commands.empty()) return false;
+  const auto* first = std::get_if<ClearCommand>(&commands.front());
+  if (first == nullptr || !first->Whole(D3DCLEAR_TARGET)) return false;
+  return !hasDepth_ || first->Whole(D3DCLEAR_ZBUFFER);
+}
+
+void Device::Record(SceneCommand command) {
+  // A program that draws and never presents would otherwise pile up its commands.
+  constexpr std::size_t kMaxPending = 256;
+  if (pending_.size() >= kMaxPending) RunPendingScene();
+  pending_.push_back(std::move(command));
+}
+
+void Device::RunCommands(const std::vector<SceneCommand>& commands) {
+  // The back buffer stands for a kept scene until something needs its pixels; a scene that
+  // clears everything first does not.
+  if (owed_ != nullptr && !SelfContained(commands)) {
+    const SceneMemo::Scene* owed = owed_;
+    owed_ = nullptr;
+    RunCommands(owed->commands);
+  }
+  owed_ = nullptr;
+  try {
+    for (const SceneCommand& command : commands) std::visit([&](const auto& c) { Run(c); }, command);
+  } catch (const std::bad_alloc&) {
+    // Drawing that finds no memory leaves the pixels it has not reached.
+  }
+}
+
+void Device::RunPendingScene() {
+  if (pending_.empty()) return;
+  std::vector<SceneCommand> commands = std::move(pending_);
+  pending_.clear();
+  RunCommands(commands);
+}
+
+void Device::BeforeBackBufferAccess() {
+  RunPendingScene();
+  if (owed_ != nullptr) RunCommands({});
 }
 
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) {
@@ -370,18 +439,21 @@ HRESULT Device::DrawPrimitiveUnchecked(D3DPRIMITIVETYPE type, UINT start, UINT c
   if (end > stream.buffer->Length()) return D3DERR_INVALIDCALL;
   if (Lost()) return S_OK;
 
-  const std::vector<RasterVertex> v =
+  DrawCommand draw;
+  draw.type = type;
+  draw.count = count;
+  draw.vertices =
       FetchVertices(stream.buffer->Data() + stream.offset + std::size_t{start} * stream.stride, stream.stride,
                     static_cast<std::size_t>(vertices), layout, state_.stage[0][D3DTSS_TEXCOORDINDEX] & 0xFFFF);
-  DrawSetup setup = SetupFor(state_, hasDepth_, layout.diffuse >= 0);
-  SamplerSetup sampler;
-  if (const Texture* texture = textures_[0].get()) {
-    sampler = SamplerFor(state_, texture->Levels(), texture->Format());
-    setup.sampler = &sampler;
+  draw.setup = SetupFor(state_, hasDepth_, layout.diffuse >= 0);
+  if (Texture* texture = textures_[0].get()) {
+    draw.textured = true;
+    draw.sampler = SamplerFor(state_, {}, texture->Format());
+    draw.sampler.levelCount = static_cast<UINT>(texture->Levels().size());
+    draw.texture = PrivateRef<Texture>(texture);
+    draw.textureContent = texture->ContentId();
   }
-  const RasterTarget target{backBuffer_->View(), hasDepth_ ? &depth_ : nullptr, &backBuffer_->Pending()};
-  const std::vector<Triangle> triangles = AssembleTriangles(type, v.data(), count);
-  DrawTriangles(target, setup, triangles.data(), triangles.size());
+  Record(std::move(draw));
   return S_OK;
 }
 
@@ -393,8 +465,37 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
     return D3DERR_INVALIDCALL;
   Display& display = parent_->GetDisplay();
   if (display.IsLost()) return D3DERR_DEVICELOST;
+  if (!SceneMemoAllowed()) {
+    if (owed_ != nullptr) RunCommands({});
+    memo_.Forget();
+  }
+  if (pending_.empty() && owed_ != nullptr) return PresentScene(*owed_);
+  if (SceneMemo::Scene* kept = memo_.Find(pending_)) {
+    pending_.clear();
+    owed_ = kept;
+    return PresentScene(*kept);
+  }
+  const bool keep = SceneMemoAllowed() && SelfContained(pending_) &&
+                    std::uint64_t{params_.BackBufferWidth} * params_.BackBufferHeight <= kMemoMaxPixels;
+  std::vector<SceneCommand> commands = std::move(pending_);
+  pending_.clear();
+  RunCommands(commands);
   const PixelView view = backBuffer_->Resolved();
-  return display.PresentFrame({view.base, view.width, view.height, view.pitch});
+  if (!keep) return display.PresentFrame({view.base, view.width, view.height, view.pitch, 0});
+  SceneMemo::Scene* kept = nullptr;
+  const std::uint64_t frameId = NextUniqueId();
+  backBuffer_->ExchangePixels(memo_.Keep(std::move(commands), backBuffer_->TakePixels(), frameId, &kept));
+  if (kept == nullptr) {
+    const PixelView same = backBuffer_->View();
+    return display.PresentFrame({same.base, same.width, same.height, same.pitch, 0});
+  }
+  owed_ = kept;
+  return PresentScene(*kept);
+}
+
+HRESULT Device::PresentScene(const SceneMemo::Scene& scene) {
+  const PixelView view = scene.pixels.View();
+  return parent_->GetDisplay().PresentFrame({view.base, view.width, view.height, view.pitch, scene.frameId});
 }
 
 }  // namespace d3d9

@@ -37,6 +37,8 @@ struct DrawSetup {
   const SamplerSetup* sampler = nullptr;  // null: no texture on stage 0
   StageSetup stage;
   BlendSetup blend;
+
+  bool operator==(const DrawSetup&) const = default;
 };
 
 struct RasterTarget {

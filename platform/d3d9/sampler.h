@@ -34,6 +34,8 @@ struct SamplerSetup {
   DWORD maxMipLevel = 0;
   float mipLodBias = 0.0f;
   bool opaque = false;  // X8R8G8B8: the unused byte reads as full alpha
+
+  bool operator==(const SamplerSetup&) const = default;
 };
 
 // Texture coordinate i of n under an address mode; *border is set where D3DTADDRESS_BORDER

@@ -16,6 +16,8 @@ struct StageSetup {
   DWORD alphaArg1 = D3DTA_TEXTURE;
   DWORD alphaArg2 = D3DTA_CURRENT;
   std::uint32_t textureFactor = 0xFFFFFFFFu;
+
+  bool operator==(const StageSetup&) const = default;
 };
 
 inline std::uint32_t Channel(std::uint32_t c, int shift) { return (c >> shift) & 0xFF; }
