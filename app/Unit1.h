@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "cli/command_line.h"
+#include "pictures/picture_list.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win/windows.h"
 #include "present/present.h"
@@ -15,6 +17,16 @@
 extern ViewerSettings Settings;
 extern DisplayGeometry Geometry;
 extern ColourTables Colours;
+
+// The command line, and the pictures its FILEs hold; both empty for the viewer as designed, which
+// reads its pair from its folder. Written before the main window is created.
+extern CommandLine Arguments;
+extern PictureList Pictures;
+
+// Opens Pictures from the command line's FILEs, with a line on stderr for each file skipped. False
+// when FILEs were given and none holds a picture, after the error was shown as the application
+// shows errors.
+bool OpenPictureList();
 
 // Frames since the last rate update.
 extern std::int32_t FrameCount;
@@ -50,6 +62,13 @@ class Tform1 : public TForm {
   HRESULT Render();
   void ReleaseDevice();
   void ReportFailure();
+
+  // Stepping through the picture list, when the command line named files.
+  std::size_t PictureIndex = 0;
+  std::string RateCaption;  // the last rate text, so that a step shows its picture's name at once
+  bool PictureKey(WORD key);  // PageDown/Space, PageUp/Backspace; false for any other key
+  void ShowPicture(std::size_t index);
+  std::string PictureCaption() const;  // "  pic.img 3/17"; "" without a list
 };
 
 extern Tform1* form1;
