@@ -83,6 +83,7 @@ std::size_t Utf8Length(std::string_view text, std::size_t i) {
   if (lead == 0xED && second > 0x9F) return 0;  // surrogate
   if (lead == 0xF0 && second < 0x90) return 0;  // overlong
   if (lead == 0xF4 && second > 0x8F) return 0;  // past U+10FFFF
+  if (lead == 0xC2 && second < 0xA0) return 0;  // C1 controls, which terminals act on
   return length;
 }
 
