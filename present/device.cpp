@@ -73,7 +73,11 @@ HRESULT LoadScreens(DeviceObjects& objects, const std::string& screen0Path, cons
                     const ViewerSettings& settings, const ColourTables& tables) {
   const ScreenImage screen0 = ReadScreenFile(screen0Path);
   const ScreenImage screen1 = ReadScreenFile(screen1Path);
+  return FillPictures(objects, screen0, screen1, settings, tables);
+}
 
+HRESULT FillPictures(DeviceObjects& objects, const ScreenImage& screen0, const ScreenImage& screen1,
+                     const ViewerSettings& settings, const ColourTables& tables) {
   if (objects.TextureA) FillTexture(*objects.TextureA.get(), Picture::A, screen0, screen1, settings, tables);
   if (!objects.TextureB) return E_FAIL;
   return FillTexture(*objects.TextureB.get(), Picture::B, screen0, screen1, settings, tables);

@@ -1,0 +1,28 @@
+// What a frame shows beyond the designed alternation: how many refreshes each picture stays,
+// the one extra refresh of the LCD phase guard, and the steady views of one picture or of the
+// two mixed as the eye mixes them.
+#pragma once
+
+#include <cstdint>
+
+#include "present/present.h"
+
+enum class View { Alternation, Mix, PictureA, PictureB };
+
+struct ViewState {
+  View view = View::Alternation;
+  std::uint32_t hold = 1;       // refreshes each picture of the alternation stays; 0 acts as 1
+  std::uint32_t shown = 0;      // refreshes the picture now in the alternation has stayed
+  bool extraRefresh = false;    // the picture now shown stays one refresh longer, once
+};
+
+// The texture the next frame binds in state's view (null where it is missing). In the
+// alternation it reads ShowB and flips it as the designed frame does, but only once the picture
+// has stayed `hold` refreshes, or one more when an extra refresh is due; the steady views leave
+// the alternation where it stands.
+IDirect3DTexture9* NextTexture(const DeviceObjects& objects, ViewState& state);
+
+// Creates TextureMix where it is missing (one level, the size and format of TextureA, managed
+// like it) and fills it with the linear-light mix of TextureA and TextureB. E_FAIL without a
+// device or either picture; otherwise the first failure of the creation or of a lock or unlock.
+HRESULT BuildMix(DeviceObjects& objects);
