@@ -35,6 +35,7 @@ Tform1::Tform1(TComponent* AOwner) : TForm(AOwner), Folder(ExtractFilePath(Param
 
 void Tform1::FormCreate(TObject*) {
   Settings = LoadSettings(Folder);
+  Views.hold = Settings.hold;
   Geometry = ComputeGeometry(Settings);
   Colours = BuildColourTables(Settings);
   LastRateTime = 0;
@@ -46,7 +47,10 @@ void Tform1::FormCreate(TObject*) {
 void Tform1::FormActivate(TObject*) { Active = kActiveTrue; }
 
 void Tform1::FormKeyDown(TObject*, WORD& Key, TShiftState) {
-  if (Key == VK_ESCAPE) Close();
+  if (Key == VK_ESCAPE)
+    Close();
+  else
+    ViewKeyDown(Key);
 }
 
 void Tform1::FormDestroy(TObject*) { ReleaseDevice(); }
@@ -73,10 +77,12 @@ void Tform1::ApplicationEvents1Idle(TObject*, bool& Done) {
     // The product wraps as the 32-bit signed multiplication it stands for, without overflowing.
     const auto product = static_cast<std::int32_t>(static_cast<std::uint32_t>(FrameCount) * 1000u);
     const double rate = static_cast<double>(product) / static_cast<double>(elapsed);
-    SetCaption("FPS = " + FormatFloat("%6.2f", rate));
+    RateText = "FPS = " + FormatFloat("%6.2f", rate);
+    UpdateCaption();
     LastRateTime = now;
     FrameCount = 0;
   }
+  StepPhaseGuard(now);
   Done = false;
 }
 
@@ -93,11 +99,18 @@ HRESULT Tform1::InitD3D() {
 HRESULT Tform1::InitGeometry() { return ::InitGeometry(Objects, Geometry); }
 
 HRESULT Tform1::LoadScreens(const std::string& screen0Path, const std::string& screen1Path) {
-  return ::LoadScreens(Objects, screen0Path, screen1Path, Settings, Colours);
+  const ScreenImage screen0 = ReadScreenFile(screen0Path);
+  const ScreenImage screen1 = ReadScreenFile(screen1Path);
+  Screen0 = screen0;
+  Screen1 = screen1;
+  ScreensRead = true;
+  const HRESULT hr = FillPictures(Objects, Screen0, Screen1, Settings, Colours);
+  BuildMix(Objects);
+  return hr;
 }
 
 HRESULT Tform1::Render() {
-  return ::Render(Objects, Settings, [] { Application->ProcessMessages(); });
+  return ::Render(Objects, Settings, Views, [] { Application->ProcessMessages(); });
 }
 
 void Tform1::ReleaseDevice() { ::ReleaseDevice(Objects); }

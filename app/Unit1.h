@@ -8,7 +8,9 @@
 #include "platform/vcl/Forms.h"
 #include "platform/win/windows.h"
 #include "present/present.h"
+#include "present/views.h"
 #include "screen/frame_pair.h"
+#include "screen/screen_file.h"
 #include "screen/settings.h"
 
 // Written once during start-up, read-only afterwards.
@@ -36,6 +38,17 @@ class Tform1 : public TForm {
   // The millisecond clock of the frame loop.
   std::function<DWORD()> TickCount = GetTickCount;
 
+  // Beyond the designed viewer: what the frames show and how long each picture stays.
+  ViewState Views;
+  // The screens as read at start-up, so that the pictures can be built again.
+  bool ScreensRead = false;
+  ScreenImage Screen0, Screen1;
+  // The caption's rate part; the name of a view other than the alternation follows it.
+  std::string RateText;
+  // The tick of the last extra refresh of the phase guard, or of its start.
+  bool PhaseGuardStarted = false;
+  DWORD LastPhaseGuardTime = 0;
+
   void FormCreate(TObject* Sender);
   void FormActivate(TObject* Sender);
   void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
@@ -50,6 +63,13 @@ class Tform1 : public TForm {
   HRESULT Render();
   void ReleaseDevice();
   void ReportFailure();
+
+  // app/views.cpp: the keys and the phase guard beyond the designed viewer.
+  bool ViewKeyDown(WORD key);
+  void ShowView(View view);
+  void StepPhaseGuard(DWORD now);
+  void RebuildPictures();
+  void UpdateCaption();
 };
 
 extern Tform1* form1;

@@ -1,0 +1,193 @@
+// The main window's cadence, phase guard and view keys on the headless display, with the loop's
+// clock in the test's hands.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "screen/linear_mix.h"
+#include "tests/app/main_window_fixture.h"
+
+namespace {
+
+using apptest::MainWindow;
+
+class MainWindowViews : public MainWindow {
+ protected:
+  // Passes with the clock stepping by stepMs from startMs.
+  void Passes(Tform1& form, int count, DWORD stepMs) {
+    for (int pass = 0; pass < count; ++pass) {
+      ASSERT_FALSE(Pass(form));
+      now_ += stepMs;
+    }
+  }
+
+  reference::Picture32 Expected(Picture picture) const {
+    return reference::ExpectedFrame(picture, screens_.Screen0(), screens_.Screen1(), Settings);
+  }
+
+  reference::Picture32 ExpectedMix() const {
+    reference::Picture32 a = reference::BuiltPicture(Picture::A, screens_.Screen0(), screens_.Screen1(), Settings);
+    const reference::Picture32 b =
+        reference::BuiltPicture(Picture::B, screens_.Screen0(), screens_.Screen1(), Settings);
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+      std::uint32_t mixed = 0xFF000000u;
+      for (int shift : {0, 8, 16})
+        mixed |= std::uint32_t{LinearMixComponent(static_cast<std::uint8_t>(a.pixels[i] >> shift),
+                                                  static_cast<std::uint8_t>(b.pixels[i] >> shift))}
+                 << shift;
+      a.pixels[i] = mixed;
+    }
+    return reference::PlacedPicture(a, ComputeGeometry(Settings), Settings.width, Settings.height);
+  }
+
+  // 'A', 'B' or 'M' for each kept frame that is exactly that picture, '?' for any other.
+  std::string Shown() const {
+    const reference::Picture32 a = Expected(Picture::A), b = Expected(Picture::B), mix = ExpectedMix();
+    std::string shown;
+    for (const d3d9::HeadlessFrame& frame : display_->frames)
+      shown += frame.pixels == a.pixels ? 'A' : frame.pixels == b.pixels ? 'B' : frame.pixels == mix.pixels ? 'M' : '?';
+    return shown;
+  }
+
+  void Press(Tform1& form, WORD key) {
+    WORD pressed = key;
+    form.FormKeyDown(&form, pressed, 0);
+  }
+};
+
+struct CadenceCase {
+  const char* settings;
+  DWORD stepMs;
+  const char* shown;
+};
+
+class Cadence : public MainWindowViews, public ::testing::WithParamInterface<CadenceCase> {};
+
+TEST_P(Cadence, PresentedSequence) {
+  const CadenceCase& c = GetParam();
+  screens_.WriteSettings(std::string("[SETTINGS]\nwidth=800\nheight=600\n") + c.settings);
+  now_ = 5000;
+  Tform1& form = CreateRendering();
+  const std::string expected = c.shown;
+  Passes(form, static_cast<int>(expected.size()), c.stepMs);
+  EXPECT_EQ(Shown(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, Cadence,
+    ::testing::Values(CadenceCase{"", 500, "ABABABABABAB"}, CadenceCase{"hold=2\n", 500, "AABBAABBAABB"},
+                      CadenceCase{"hold=0\n", 500, "ABABAB"},
+                      // hold keeps its low 8 bits: 257 acts as 1.
+                      CadenceCase{"hold=257\n", 500, "ABABAB"},
+                      // The guard starts with the first frame, at 5000 ms; the frames at 7000 and
+                      // 9000 ms ask for one extra refresh, which the next picture takes.
+                      CadenceCase{"phase_guard=2\n", 500, "ABABABBABAABAB"},
+                      CadenceCase{"phase_guard=2\nhold=2\n", 500, "AABBAAABBAAA"},
+                      CadenceCase{"phase_guard=0\n", 500, "ABABABABABAB"}));
+
+TEST_F(MainWindowViews, PhaseGuardCountsAcrossTheWrapOfTheTickCount) {
+  screens_.WriteSettings("[SETTINGS]\nwidth=800\nheight=600\nphase_guard=1\n");
+  now_ = 0xFFFFFE00u;
+  Tform1& form = CreateRendering();
+  // The second step wraps; the frame of the third, 1200 ms after the start, asks for the extra
+  // refresh, which the next picture takes.
+  Passes(form, 6, 400);
+  EXPECT_EQ(Shown(), "ABABAA");
+}
+
+TEST_F(MainWindowViews, RateStaysTheRateOfRefreshesWhateverTheHold) {
+  screens_.WriteSettings("[SETTINGS]\nwidth=800\nheight=600\nhold=3\n");
+  Tform1& form = CreateRendering();
+  now_ = 5000;
+  ASSERT_FALSE(Pass(form));
+  for (int frame = 1; frame <= 61; ++frame) {
+    now_ = 5000 + static_cast<DWORD>(frame) * 1016 / 61;
+    ASSERT_FALSE(Pass(form));
+  }
+  EXPECT_EQ(form.Caption(), "FPS =  60.04");
+}
+
+TEST_F(MainWindowViews, KeysChooseTheViewAndTheCaptionNamesIt) {
+  screens_.WriteSettings("[SETTINGS]\nwidth=800\nheight=600\n");
+  now_ = 5000;
+  Tform1& form = CreateRendering();
+  Press(form, VK_TAB);
+  EXPECT_EQ(form.Caption(), "Kalvenor_Quillmesh") << "no rate text yet to follow";
+  ASSERT_FALSE(Pass(form));
+  EXPECT_EQ(form.Caption(), "FPS =   0.20  mix");
+
+  struct Step {
+    WORD key;
+    const char* caption;
+    const char* shown;
+  };
+  const Step steps[] = {
+      {VK_TAB, "FPS =   0.20", "AB"},        {'1', "FPS =   0.20  screen A", "AA"},
+      {'2', "FPS =   0.20  screen B", "BB"}, {VK_TAB, "FPS =   0.20  mix", "MM"},
+      {'0', "FPS =   0.20", "AB"},           {VK_NUMPAD0 + 2, "FPS =   0.20  screen B", "B"},
+      {VK_NUMPAD0 + 1, "FPS =   0.20  screen A", "A"},   {VK_NUMPAD0, "FPS =   0.20", "AB"},
+  };
+  std::string expected = "M";
+  for (const Step& step : steps) {
+    Press(form, step.key);
+    EXPECT_EQ(form.Caption(), step.caption) << "after key " << step.key;
+    Passes(form, static_cast<int>(std::string(step.shown).size()), 10);
+    expected += step.shown;
+  }
+  EXPECT_EQ(Shown(), expected);
+  EXPECT_FALSE(Application->Terminated());
+}
+
+TEST_F(MainWindowViews, FStepsTheFilterRoundFromWhereverItStands) {
+  for (const auto& [from, steps] : {std::pair{0, std::vector<DWORD>{D3DTEXF_LINEAR, D3DTEXF_ANISOTROPIC, D3DTEXF_NONE}},
+                                    std::pair{7, std::vector<DWORD>{D3DTEXF_NONE, D3DTEXF_LINEAR}}}) {
+    screens_.WriteSettings("[SETTINGS]\nwidth=800\nheight=600\nfilter=" + std::to_string(from) + "\n");
+    Tform1& form = CreateRendering();
+    for (DWORD expected : steps) {
+      Press(form, 'F');
+      ASSERT_FALSE(Pass(form));
+      DWORD mag = 0xdeadbeef, min = 0xdeadbeef;
+      ASSERT_EQ(form.Objects.device->GetSamplerState(0, D3DSAMP_MAGFILTER, &mag), S_OK);
+      ASSERT_EQ(form.Objects.device->GetSamplerState(0, D3DSAMP_MINFILTER, &min), S_OK);
+      EXPECT_EQ(mag, expected) << "from filter " << from;
+      EXPECT_EQ(min, expected) << "from filter " << from;
+    }
+    form_->Free();
+    form_ = nullptr;
+  }
+}
+
+TEST_F(MainWindowViews, LStepsTheLineMixingAndRebuildsPicturesAndMix) {
+  screens_.WriteSettings("[SETTINGS]\nwidth=800\nheight=600\n");
+  Tform1& form = CreateRendering();
+  for (int blinkmode : {1, 2, 0}) {
+    Press(form, 'L');
+    EXPECT_EQ(Settings.blinkmode, blinkmode);
+    display_->frames.clear();
+    const bool bFirst = ShowB;
+    Passes(form, 2, 10);
+    Press(form, VK_TAB);
+    Passes(form, 1, 10);
+    Press(form, VK_TAB);
+    // Shown() builds its expectation from the line mixing now set.
+    EXPECT_EQ(Shown(), bFirst ? "BAM" : "ABM") << "blinkmode " << blinkmode;
+  }
+}
+
+TEST_F(MainWindowViews, ViewKeysWithoutAnyPictureStartNothingAndEscStillCloses) {
+  // A start-up cut short by a missing screen: the keys work on the textures as they are.
+  screens_.Remove("texture1.$c");
+  Tform1& form = Create();
+  EXPECT_FALSE(form.ScreensRead);
+  for (WORD key : {WORD{'L'}, VK_TAB, WORD{'F'}}) Press(form, key);
+  EXPECT_TRUE(form.Objects.TextureMix) << "the mix is made when first asked for";
+  form.TickCount = [this] { return now_; };
+  form.FormActivate(&form);
+  EXPECT_FALSE(Pass(form));
+  EXPECT_EQ(Presented(), 1u);
+  EXPECT_FALSE(Application->Terminated());
+}
+
+}  // namespace
