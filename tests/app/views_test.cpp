@@ -176,6 +176,26 @@ TEST_F(MainWindowViews, LStepsTheLineMixingAndRebuildsPicturesAndMix) {
   }
 }
 
+TEST_F(MainWindowViews, AspectKeepsScreenPixelsSquareOnAWideMode) {
+  display_->modes.push_back({1920, 1080, 60});
+  screens_.WriteSettings("[SETTINGS]\nwidth=1920\nheight=1080\naspect=1\n");
+  Tform1& form = CreateRendering();
+  EXPECT_EQ(Geometry.W, 1280);
+  EXPECT_EQ(Geometry.H, 960);
+  EXPECT_EQ(Geometry.X0, 320);
+  EXPECT_EQ(Geometry.Y0, 60);
+  Passes(form, 2, 10);
+  EXPECT_EQ(Shown(), "AB");
+  // Five display pixels a screen pixel each way: the picture's first texel fills (320..324, 60..64).
+  const d3d9::HeadlessFrame& frame = display_->frames.front();
+  const reference::Picture32 built =
+      reference::BuiltPicture(Picture::A, screens_.Screen0(), screens_.Screen1(), Settings);
+  EXPECT_EQ(frame.At(319, 60), 0u);
+  EXPECT_EQ(frame.At(320, 60), built.At(0, 0));
+  EXPECT_EQ(frame.At(324, 64), built.At(0, 0));
+  EXPECT_EQ(frame.At(325, 65), built.At(1, 1));
+}
+
 TEST_F(MainWindowViews, ViewKeysWithoutAnyPictureStartNothingAndEscStillCloses) {
   // A start-up cut short by a missing screen: the keys work on the textures as they are.
   screens_.Remove("texture1.$c");
