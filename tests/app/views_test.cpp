@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "screen/linear_mix.h"
 #include "tests/app/main_window_fixture.h"
 
 namespace {
@@ -15,7 +14,7 @@ using apptest::MainWindow;
 
 class MainWindowViews : public MainWindow {
  protected:
-  // Passes with the clock stepping by stepMs from startMs.
+  // Passes of the frame loop, the clock stepping by stepMs after each.
   void Passes(Tform1& form, int count, DWORD stepMs) {
     for (int pass = 0; pass < count; ++pass) {
       ASSERT_FALSE(Pass(form));
@@ -23,31 +22,12 @@ class MainWindowViews : public MainWindow {
     }
   }
 
-  reference::Picture32 Expected(Picture picture) const {
-    return reference::ExpectedFrame(picture, screens_.Screen0(), screens_.Screen1(), Settings);
-  }
-
-  reference::Picture32 ExpectedMix() const {
-    reference::Picture32 a = reference::BuiltPicture(Picture::A, screens_.Screen0(), screens_.Screen1(), Settings);
-    const reference::Picture32 b =
-        reference::BuiltPicture(Picture::B, screens_.Screen0(), screens_.Screen1(), Settings);
-    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
-      std::uint32_t mixed = 0xFF000000u;
-      for (int shift : {0, 8, 16})
-        mixed |= std::uint32_t{LinearMixComponent(static_cast<std::uint8_t>(a.pixels[i] >> shift),
-                                                  static_cast<std::uint8_t>(b.pixels[i] >> shift))}
-                 << shift;
-      a.pixels[i] = mixed;
-    }
-    return reference::PlacedPicture(a, ComputeGeometry(Settings), Settings.width, Settings.height);
-  }
-
-  // 'A', 'B' or 'M' for each kept frame that is exactly that picture, '?' for any other.
+  // 'A', 'B' or 'M' for each presented frame that is exactly that picture, '?' for any other.
   std::string Shown() const {
-    const reference::Picture32 a = Expected(Picture::A), b = Expected(Picture::B), mix = ExpectedMix();
+    const reference::ViewPictures pictures =
+        reference::ExpectedViewPictures(screens_.Screen0(), screens_.Screen1(), Settings);
     std::string shown;
-    for (const d3d9::HeadlessFrame& frame : display_->frames)
-      shown += frame.pixels == a.pixels ? 'A' : frame.pixels == b.pixels ? 'B' : frame.pixels == mix.pixels ? 'M' : '?';
+    for (const d3d9::HeadlessFrame& frame : display_->frames) shown += pictures.Name(frame.pixels);
     return shown;
   }
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "present/views.h"
-#include "screen/linear_mix.h"
 #include "tests/present/present_fixture.h"
 
 namespace {
@@ -25,30 +24,12 @@ class Views : public Present {
 
   HRESULT RenderView() { return Render(objects_, settings_, views_, nullptr); }
 
-  // The two pictures as the eye mixes them, each component averaged in light.
-  reference::Picture32 ExpectedMix() const {
-    reference::Picture32 a = reference::BuiltPicture(Picture::A, screens_.Screen0(), screens_.Screen1(), settings_);
-    const reference::Picture32 b =
-        reference::BuiltPicture(Picture::B, screens_.Screen0(), screens_.Screen1(), settings_);
-    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
-      std::uint32_t mixed = 0xFF000000u;
-      for (int shift : {0, 8, 16}) {
-        const auto ca = static_cast<std::uint8_t>(a.pixels[i] >> shift);
-        const auto cb = static_cast<std::uint8_t>(b.pixels[i] >> shift);
-        mixed |= std::uint32_t{LinearMixComponent(ca, cb)} << shift;
-      }
-      a.pixels[i] = mixed;
-    }
-    return reference::PlacedPicture(a, ComputeGeometry(settings_), settings_.width, settings_.height);
-  }
-
   // 'A', 'B' or 'M' for each presented frame that is exactly that picture, '?' for any other.
   std::string Shown() const {
-    const reference::Picture32 a = Expected(Picture::A), b = Expected(Picture::B), mix = ExpectedMix();
+    const reference::ViewPictures pictures =
+        reference::ExpectedViewPictures(screens_.Screen0(), screens_.Screen1(), settings_);
     std::string shown;
-    for (const d3d9::HeadlessFrame& frame : display_->frames) {
-      shown += frame.pixels == a.pixels ? 'A' : frame.pixels == b.pixels ? 'B' : frame.pixels == mix.pixels ? 'M' : '?';
-    }
+    for (const d3d9::HeadlessFrame& frame : display_->frames) shown += pictures.Name(frame.pixels);
     return shown;
   }
 
