@@ -42,7 +42,7 @@ class Tform1 : public TForm {
   ViewState Views;
   // The screens as read at start-up, so that the pictures can be built again.
   bool ScreensRead = false;
-  ScreenImage Screen0, Screen1;
+  ScreenPlanes Screen0, Screen1;
   // The caption's rate part; the name of a view other than the alternation follows it.
   std::string RateText;
   // The tick of the last extra refresh of the phase guard, or of its start.

@@ -46,7 +46,7 @@ void Tform1::ShowView(View view) {
 
 void Tform1::RebuildPictures() {
   if (!ScreensRead) return;
-  FillPictures(Objects, Screen0, Screen1, Settings, Colours);
+  FillTextures(Objects, Screen0, Screen1, Settings, Colours);
   BuildMix(Objects);
 }
 

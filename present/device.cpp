@@ -8,8 +8,8 @@ constexpr BOOL kAllBitsTrue = -1;
 
 // Locks level 0, has the builder write the picture at the locked base and pitch, unlocks.
 // A failed lock leaves the texture alone: its base is not to be written.
-HRESULT FillTexture(IDirect3DTexture9& texture, Picture picture, const ScreenImage& screen0,
-                    const ScreenImage& screen1, const ViewerSettings& settings, const ColourTables& tables) {
+HRESULT FillTexture(IDirect3DTexture9& texture, Picture picture, const ScreenPlanes& screen0,
+                    const ScreenPlanes& screen1, const ViewerSettings& settings, const ColourTables& tables) {
   D3DSURFACE_DESC desc{};
   HRESULT hr = texture.GetLevelDesc(0, &desc);
   if (FAILED(hr)) return hr;
@@ -73,10 +73,10 @@ HRESULT LoadScreens(DeviceObjects& objects, const std::string& screen0Path, cons
                     const ViewerSettings& settings, const ColourTables& tables) {
   const ScreenImage screen0 = ReadScreenFile(screen0Path);
   const ScreenImage screen1 = ReadScreenFile(screen1Path);
-  return FillPictures(objects, screen0, screen1, settings, tables);
+  return FillTextures(objects, PlanesOf(screen0), PlanesOf(screen1), settings, tables);
 }
 
-HRESULT FillPictures(DeviceObjects& objects, const ScreenImage& screen0, const ScreenImage& screen1,
+HRESULT FillTextures(DeviceObjects& objects, const ScreenPlanes& screen0, const ScreenPlanes& screen1,
                      const ViewerSettings& settings, const ColourTables& tables) {
   if (objects.TextureA) FillTexture(*objects.TextureA.get(), Picture::A, screen0, screen1, settings, tables);
   if (!objects.TextureB) return E_FAIL;

@@ -55,8 +55,9 @@ HRESULT InitD3D(DeviceObjects& objects, const ViewerSettings& settings, HWND win
 HRESULT LoadScreens(DeviceObjects& objects, const std::string& screen0Path, const std::string& screen1Path,
                     const ViewerSettings& settings, const ColourTables& tables);
 
-// The filling half of LoadScreens, from screens already read; the same results.
-HRESULT FillPictures(DeviceObjects& objects, const ScreenImage& screen0, const ScreenImage& screen1,
+// The filling half of LoadScreens, from screens already read (of any attribute-cell height): the
+// same order, the same results.
+HRESULT FillTextures(DeviceObjects& objects, const ScreenPlanes& screen0, const ScreenPlanes& screen1,
                      const ViewerSettings& settings, const ColourTables& tables);
 
 // Releases the vertex buffer, the device and the Direct3D object, in that order, each if held.

@@ -271,4 +271,52 @@ TEST_F(Present, MissingTexturesAreNotTouched) {
   EXPECT_EQ(display_->frames.size(), 1u);
 }
 
+// Screens of cell height h with every byte from a running pattern, so no two cells agree.
+ScreenPlanes PatternPlanes(int cellHeight, unsigned seed) {
+  ScreenPlanes planes;
+  planes.cellHeight = cellHeight;
+  for (std::size_t i = 0; i < planes.bitmap.size(); ++i) planes.bitmap[i] = static_cast<std::uint8_t>(i * 7 + seed);
+  planes.attributes.resize(static_cast<std::size_t>(32 * (192 / cellHeight)));
+  for (std::size_t i = 0; i < planes.attributes.size(); ++i)
+    planes.attributes[i] = static_cast<std::uint8_t>(i * 13 + seed * 5);
+  return planes;
+}
+
+// Picture A with blinkmode 0 at scale 1 is screen 0 alone, texel for texel, read here from the
+// layout of the screen memory rather than from the builder.
+std::vector<std::uint32_t> ScreenTexels(const ScreenPlanes& screen, const ViewerSettings& settings) {
+  const ColourTables tables = BuildColourTables(settings);
+  std::vector<std::uint32_t> texels;
+  for (int y = 0; y < 192; ++y) {
+    const int line = 2048 * (y / 64) + 256 * (y % 8) + 32 * ((y % 64) / 8);
+    for (int x = 0; x < 256; ++x) {
+      const bool ink = (screen.bitmap[static_cast<std::size_t>(line + x / 8)] >> (7 - x % 8)) & 1;
+      const std::uint8_t attribute = screen.attributes[static_cast<std::size_t>(32 * (y / screen.cellHeight) + x / 8)];
+      const int index = (ink ? attribute & 7 : (attribute >> 3) & 7) + ((attribute & 0x40) ? 8 : 0);
+      texels.push_back(XrgbColour(tables, index));
+    }
+  }
+  return texels;
+}
+
+TEST_F(Present, FillTexturesWritesScreensOfEveryCellHeightAndReplacesWhatWasThere) {
+  ASSERT_EQ(InitD3D(objects_, settings_, kWindow, nullptr), S_OK);
+  for (int cellHeight : {8, 4, 2, 1}) {
+    SCOPED_TRACE(cellHeight);
+    const ScreenPlanes screen0 = PatternPlanes(cellHeight, static_cast<unsigned>(cellHeight));
+    const ScreenPlanes screen1 = PatternPlanes(cellHeight, static_cast<unsigned>(cellHeight) + 100);
+    EXPECT_EQ(FillTextures(objects_, screen0, screen1, settings_, BuildColourTables(settings_)), S_OK);
+    EXPECT_EQ(Texels(objects_.TextureA.get()), ScreenTexels(screen0, settings_));
+    EXPECT_EQ(Texels(objects_.TextureB.get()), ScreenTexels(screen1, settings_));
+  }
+}
+
+TEST_F(Present, FillTexturesWithoutTextureBFillsAAndFails) {
+  ASSERT_EQ(InitD3D(objects_, settings_, kWindow, nullptr), S_OK);
+  objects_.TextureB.Reset();
+  const ScreenPlanes screen0 = PatternPlanes(4, 1);
+  EXPECT_EQ(FillTextures(objects_, screen0, PatternPlanes(4, 2), settings_, BuildColourTables(settings_)), E_FAIL);
+  EXPECT_EQ(Texels(objects_.TextureA.get()), ScreenTexels(screen0, settings_));
+}
+
 }  // namespace

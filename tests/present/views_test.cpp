@@ -118,7 +118,7 @@ TEST_F(Views, MixTextureIsOneLevelOfThePicturesSizeAndIsRebuiltInPlace) {
   // Other line mixing: the pictures are filled again from the screens and the mix follows.
   IDirect3DTexture9* const first = objects_.TextureMix.get();
   settings_.blinkmode = 1;
-  ASSERT_EQ(FillPictures(objects_, screens_.Screen0(), screens_.Screen1(), settings_, BuildColourTables(settings_)),
+  ASSERT_EQ(FillTextures(objects_, PlanesOf(screens_.Screen0()), PlanesOf(screens_.Screen1()), settings_, BuildColourTables(settings_)),
             S_OK);
   ASSERT_EQ(BuildMix(objects_), S_OK);
   EXPECT_EQ(objects_.TextureMix.get(), first);

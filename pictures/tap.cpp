@@ -1,0 +1,3 @@
+#include "pictures/containers.h"
+
+ContainerContents ReadTap(std::span<const std::uint8_t>) { return {}; }
