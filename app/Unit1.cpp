@@ -101,12 +101,7 @@ HRESULT Tform1::InitGeometry() { return ::InitGeometry(Objects, Geometry); }
 HRESULT Tform1::LoadScreens(const std::string& screen0Path, const std::string& screen1Path) {
   const ScreenImage screen0 = ReadScreenFile(screen0Path);
   const ScreenImage screen1 = ReadScreenFile(screen1Path);
-  Screen0 = PlanesOf(screen0);
-  Screen1 = PlanesOf(screen1);
-  ScreensRead = true;
-  const HRESULT hr = FillTextures(Objects, Screen0, Screen1, Settings, Colours);
-  BuildMix(Objects);
-  return hr;
+  return ShowScreens(PlanesOf(screen0), PlanesOf(screen1));
 }
 
 HRESULT Tform1::Render() {

@@ -40,7 +40,7 @@ class Tform1 : public TForm {
 
   // Beyond the designed viewer: what the frames show and how long each picture stays.
   ViewState Views;
-  // The screens as read at start-up, so that the pictures can be built again.
+  // The screens shown, kept so that the pictures can be built again.
   bool ScreensRead = false;
   ScreenPlanes Screen0, Screen1;
   // The caption's rate part; the name of a view other than the alternation follows it.
@@ -64,11 +64,17 @@ class Tform1 : public TForm {
   void ReleaseDevice();
   void ReportFailure();
 
-  // app/views.cpp: the keys and the phase guard beyond the designed viewer.
+  // app/views.cpp: what the viewer does beyond its design.
+  // The keys of the views, filter and line mixing; false for a key that is none of them.
   bool ViewKeyDown(WORD key);
   void ShowView(View view);
+  // One extra refresh every phase_guard seconds, counted on the frame loop's clock.
   void StepPhaseGuard(DWORD now);
-  void RebuildPictures();
+  // Both pictures, their mix and their margins from a pair of screens, kept for building again
+  // (RebuildPictures, E_FAIL before any pair); the result is that of FillTextures.
+  HRESULT ShowScreens(const ScreenPlanes& screen0, const ScreenPlanes& screen1);
+  HRESULT RebuildPictures();
+  // The rate text, then the name of any view but the alternation.
   void UpdateCaption();
 };
 

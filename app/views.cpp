@@ -44,10 +44,19 @@ void Tform1::ShowView(View view) {
   UpdateCaption();
 }
 
-void Tform1::RebuildPictures() {
-  if (!ScreensRead) return;
-  FillTextures(Objects, Screen0, Screen1, Settings, Colours);
+HRESULT Tform1::ShowScreens(const ScreenPlanes& screen0, const ScreenPlanes& screen1) {
+  Screen0 = screen0;
+  Screen1 = screen1;
+  ScreensRead = true;
+  return RebuildPictures();
+}
+
+HRESULT Tform1::RebuildPictures() {
+  if (!ScreensRead) return E_FAIL;
+  const HRESULT hr = FillTextures(Objects, Screen0, Screen1, Settings, Colours);
   BuildMix(Objects);
+  SetMargins(Views, Screen0, Screen1, Colours, Settings.border != 0);
+  return hr;
 }
 
 void Tform1::UpdateCaption() {

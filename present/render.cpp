@@ -15,7 +15,7 @@ HRESULT Render(DeviceObjects& objects, const ViewerSettings& settings, ViewState
   if (!objects.device) return E_FAIL;
   IDirect3DDevice9& device = *objects.device.get();
 
-  HRESULT hr = device.Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+  HRESULT hr = device.Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, MarginColour(views), 1.0f, 0);
   if (FAILED(hr)) return hr;
   hr = device.BeginScene();
   if (FAILED(hr)) return hr;

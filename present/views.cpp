@@ -23,6 +23,32 @@ IDirect3DTexture9* NextTexture(const DeviceObjects& objects, ViewState& state) {
   return shown;
 }
 
+D3DCOLOR MarginColour(const ViewState& state) {
+  switch (state.view) {
+    case View::Mix: return state.marginMix;
+    case View::PictureA: return state.marginA;
+    case View::PictureB: return state.marginB;
+    case View::Alternation: break;
+  }
+  return ShowB ? state.marginB : state.marginA;
+}
+
+void SetMargins(ViewState& state, const ScreenPlanes& screen0, const ScreenPlanes& screen1, const ColourTables& tables,
+                bool border) {
+  const auto margin = [&](const ScreenPlanes& screen) -> D3DCOLOR {
+    return border && screen.border >= 0 ? XrgbColour(tables, screen.border & 7) : 0;
+  };
+  state.marginA = margin(screen0);
+  state.marginB = margin(screen1);
+  state.marginMix = 0;
+  if (state.marginA == 0 && state.marginB == 0) return;
+  std::uint32_t a = state.marginA, b = state.marginB, mix = 0xFF000000u;
+  const FrameImage texelA{reinterpret_cast<std::uint8_t*>(&a), 4, 1, 1};
+  const FrameImage texelB{reinterpret_cast<std::uint8_t*>(&b), 4, 1, 1};
+  MixPictures(texelA, texelB, FrameImage{reinterpret_cast<std::uint8_t*>(&mix), 4, 1, 1});
+  state.marginMix = mix;
+}
+
 namespace {
 
 // A whole top level, locked for as long as the object lives.

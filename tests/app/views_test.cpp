@@ -176,6 +176,48 @@ TEST_F(MainWindowViews, AspectKeepsScreenPixelsSquareOnAWideMode) {
   EXPECT_EQ(frame.At(325, 65), built.At(1, 1));
 }
 
+struct BorderCase {
+  const char* settings;
+  int border0, border1;  // -1: the screen carries none
+  std::uint32_t marginA, marginB, marginMix;
+};
+
+class Border : public MainWindowViews, public ::testing::WithParamInterface<BorderCase> {};
+
+TEST_P(Border, MarginsInEachScreensBorderColour) {
+  const BorderCase& c = GetParam();
+  screens_.WriteSettings(std::string("[SETTINGS]\nwidth=800\nheight=600\n") + c.settings);
+  Tform1& form = CreateRendering();
+  ScreenPlanes screen0 = PlanesOf(screens_.Screen0()), screen1 = PlanesOf(screens_.Screen1());
+  screen0.border = c.border0;
+  screen1.border = c.border1;
+  ASSERT_EQ(form.ShowScreens(screen0, screen1), S_OK);
+  Passes(form, 2, 10);
+  Press(form, VK_TAB);
+  Passes(form, 1, 10);
+  ASSERT_EQ(display_->frames.size(), 3u);
+  const reference::ViewPictures pictures =
+      reference::ExpectedViewPictures(screens_.Screen0(), screens_.Screen1(), Settings);
+  const std::pair<const reference::Picture32*, std::uint32_t> expected[] = {
+      {&pictures.a, c.marginA}, {&pictures.b, c.marginB}, {&pictures.mix, c.marginMix}};
+  for (std::size_t frame = 0; frame < 3; ++frame) {
+    // The expected frames leave the margins 0, where every texel of a picture has alpha 255.
+    std::vector<std::uint32_t> framed = expected[frame].first->pixels;
+    for (std::uint32_t& pixel : framed) pixel = pixel == 0 ? expected[frame].second : pixel;
+    EXPECT_EQ(display_->frames[frame].pixels, framed) << "frame " << frame;
+    EXPECT_EQ(display_->frames[frame].At(0, 0), expected[frame].second) << "frame " << frame;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, Border,
+    ::testing::Values(
+        // Red and cyan at the default levels; cyan's green and blue with black mix to 158 each.
+        BorderCase{"border=1\n", 2, 5, 0xFFD80000u, 0xFF00D8D8u, 0xFF9E9E9Eu},
+        BorderCase{"border=1\n", -1, 5, 0u, 0xFF00D8D8u, 0xFF009E9Eu},
+        BorderCase{"border=1\n", 0, -1, 0xFF000000u, 0u, 0xFF000000u},
+        BorderCase{"border=0\n", 2, 5, 0u, 0u, 0u}));
+
 TEST_F(MainWindowViews, ViewKeysWithoutAnyPictureStartNothingAndEscStillCloses) {
   // A start-up cut short by a missing screen: the keys work on the textures as they are.
   screens_.Remove("texture1.$c");
