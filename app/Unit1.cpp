@@ -40,6 +40,7 @@ Tform1::Tform1(TComponent* AOwner) : TForm(AOwner), Folder(ExtractFilePath(Param
 void Tform1::FormCreate(TObject*) {
   Settings = LoadSettings(Folder);
   ApplyOverrides(Arguments.overrides, &Settings);
+  Views.hold = Settings.hold;
   Geometry = ComputeGeometry(Settings);
   Colours = BuildColourTables(Settings);
   LastRateTime = 0;
@@ -55,11 +56,10 @@ void Tform1::FormCreate(TObject*) {
 void Tform1::FormActivate(TObject*) { Active = kActiveTrue; }
 
 void Tform1::FormKeyDown(TObject*, WORD& Key, TShiftState) {
-  if (Key == VK_ESCAPE) {
+  if (Key == VK_ESCAPE)
     Close();
-  } else {
+  else if (!ViewKeyDown(Key))
     PictureKey(Key);
-  }
 }
 
 void Tform1::FormDestroy(TObject*) { ReleaseDevice(); }
@@ -86,11 +86,12 @@ void Tform1::ApplicationEvents1Idle(TObject*, bool& Done) {
     // The product wraps as the 32-bit signed multiplication it stands for, without overflowing.
     const auto product = static_cast<std::int32_t>(static_cast<std::uint32_t>(FrameCount) * 1000u);
     const double rate = static_cast<double>(product) / static_cast<double>(elapsed);
-    RateCaption = "FPS = " + FormatFloat("%6.2f", rate);
-    SetCaption(RateCaption + PictureCaption());
+    RateText = "FPS = " + FormatFloat("%6.2f", rate);
+    UpdateCaption();
     LastRateTime = now;
     FrameCount = 0;
   }
+  StepPhaseGuard(now);
   Done = false;
 }
 
@@ -107,11 +108,13 @@ HRESULT Tform1::InitD3D() {
 HRESULT Tform1::InitGeometry() { return ::InitGeometry(Objects, Geometry); }
 
 HRESULT Tform1::LoadScreens(const std::string& screen0Path, const std::string& screen1Path) {
-  return ::LoadScreens(Objects, screen0Path, screen1Path, Settings, Colours);
+  const ScreenImage screen0 = ReadScreenFile(screen0Path);
+  const ScreenImage screen1 = ReadScreenFile(screen1Path);
+  return ShowScreens(PlanesOf(screen0), PlanesOf(screen1));
 }
 
 HRESULT Tform1::Render() {
-  return ::Render(Objects, Settings, [] { Application->ProcessMessages(); });
+  return ::Render(Objects, Settings, Views, [] { Application->ProcessMessages(); });
 }
 
 void Tform1::ReleaseDevice() { ::ReleaseDevice(Objects); }
@@ -150,8 +153,8 @@ bool Tform1::PictureKey(WORD key) {
 void Tform1::ShowPicture(std::size_t index) {
   PictureIndex = index;
   const PicturePair& picture = Pictures.pictures[index];
-  FillTextures(Objects, picture.screen0, picture.screen1, Settings, Colours);
-  if (!RateCaption.empty()) SetCaption(RateCaption + PictureCaption());
+  ShowScreens(picture.screen0, picture.screen1);
+  UpdateCaption();
 }
 
 std::string Tform1::PictureCaption() const {

@@ -10,7 +10,9 @@
 #include "platform/vcl/Forms.h"
 #include "platform/win/windows.h"
 #include "present/present.h"
+#include "present/views.h"
 #include "screen/frame_pair.h"
+#include "screen/screen_file.h"
 #include "screen/settings.h"
 
 // Written once during start-up, read-only afterwards.
@@ -48,6 +50,17 @@ class Tform1 : public TForm {
   // The millisecond clock of the frame loop.
   std::function<DWORD()> TickCount = GetTickCount;
 
+  // Beyond the designed viewer: what the frames show and how long each picture stays.
+  ViewState Views;
+  // The screens shown, kept so that the pictures can be built again.
+  bool ScreensRead = false;
+  ScreenPlanes Screen0, Screen1;
+  // The caption's rate part; the name of a view other than the alternation follows it.
+  std::string RateText;
+  // The tick of the last extra refresh of the phase guard, or of its start.
+  bool PhaseGuardStarted = false;
+  DWORD LastPhaseGuardTime = 0;
+
   void FormCreate(TObject* Sender);
   void FormActivate(TObject* Sender);
   void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
@@ -63,9 +76,21 @@ class Tform1 : public TForm {
   void ReleaseDevice();
   void ReportFailure();
 
+  // app/views.cpp: what the viewer does beyond its design.
+  // The keys of the views, filter and line mixing; false for a key that is none of them.
+  bool ViewKeyDown(WORD key);
+  void ShowView(View view);
+  // One extra refresh every phase_guard seconds, counted on the frame loop's clock.
+  void StepPhaseGuard(DWORD now);
+  // Both pictures, their mix and their margins from a pair of screens, kept for building again
+  // (RebuildPictures, E_FAIL before any pair); the result is that of FillTextures.
+  HRESULT ShowScreens(const ScreenPlanes& screen0, const ScreenPlanes& screen1);
+  HRESULT RebuildPictures();
+  // The rate text, then the name of any view but the alternation, then the picture of the list.
+  void UpdateCaption();
+
   // Stepping through the picture list, when the command line named files.
   std::size_t PictureIndex = 0;
-  std::string RateCaption;  // the last rate text, so that a step shows its picture's name at once
   bool PictureKey(WORD key);  // PageDown/Space, PageUp/Backspace; false for any other key
   void ShowPicture(std::size_t index);
   std::string PictureCaption() const;  // "  pic.img 3/17"; "" without a list

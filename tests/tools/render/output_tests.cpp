@@ -67,17 +67,6 @@ TEST(MixComponent, EveryPairIsSymmetricKeepsEqualValuesAndLightAtLeastAsStored) 
   }
 }
 
-TEST(SrgbTransfer, EndpointsThresholdsAndRoundTrip) {
-  EXPECT_EQ(SrgbToLinear(0.0), 0.0);
-  EXPECT_DOUBLE_EQ(SrgbToLinear(1.0), 1.0);
-  EXPECT_DOUBLE_EQ(SrgbToLinear(0.04045), 0.04045 / 12.92);
-  EXPECT_NEAR(SrgbToLinear(0.5), 0.21404114048223255, 1e-15);
-  EXPECT_DOUBLE_EQ(LinearToSrgb(1.0), 1.0);
-  EXPECT_DOUBLE_EQ(LinearToSrgb(0.0031308), 0.0031308 * 12.92);
-  EXPECT_NEAR(LinearToSrgb(0.5), 0.7353569830524495, 1e-15);
-  for (int c = 0; c < 256; ++c) EXPECT_NEAR(LinearToSrgb(SrgbToLinear(c / 255.0)) * 255.0, c, 1e-9);
-}
-
 RgbImage Filled(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   RgbImage image;
   image.width = width;

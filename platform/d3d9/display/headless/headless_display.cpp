@@ -41,6 +41,8 @@ HRESULT HeadlessDisplay::EnterFullscreen(HWND window, const DisplayMode& mode) {
   s.fullscreen = true;
   s.fullscreenMode = {mode.width, mode.height, rate};
   s.fullscreenWindow = window;
+  s.accounting.emplace(rate != 0 ? std::chrono::nanoseconds(std::chrono::seconds(1)) / rate
+                                 : std::chrono::nanoseconds(0));
   return S_OK;
 }
 
@@ -70,10 +72,17 @@ HRESULT HeadlessDisplay::PresentFrame(const FrameView& frame) {
     return E_OUTOFMEMORY;
   }
   ++s.presentCount;
+  if (s.accounting) s.accounting->Shown(s.clock ? s.clock() : std::chrono::steady_clock::now());
   return S_OK;
 }
 
 bool HeadlessDisplay::IsLost() { return state_->lost; }
+
+FrameCounts HeadlessDisplay::Counts() {
+  return state_->accounting ? state_->accounting->Counts() : FrameCounts{};
+}
+
+std::string HeadlessDisplay::Presenter() { return "headless: frames kept in memory, no screen"; }
 
 DisplayFactory HeadlessDisplayFactory(std::shared_ptr<HeadlessState> state) {
   return [state]() -> std::unique_ptr<Display> { return std::make_unique<HeadlessDisplay>(state); };
