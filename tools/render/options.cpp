@@ -80,6 +80,13 @@ bool ParseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
                  value + "\"";
         return false;
       }
+    } else if (name == "--animation") {
+      if (!takeValue("a file name")) return false;
+      if (value.empty()) {
+        *error = "option " + name + " needs a file name, not an empty text";
+        return false;
+      }
+      parsed.animation = value;
     } else if (name == "--plain-mix") {
       if (!noValue()) return false;
       parsed.mix = MixMode::Stored;
@@ -137,6 +144,10 @@ std::string RenderHelpText() {
          "                       pixels are written\n"
          "      --plain-mix      mix by the plain average of the stored 8-bit values, as most\n"
          "                       image tools do, instead of in linear light (it looks darker)\n"
+         "      --animation FILE  also write FILE, an animated PNG of one whole cycle of what\n"
+         "                       the viewer presents: A, then B, each for \"hold\" refreshes of\n"
+         "                       1/\"frequency\" s, looping forever; viewers that do not animate\n"
+         "                       PNG files show A\n"
          "  -h, --help           show this text and exit\n"
          "\n"
          "Both mixes round to the nearest value, halves upward.\n"

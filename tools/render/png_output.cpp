@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tools/render/output_files.h"
 
 bool WritePng(std::FILE* file, const RgbImage& image, std::string* reason) {
   png_image png{};
@@ -23,6 +22,10 @@ bool WritePng(std::FILE* file, const RgbImage& image, std::string* reason) {
   return false;
 }
 
+OutputFile PngFile(const std::string& path, const RgbImage& image) {
+  return {path, [&image](std::FILE* file, std::string* reason) { return WritePng(file, image, reason); }};
+}
+
 bool WritePngFiles(const std::vector<PngOutput>& outputs, std::string* error) {
   std::vector<OutputFile> files;
   for (const PngOutput& output : outputs) {
@@ -30,8 +33,7 @@ bool WritePngFiles(const std::vector<PngOutput>& outputs, std::string* error) {
       *error = "cannot write \"" + output.path + "\": the picture is empty";
       return false;
     }
-    const RgbImage* image = output.image;
-    files.push_back({output.path, [image](std::FILE* file, std::string* reason) { return WritePng(file, *image, reason); }});
+    files.push_back(PngFile(output.path, *output.image));
   }
   return WriteOutputFiles(files, error);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/render/output_files.h"
 #include "tools/render/rgb_image.h"
 
 struct PngOutput {
@@ -15,6 +16,9 @@ struct PngOutput {
 // Writes the image to file as an 8-bit RGB PNG; false with libpng's reason, or the reason of a
 // failed write underneath.
 bool WritePng(std::FILE* file, const RgbImage& image, std::string* reason);
+
+// The image as one of the files WriteOutputFiles puts in place; image must outlive it.
+OutputFile PngFile(const std::string& path, const RgbImage& image);
 
 // Writes every image as an 8-bit RGB PNG through WriteOutputFiles: all of them or none. An empty
 // image is refused before anything is written.

@@ -8,7 +8,9 @@
 #include <new>
 
 #include "platform/rtl/SysUtils.h"
+#include "tools/render/apng_output.h"
 #include "tools/render/options.h"
+#include "tools/render/output_files.h"
 #include "tools/render/png_output.h"
 #include "tools/render/render_frames.h"
 
@@ -92,12 +94,20 @@ int Render(const RenderOptions& options, std::ostream& out, std::ostream& err) {
   const RgbImage mix = Enlarge(Mix(*a, *b, options.mix), options.scale);
   const RgbImage largeA = Enlarge(*a, options.scale);
   const RgbImage largeB = Enlarge(*b, options.scale);
-  const std::vector<PngOutput> outputs = {
-      {FramePath(options.prefix, 'a'), &largeA},
-      {FramePath(options.prefix, 'b'), &largeB},
-      {MixPath(options.prefix), &mix},
+  std::vector<OutputFile> outputs = {
+      PngFile(FramePath(options.prefix, 'a'), largeA),
+      PngFile(FramePath(options.prefix, 'b'), largeB),
+      PngFile(MixPath(options.prefix), mix),
   };
-  if (!WritePngFiles(outputs, &error)) {
+  const std::vector<AnimationFrame> cycle = ViewerCycle(largeA, largeB, frames.settings.frequency, frames.settings.hold);
+  if (!options.animation.empty()) {
+    if (cycle.empty()) {
+      err << kProgram << "a refresh rate of 0 Hz gives the animation's frames no duration; nothing was written\n";
+      return kExitFailed;
+    }
+    outputs.push_back(AnimationFile(options.animation, cycle));
+  }
+  if (!WriteOutputFiles(outputs, &error)) {
     err << kProgram << error << "; nothing was written\n";
     return kExitFailed;
   }
@@ -111,6 +121,9 @@ int Render(const RenderOptions& options, std::ostream& out, std::ostream& err) {
       << (options.mix == MixMode::Linear ? "in linear light, as the eye sees them alternate"
                                          : "by the plain average of their stored values")
       << "\n";
+  if (!options.animation.empty())
+    out << "  " << options.animation << "  A and B alternating, each for " << cycle[0].delayNumerator << "/"
+        << cycle[0].delayDenominator << " s, looping\n";
   return kExitWritten;
 }
 
