@@ -12,6 +12,15 @@ std::string PicturePrefix(const std::string& prefix, std::size_t index, std::siz
   return prefix + "-" + std::string(width - place.size(), '0') + place;
 }
 
-std::string FramePath(const std::string& prefix, char which) { return prefix + "-" + which + ".png"; }
+std::string AnimationPath(const std::string& path, std::size_t index, std::size_t count) {
+  if (count <= 1) return path;
+  const std::size_t slash = path.rfind('/');
+  const std::size_t dot = path.rfind('.');
+  const bool extension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  const std::string stem = extension ? path.substr(0, dot) : path;
+  return PicturePrefix(stem, index, count) + (extension ? path.substr(dot) : "");
+}
 
-std::string MixPath(const std::string& prefix) { return prefix + "-mix.png"; }
+std::string FramePath(const std::string& prefix, char which) { return OutputPrefix(prefix) + "-" + which + ".png"; }
+
+std::string MixPath(const std::string& prefix) { return OutputPrefix(prefix) + "-mix.png"; }

@@ -12,6 +12,11 @@ std::string OutputPrefix(const std::string& prefix);
 // after the prefix: "out/q-07" for the seventh of twelve; one picture keeps the prefix as it is.
 std::string PicturePrefix(const std::string& prefix, std::size_t index, std::size_t count);
 
-// The three files one picture gives, in this order: frame A, frame B, the mix.
+// The --animation FILE of picture index of count: numbered as the prefix is, before the
+// extension ("flicker-07.png").
+std::string AnimationPath(const std::string& path, std::size_t index, std::size_t count);
+
+// The three files one picture gives, in this order: frame A, frame B, the mix; a prefix naming a
+// folder as OutputPrefix.
 std::string FramePath(const std::string& prefix, char which);
 std::string MixPath(const std::string& prefix);

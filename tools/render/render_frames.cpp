@@ -1,5 +1,6 @@
 #include "tools/render/render_frames.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -135,7 +136,9 @@ bool RenderViewerFrames(const std::string& folder, const ViewerStart& start, Vie
     *error = StartUpFailure(*form);
     ok = false;
   }
-  for (int frame = 0; ok && frame < 2; ++frame) {
+  // Picture B comes once A has stayed its "hold" refreshes.
+  const int count = std::max(1, int{Settings.hold}) + 1;
+  for (int frame = 0; ok && frame < count; ++frame) {
     const HRESULT hr = form->Render();
     if (FAILED(hr)) {
       *error = "frame " + std::to_string(frame + 1) + " failed: " + DescribeResult(hr);
@@ -144,11 +147,12 @@ bool RenderViewerFrames(const std::string& folder, const ViewerStart& start, Vie
   }
   if (ok) {
     const auto& presented = display->frames;
-    if (presented.size() < 2) {
-      *error = "the display shows " + std::to_string(presented.size()) + " frames after two were presented";
+    if (presented.size() < static_cast<std::size_t>(count)) {
+      *error = "the display shows " + std::to_string(presented.size()) + " frames after " + std::to_string(count) +
+               " were presented";
       ok = false;
     } else {
-      const auto& first = presented[presented.size() - 2];
+      const auto& first = presented[presented.size() - static_cast<std::size_t>(count)];
       const auto& second = presented[presented.size() - 1];
       frames->frameA = PresentedImage(first);
       frames->frameB = PresentedImage(second);

@@ -10,7 +10,9 @@
 #include "cli/command_line.h"
 #include "pictures/picture_list.h"
 #include "platform/rtl/SysUtils.h"
+#include "tools/render/apng_output.h"
 #include "tools/render/options.h"
+#include "tools/render/output_files.h"
 #include "tools/render/png_output.h"
 #include "tools/render/render_frames.h"
 
@@ -58,7 +60,7 @@ void NoteSettingsFile(const std::string& folder, std::ostream& err) {
 
 // One picture's three files, each set whole or not at all.
 int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std::string& prefix,
-                 const std::string& source, std::ostream& out, std::ostream& err) {
+                 const std::string& animation, const std::string& source, std::ostream& out, std::ostream& err) {
   const RgbImage* a = &frames.frameA;
   const RgbImage* b = &frames.frameB;
   if (line.pictures) {
@@ -84,13 +86,21 @@ int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std:
   const RgbImage mix = Enlarge(Mix(*a, *b, mode), line.zoom);
   const RgbImage largeA = Enlarge(*a, line.zoom);
   const RgbImage largeB = Enlarge(*b, line.zoom);
-  const std::vector<PngOutput> outputs = {
-      {FramePath(prefix, 'a'), &largeA},
-      {FramePath(prefix, 'b'), &largeB},
-      {MixPath(prefix), &mix},
+  std::vector<OutputFile> outputs = {
+      PngFile(FramePath(prefix, 'a'), largeA),
+      PngFile(FramePath(prefix, 'b'), largeB),
+      PngFile(MixPath(prefix), mix),
   };
+  const std::vector<AnimationFrame> cycle = ViewerCycle(largeA, largeB, frames.settings.frequency, frames.settings.hold);
+  if (!animation.empty()) {
+    if (cycle.empty()) {
+      err << kProgram << "a refresh rate of 0 Hz gives the animation's frames no duration; nothing was written\n";
+      return kExitFailed;
+    }
+    outputs.push_back(AnimationFile(animation, cycle));
+  }
   std::string error;
-  if (!WritePngFiles(outputs, &error)) {
+  if (!WriteOutputFiles(outputs, &error)) {
     err << kProgram << error << "; nothing " << (prefix == OutputPrefix(line.prefix) ? "was" : "more was")
         << " written\n";
     return kExitFailed;
@@ -105,6 +115,9 @@ int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std:
       << (mode == MixMode::Linear ? "in linear light, as the eye sees them alternate"
                                   : "by the plain average of their stored values")
       << "\n";
+  if (!animation.empty())
+    out << "  " << animation << "  A and B alternating, each for " << cycle[0].delayNumerator << "/"
+        << cycle[0].delayDenominator << " s, looping\n";
   return kExitWritten;
 }
 
@@ -122,7 +135,8 @@ int RenderFolder(const CommandLine& line, std::ostream& out, std::ostream& err) 
     err << kProgram << error << "\n";
     return kExitFailed;
   }
-  return WritePicture(line, frames, OutputPrefix(line.prefix), "the pictures of " + Quoted(folder), out, err);
+  return WritePicture(line, frames, OutputPrefix(line.prefix), line.animation, "the pictures of " + Quoted(folder),
+                      out, err);
 }
 
 // FILEs: their list of pictures, with the settings from the executable's folder as the viewer has.
@@ -151,7 +165,9 @@ int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
       err << kProgram << list.pictures[i].name << ": " << error << "\n";
       return kExitFailed;
     }
-    const int status = WritePicture(line, frames, PicturePrefix(prefix, i, list.pictures.size()),
+    const std::size_t count = list.pictures.size();
+    const std::string animation = line.animation.empty() ? "" : AnimationPath(line.animation, i, count);
+    const int status = WritePicture(line, frames, PicturePrefix(prefix, i, count), animation,
                                     Quoted(list.pictures[i].name), out, err);
     if (status != kExitWritten) return status;
   }
@@ -159,10 +175,6 @@ int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
 }
 
 int Render(const CommandLine& line, std::ostream& out, std::ostream& err) {
-  if (!line.animation.empty()) {
-    err << kProgram << "option --animation: animated PNG files cannot be written by this build\n";
-    return kExitFailed;
-  }
   struct stat status {};
   const bool oneFolder = line.files.size() == 1 && stat(line.files.front().c_str(), &status) == 0 &&
                          S_ISDIR(status.st_mode);

@@ -204,6 +204,8 @@ TEST(OutputPaths, FollowThePrefix) {
   EXPECT_EQ(FramePath("out/q", 'a'), "out/q-a.png");
   EXPECT_EQ(FramePath("out/q", 'b'), "out/q-b.png");
   EXPECT_EQ(MixPath("./quillmesh"), "./quillmesh-mix.png");
+  EXPECT_EQ(FramePath("out/", 'a'), "out/quillmesh-a.png");
+  EXPECT_EQ(MixPath("/"), "/quillmesh-mix.png");
 }
 
 TEST(OutputPaths, APrefixEndingInASeparatorIsAFolderOfTheDefaultNames) {
