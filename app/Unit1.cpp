@@ -1,10 +1,14 @@
 #include "app/Unit1.h"
 
+#include <cstdio>
+
 #include "platform/rtl/SysUtils.h"
 
 ViewerSettings Settings;
 DisplayGeometry Geometry;
 ColourTables Colours;
+CommandLine Arguments;
+PictureList Pictures;
 std::int32_t FrameCount = 0;
 Tform1* form1 = nullptr;
 
@@ -35,13 +39,18 @@ Tform1::Tform1(TComponent* AOwner) : TForm(AOwner), Folder(ExtractFilePath(Param
 
 void Tform1::FormCreate(TObject*) {
   Settings = LoadSettings(Folder);
+  ApplyOverrides(Arguments.overrides, &Settings);
   Views.hold = Settings.hold;
   Geometry = ComputeGeometry(Settings);
   Colours = BuildColourTables(Settings);
   LastRateTime = 0;
   if (FAILED(InitD3D())) ReportFailure();
   if (FAILED(InitGeometry())) ReportFailure();
-  LoadScreens(Folder + "texture0.$c", Folder + "texture1.$c");
+  if (Pictures.pictures.empty()) {
+    LoadScreens(Folder + "texture0.$c", Folder + "texture1.$c");
+  } else {
+    ShowPicture(0);
+  }
 }
 
 void Tform1::FormActivate(TObject*) { Active = kActiveTrue; }
@@ -49,8 +58,8 @@ void Tform1::FormActivate(TObject*) { Active = kActiveTrue; }
 void Tform1::FormKeyDown(TObject*, WORD& Key, TShiftState) {
   if (Key == VK_ESCAPE)
     Close();
-  else
-    ViewKeyDown(Key);
+  else if (!ViewKeyDown(Key))
+    PictureKey(Key);
 }
 
 void Tform1::FormDestroy(TObject*) {
@@ -117,4 +126,43 @@ void Tform1::ReleaseDevice() { ::ReleaseDevice(Objects); }
 void Tform1::ReportFailure() {
   Active = FALSE;
   ReleaseDevice();
+}
+
+bool OpenPictureList() {
+  if (Arguments.files.empty()) return true;
+  Pictures = OpenPictureFiles(Arguments.files, Arguments.pair);
+  for (const std::string& note : Pictures.notes) std::fprintf(stderr, "quillmesh: %s\n", note.c_str());
+  std::fflush(stderr);
+  if (!Pictures.pictures.empty()) return true;
+  const std::size_t count = Arguments.files.size();
+  Application->ShowException(Exception(count == 1 ? "nothing to show: the file given holds no picture"
+                                                  : "nothing to show: none of the " + std::to_string(count) +
+                                                        " files given holds a picture"));
+  return false;
+}
+
+bool Tform1::PictureKey(WORD key) {
+  const std::size_t count = Pictures.pictures.size();
+  if (count == 0) return false;
+  if (key == VK_NEXT || key == VK_SPACE) {
+    ShowPicture((PictureIndex + 1) % count);
+  } else if (key == VK_PRIOR || key == VK_BACK) {
+    ShowPicture((PictureIndex + count - 1) % count);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void Tform1::ShowPicture(std::size_t index) {
+  PictureIndex = index;
+  const PicturePair& picture = Pictures.pictures[index];
+  ShowScreens(picture.screen0, picture.screen1);
+  UpdateCaption();
+}
+
+std::string Tform1::PictureCaption() const {
+  if (Pictures.pictures.empty()) return "";
+  return "  " + Pictures.pictures[PictureIndex].name + " " + std::to_string(PictureIndex + 1) + "/" +
+         std::to_string(Pictures.pictures.size());
 }

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "app/frame_stats.h"
+#include "cli/command_line.h"
+#include "pictures/picture_list.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win/windows.h"
 #include "present/present.h"
@@ -19,6 +21,16 @@
 extern ViewerSettings Settings;
 extern DisplayGeometry Geometry;
 extern ColourTables Colours;
+
+// The command line, and the pictures its FILEs hold; both empty for the viewer as designed, which
+// reads its pair from its folder. Written before the main window is created.
+extern CommandLine Arguments;
+extern PictureList Pictures;
+
+// Opens Pictures from the command line's FILEs, with a line on stderr for each file skipped. False
+// when FILEs were given and none holds a picture, after the error was shown as the application
+// shows errors.
+bool OpenPictureList();
 
 // Frames since the last rate update.
 extern std::int32_t FrameCount;
@@ -78,8 +90,14 @@ class Tform1 : public TForm {
   // (RebuildPictures, E_FAIL before any pair); the result is that of FillTextures.
   HRESULT ShowScreens(const ScreenPlanes& screen0, const ScreenPlanes& screen1);
   HRESULT RebuildPictures();
-  // The rate text, then the name of any view but the alternation.
+  // The rate text, then the name of any view but the alternation, then the picture of the list.
   void UpdateCaption();
+
+  // Stepping through the picture list, when the command line named files.
+  std::size_t PictureIndex = 0;
+  bool PictureKey(WORD key);  // PageDown/Space, PageUp/Backspace; false for any other key
+  void ShowPicture(std::size_t index);
+  std::string PictureCaption() const;  // "  pic.img 3/17"; "" without a list
 };
 
 extern Tform1* form1;

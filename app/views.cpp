@@ -62,7 +62,7 @@ HRESULT Tform1::RebuildPictures() {
 void Tform1::UpdateCaption() {
   if (RateText.empty()) return;
   const char* name = ViewName(Views.view);
-  SetCaption(name == nullptr ? RateText : RateText + "  " + name);
+  SetCaption((name == nullptr ? RateText : RateText + "  " + name) + PictureCaption());
 }
 
 void Tform1::StepPhaseGuard(DWORD now) {

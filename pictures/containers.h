@@ -12,8 +12,8 @@
 // SCL archive: "SINCLAIR", an entry count, 14-byte entries (the TR-DOS entry without its
 //   position), then each file's sectors in catalogue order, then a 32-bit sum of all the bytes.
 // Tape (.tap): blocks of a 2-byte length, then flag, data and an XOR checksum. A 17-byte header
-//   (flag 0) of type 3 announces the code block that follows; one of length 6912 and start 16384
-//   is a screen, and two screens in a row are one pair.
+//   (flag 0) of type 3 announces the code block that follows; one of a picture's size is an entry
+//   (a screen is 6912 bytes, saved from 16384), and two screens in a row are one pair.
 // Zip: members read into memory by libzip, never extracted; a member whose declared or actual
 //   size is over the bound of its kind is refused before it unpacks further.
 #pragma once

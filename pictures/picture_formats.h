@@ -30,8 +30,9 @@ enum class FileKind { Unknown, Screen, Hobeta, TwoScreen, Mgh, Trd, Scl, Tap, Zi
 // .trd, .scl, .tap, .zip, in any letter case; Unknown for anything else.
 FileKind KindByName(std::string_view name);
 
-// The kind the bytes show: by signature first (MGH, Hobeta with a sound header, SINCLAIR, a zip's
-// local header, a tape's first header block, the TR-DOS disk identifier), then by size.
+// The kind the bytes show: by signature first (MGH, SINCLAIR, a zip's local header, a Hobeta
+// header announcing the bytes that follow it, a tape's first header block, the TR-DOS disk
+// identifier), then by size.
 FileKind KindByContent(std::span<const std::uint8_t> bytes);
 
 // What a file of that kind is, for messages: "a 6912-byte screen", "a TR-DOS disk image", ...
@@ -41,6 +42,10 @@ std::string_view KindDescription(FileKind kind);
 inline constexpr std::size_t kLargestPicture = 19456;            // an MGH file with 8×1 cells
 inline constexpr std::size_t kLargestContainer = 1024 * 1024;    // a disk image, archive or tape
 std::size_t ReadBound(FileKind kind);
+
+// True for the sizes a picture file of some kind has (Hobeta's included): the entries of a
+// container worth reading.
+bool HasPictureSize(std::size_t size);
 
 // One picture file's content: a pair, or one screen that the list pairs (screen1 then empty).
 struct ParsedPicture {
@@ -60,5 +65,5 @@ ParsedPicture ParseMgh(std::span<const std::uint8_t> bytes);
 // The Hobeta checksum of a 17-byte header's first fifteen bytes.
 std::uint16_t HobetaChecksum(std::span<const std::uint8_t> header);
 
-// A name as one printable line: control characters, DEL and invalid UTF-8 become \xNN.
+// A name as one printable line: control characters (C0, DEL, C1) and invalid UTF-8 become \xNN.
 std::string PrintableName(std::string_view name);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,125 @@ TEST_F(MainWindow, DestroyReleasesTheDeviceObjects) {
   EXPECT_FALSE(form.Objects.vertexBuffer);
   EXPECT_FALSE(form.Objects.direct3d);
   EXPECT_TRUE(form.Objects.TextureB);
+}
+
+// The main window with a picture list, as the command line's FILEs give it.
+class PictureListWindow : public MainWindow {
+ protected:
+  void SetUp() override {
+    MainWindow::SetUp();
+    for (std::uint32_t seed : {11u, 22u, 33u, 44u, 55u, 66u}) images_.push_back(RandomScreen(seed));
+    Pictures.pictures = {{"one.img", PlanesOf(images_[0]), PlanesOf(images_[1])},
+                         {"disk.trd:TWO.C", PlanesOf(images_[2]), PlanesOf(images_[3])},
+                         {"three.mg8", PlanesOf(images_[4]), PlanesOf(images_[5])}};
+  }
+  void TearDown() override {
+    MainWindow::TearDown();
+    Pictures = {};
+    Arguments = {};
+  }
+
+  static ScreenImage RandomScreen(std::uint32_t seed) {
+    std::mt19937 generator(seed);
+    ScreenImage image;
+    for (auto& byte : image.bytes) byte = static_cast<std::uint8_t>(generator());
+    return image;
+  }
+
+  static std::vector<std::uint32_t> Texels(IDirect3DTexture9* texture) {
+    std::vector<std::uint32_t> texels;
+    D3DSURFACE_DESC desc{};
+    D3DLOCKED_RECT locked{};
+    if (texture == nullptr || FAILED(texture->GetLevelDesc(0, &desc)) ||
+        FAILED(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)))
+      return texels;
+    for (UINT y = 0; y < desc.Height; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(locked.pBits) +
+                                                               static_cast<std::ptrdiff_t>(y) * locked.Pitch);
+      texels.insert(texels.end(), row, row + desc.Width);
+    }
+    texture->UnlockRect(0);
+    return texels;
+  }
+
+  // Both textures hold picture `index` of the list, built from its screens' bytes.
+  void ExpectShowing(Tform1& form, std::size_t index) {
+    EXPECT_EQ(form.PictureIndex, index);
+    const ScreenImage& screen0 = images_[2 * index];
+    const ScreenImage& screen1 = images_[2 * index + 1];
+    EXPECT_EQ(Texels(form.Objects.TextureA.get()),
+              reference::BuiltPicture(Picture::A, screen0, screen1, Settings).pixels);
+    EXPECT_EQ(Texels(form.Objects.TextureB.get()),
+              reference::BuiltPicture(Picture::B, screen0, screen1, Settings).pixels);
+  }
+
+  std::vector<ScreenImage> images_;
+};
+
+TEST_F(PictureListWindow, OpensTheFirstPictureInsteadOfTheFolderPair) {
+  screens_.Remove("texture0.$c");  // the folder's pair is not read at all
+  screens_.WriteSettings("[SETTINGS]\nblinkmode=1\n");
+  Tform1& form = Create();
+  ASSERT_TRUE(form.Objects.device);
+  ExpectShowing(form, 0);
+}
+
+TEST_F(PictureListWindow, KeysStepThroughTheListBothWaysWrappingAndTheCaptionSaysWhere) {
+  Tform1& form = CreateRendering();
+  now_ = 5000;
+  EXPECT_FALSE(Pass(form));
+  EXPECT_EQ(form.Caption(), "FPS =   0.20  one.img 1/3");
+
+  const struct {
+    WORD key;
+    std::size_t index;
+    const char* caption;
+  } steps[] = {
+      {VK_NEXT, 1, "FPS =   0.20  disk.trd:TWO.C 2/3"}, {VK_SPACE, 2, "FPS =   0.20  three.mg8 3/3"},
+      {VK_NEXT, 0, "FPS =   0.20  one.img 1/3"},        {VK_PRIOR, 2, "FPS =   0.20  three.mg8 3/3"},
+      {VK_BACK, 1, "FPS =   0.20  disk.trd:TWO.C 2/3"}, {VK_RETURN, 1, "FPS =   0.20  disk.trd:TWO.C 2/3"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.key);
+    WORD key = step.key;
+    form.FormKeyDown(&form, key, 0);
+    ExpectShowing(form, step.index);
+    EXPECT_EQ(form.Caption(), step.caption) << "at once, not at the next rate update";
+  }
+  EXPECT_FALSE(Application->Terminated());
+
+  // The rate keeps its place in front of the name.
+  now_ = 6100;
+  EXPECT_FALSE(Pass(form));
+  EXPECT_EQ(form.Caption(), "FPS =   0.91  disk.trd:TWO.C 2/3");
+}
+
+TEST_F(PictureListWindow, AStepBeforeTheFirstRateLeavesTheDesignedCaption) {
+  Tform1& form = Create();
+  WORD key = VK_NEXT;
+  form.FormKeyDown(&form, key, 0);
+  ExpectShowing(form, 1);
+  EXPECT_EQ(form.Caption(), "Kalvenor_Quillmesh");
+}
+
+TEST_F(MainWindow, CommandLineValuesWinOverTheSettingsFile) {
+  screens_.WriteSettings("[SETTINGS]\nwidth=800\nheight=600\ntexturemode=1\nfilter=2\n");
+  Arguments.overrides.width = 1024;
+  Arguments.overrides.height = 768;
+  Arguments.overrides.texturemode = 3;
+  Tform1& form = Create();
+  Arguments = {};
+  EXPECT_EQ(Settings.width, 1024);
+  EXPECT_EQ(Settings.texturemode, 3);
+  EXPECT_EQ(Settings.filter, 2) << "a value the command line leaves alone stays the file's";
+  EXPECT_EQ(Geometry.W, 1024);
+  EXPECT_EQ(Geometry.H, 768);
+  EXPECT_EQ(form.Width(), 1024);
+  ASSERT_TRUE(form.Objects.TextureA);
+  D3DSURFACE_DESC desc{};
+  ASSERT_EQ(form.Objects.TextureA->GetLevelDesc(0, &desc), S_OK);
+  EXPECT_EQ(desc.Width, 768u);
+  EXPECT_EQ(desc.Height, 576u);
 }
 
 }  // namespace

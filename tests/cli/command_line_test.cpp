@@ -68,6 +68,7 @@ const GoodCase kGoodCases[] = {
     {kRender, {"--plain-mix"}, [](CommandLine& c) { c.plainMix = true; }},
     {kRender, {"--animation", "flicker.png"}, [](CommandLine& c) { c.animation = "flicker.png"; }},
     {kRender, {"--", "-odd-folder"}, [](CommandLine& c) { c.files = {"-odd-folder"}; }},
+    {kRender, {"a", "-p", "b"}, [](CommandLine& c) { c.files = {"a", "b"}, c.pictures = true; }},
 };
 
 TEST(ParseCommandLine, AcceptsEveryOptionInEveryGnuSpelling) {

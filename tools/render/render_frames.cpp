@@ -91,18 +91,26 @@ std::string DescribeResult(HRESULT result) {
 }
 
 bool RenderViewerFrames(const std::string& folder, ViewerFrames* frames, std::string* error) {
-  try {
-    ReadScreenFile(folder + "texture0.$c");
-    ReadScreenFile(folder + "texture1.$c");
-  } catch (const EInOutError& e) {
-    *error = e.Message;
-    return false;
+  return RenderViewerFrames(folder, ViewerStart{}, frames, error);
+}
+
+bool RenderViewerFrames(const std::string& folder, const ViewerStart& start, ViewerFrames* frames,
+                        std::string* error) {
+  if (start.picture == nullptr) {
+    try {
+      ReadScreenFile(folder + "texture0.$c");
+      ReadScreenFile(folder + "texture1.$c");
+    } catch (const EInOutError& e) {
+      *error = e.Message;
+      return false;
+    }
   }
   if (!OpenWindowLayer(error)) return false;
 
   // The viewer takes the display in exactly its configured mode; this display offers that mode
   // and nothing else, so what can be set up here is what the viewer would get.
-  const ViewerSettings settings = LoadSettings(folder);
+  ViewerSettings settings = LoadSettings(folder);
+  ApplyOverrides(start.overrides, &settings);
   auto display = std::make_shared<d3d9::HeadlessState>();
   const d3d9::DisplayMode mode{settings.width, settings.height, settings.frequency};
   display->modes = {mode};
@@ -111,6 +119,9 @@ bool RenderViewerFrames(const std::string& folder, ViewerFrames* frames, std::st
 
   // A run of the viewer starts with TextureA shown first.
   ShowB = false;
+  Arguments.overrides = start.overrides;
+  Pictures = {};
+  if (start.picture != nullptr) Pictures.pictures = {*start.picture};
   auto* form = new Tform1(Application);
   form->Folder = folder;
   form1 = form;
@@ -150,6 +161,8 @@ bool RenderViewerFrames(const std::string& folder, ViewerFrames* frames, std::st
   }
   form->Free();
   form1 = nullptr;
+  Arguments = {};
+  Pictures = {};
   d3d9::SetDisplayFactory({});
   return ok;
 }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "cli/command_line.h"
+#include "pictures/picture_list.h"
 #include "platform/rtl/SysUtils.h"
 #include "tools/render/options.h"
 #include "tools/render/png_output.h"
@@ -54,23 +56,12 @@ void NoteSettingsFile(const std::string& folder, std::ostream& err) {
   }
 }
 
-int Render(const RenderOptions& options, std::ostream& out, std::ostream& err) {
-  std::string folder, error;
-  if (!ResolveFolder(options.folder, &folder, &error)) {
-    err << kProgram << error << "\n";
-    return kExitFailed;
-  }
-  NoteSettingsFile(folder, err);
-
-  ViewerFrames frames;
-  if (!RenderViewerFrames(folder, &frames, &error)) {
-    err << kProgram << error << "\n";
-    return kExitFailed;
-  }
-
+// One picture's three files, each set whole or not at all.
+int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std::string& prefix,
+                 const std::string& source, std::ostream& out, std::ostream& err) {
   const RgbImage* a = &frames.frameA;
   const RgbImage* b = &frames.frameB;
-  if (options.pictures) {
+  if (line.pictures) {
     if (frames.pictureA.rgb.empty() || frames.pictureB.rgb.empty()) {
       err << kProgram << "no pictures to write: " << frames.note << "\n";
       return kExitFailed;
@@ -81,54 +72,119 @@ int Render(const RenderOptions& options, std::ostream& out, std::ostream& err) {
     err << kProgram << "note: " << frames.note << "; the frames show what the viewer shows then\n";
   }
 
-  const std::int64_t width = std::int64_t{a->width} * options.scale;
-  const std::int64_t height = std::int64_t{a->height} * options.scale;
+  const std::int64_t width = std::int64_t{a->width} * line.zoom;
+  const std::int64_t height = std::int64_t{a->height} * line.zoom;
   if (width * height > kMaxWrittenPixels) {
-    err << kProgram << "a scale of " << options.scale << " makes pictures of " << width << " x " << height
+    err << kProgram << "a zoom of " << line.zoom << " makes pictures of " << width << " x " << height
         << " pixels, more than the " << kMaxWrittenPixels << " (8192 x 8192) written at most; nothing was written\n";
     return kExitFailed;
   }
 
-  const RgbImage mix = Enlarge(Mix(*a, *b, options.mix), options.scale);
-  const RgbImage largeA = Enlarge(*a, options.scale);
-  const RgbImage largeB = Enlarge(*b, options.scale);
+  const MixMode mode = line.plainMix ? MixMode::Stored : MixMode::Linear;
+  const RgbImage mix = Enlarge(Mix(*a, *b, mode), line.zoom);
+  const RgbImage largeA = Enlarge(*a, line.zoom);
+  const RgbImage largeB = Enlarge(*b, line.zoom);
   const std::vector<PngOutput> outputs = {
-      {FramePath(options.prefix, 'a'), &largeA},
-      {FramePath(options.prefix, 'b'), &largeB},
-      {MixPath(options.prefix), &mix},
+      {FramePath(prefix, 'a'), &largeA},
+      {FramePath(prefix, 'b'), &largeB},
+      {MixPath(prefix), &mix},
   };
+  std::string error;
   if (!WritePngFiles(outputs, &error)) {
-    err << kProgram << error << "; nothing was written\n";
+    err << kProgram << error << "; nothing " << (prefix == OutputPrefix(line.prefix) ? "was" : "more was")
+        << " written\n";
     return kExitFailed;
   }
 
-  const char* what = options.pictures ? "picture" : "frame";
+  const char* what = line.pictures ? "picture" : "frame";
   const std::string size = std::to_string(mix.width) + " x " + std::to_string(mix.height);
-  out << "Wrote the pictures of " << Quoted(folder) << ", " << size << " each:\n"
+  out << "Wrote " << source << ", " << size << " each:\n"
       << "  " << outputs[0].path << "  " << what << " A\n"
       << "  " << outputs[1].path << "  " << what << " B\n"
       << "  " << outputs[2].path << "  A and B mixed "
-      << (options.mix == MixMode::Linear ? "in linear light, as the eye sees them alternate"
-                                         : "by the plain average of their stored values")
+      << (mode == MixMode::Linear ? "in linear light, as the eye sees them alternate"
+                                  : "by the plain average of their stored values")
       << "\n";
   return kExitWritten;
+}
+
+// No FILE, or one folder: the viewer's own way, its settings and pair from that folder.
+int RenderFolder(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  std::string folder, error;
+  if (!ResolveFolder(line.files.empty() ? "" : line.files.front(), &folder, &error)) {
+    err << kProgram << error << "\n";
+    return kExitFailed;
+  }
+  NoteSettingsFile(folder, err);
+
+  ViewerFrames frames;
+  if (!RenderViewerFrames(folder, ViewerStart{line.overrides, nullptr}, &frames, &error)) {
+    err << kProgram << error << "\n";
+    return kExitFailed;
+  }
+  return WritePicture(line, frames, OutputPrefix(line.prefix), "the pictures of " + Quoted(folder), out, err);
+}
+
+// FILEs: their list of pictures, with the settings from the executable's folder as the viewer has.
+int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  std::string folder, error;
+  if (!ResolveFolder("", &folder, &error)) {
+    err << kProgram << error << "\n";
+    return kExitFailed;
+  }
+  NoteSettingsFile(folder, err);
+
+  const PictureList list = OpenPictureFiles(line.files, line.pair);
+  for (const std::string& note : list.notes) err << kProgram << "note: " << note << "\n";
+  if (list.pictures.empty()) {
+    err << kProgram << "nothing to render: "
+        << (line.files.size() == 1 ? std::string("the file given holds no picture")
+                                   : "none of the " + std::to_string(line.files.size()) +
+                                         " files given holds a picture")
+        << "\n";
+    return kExitFailed;
+  }
+  const std::string prefix = OutputPrefix(line.prefix);
+  for (std::size_t i = 0; i < list.pictures.size(); ++i) {
+    ViewerFrames frames;
+    if (!RenderViewerFrames(folder, ViewerStart{line.overrides, &list.pictures[i]}, &frames, &error)) {
+      err << kProgram << list.pictures[i].name << ": " << error << "\n";
+      return kExitFailed;
+    }
+    const int status = WritePicture(line, frames, PicturePrefix(prefix, i, list.pictures.size()),
+                                    Quoted(list.pictures[i].name), out, err);
+    if (status != kExitWritten) return status;
+  }
+  return kExitWritten;
+}
+
+int Render(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  if (!line.animation.empty()) {
+    err << kProgram << "option --animation: animated PNG files cannot be written by this build\n";
+    return kExitFailed;
+  }
+  struct stat status {};
+  const bool oneFolder = line.files.size() == 1 && stat(line.files.front().c_str(), &status) == 0 &&
+                         S_ISDIR(status.st_mode);
+  if (line.files.empty() || oneFolder) return RenderFolder(line, out, err);
+  return RenderList(line, out, err);
 }
 
 }  // namespace
 
 int RunRender(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-  RenderOptions options;
+  CommandLine line;
   std::string error;
-  if (!ParseRenderOptions(arguments, &options, &error)) {
+  if (!ParseCommandLine(Program::Render, arguments, &line, &error)) {
     err << kProgram << error << "\n";
     return kExitUsage;
   }
-  if (options.help) {
-    out << RenderHelpText();
+  if (line.help || line.version) {
+    out << (line.help ? HelpText(Program::Render) : VersionText(Program::Render));
     return kExitWritten;
   }
   try {
-    return Render(options, out, err);
+    return Render(line, out, err);
   } catch (const std::bad_alloc&) {
     err << kProgram << "out of memory; nothing was written\n";
     return kExitFailed;
