@@ -1,8 +1,11 @@
 #include <cstdio>
+#include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/Unit1.h"
+#include "platform/d3d9/display/sdl2/sdl2_display.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -21,7 +24,13 @@ int main(int argc, char** argv) {
   }
   Application->SetTitle(kApplicationTitle);
   if (!OpenPictureList()) return 1;
+  std::shared_ptr<FrameStats> stats;
+  if (Arguments.stats) {
+    stats = std::make_shared<FrameStats>(std::cerr);
+    d3d9::SetDisplayFactory(stats->Counting(d3d9::CreateSdl2Display));
+  }
   Application->CreateForm(form1);
+  form1->Stats = stats;
   Application->Run();
   return 0;
 }

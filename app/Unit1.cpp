@@ -62,7 +62,10 @@ void Tform1::FormKeyDown(TObject*, WORD& Key, TShiftState) {
     PictureKey(Key);
 }
 
-void Tform1::FormDestroy(TObject*) { ReleaseDevice(); }
+void Tform1::FormDestroy(TObject*) {
+  if (Stats) Stats->Finish();
+  ReleaseDevice();
+}
 
 void Tform1::ApplicationEvents1Minimize(TObject*) { Active = FALSE; }
 
@@ -92,6 +95,7 @@ void Tform1::ApplicationEvents1Idle(TObject*, bool& Done) {
     FrameCount = 0;
   }
   StepPhaseGuard(now);
+  if (Stats) Stats->Tick(now);
   Done = false;
 }
 

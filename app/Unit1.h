@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "app/frame_stats.h"
 #include "cli/command_line.h"
 #include "pictures/picture_list.h"
 #include "platform/vcl/Forms.h"
@@ -60,6 +62,8 @@ class Tform1 : public TForm {
   // The tick of the last extra refresh of the phase guard, or of its start.
   bool PhaseGuardStarted = false;
   DWORD LastPhaseGuardTime = 0;
+  // --stats: the frame accounting printed while rendering and at the end; none as designed.
+  std::shared_ptr<FrameStats> Stats;
 
   void FormCreate(TObject* Sender);
   void FormActivate(TObject* Sender);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -303,6 +305,26 @@ TEST_F(ViewerOnX, KeysShowTheMixEachPictureAloneTheFilterAndTheLineMixing) {
   pictureA_ = frames().a.pixels;
   pictureB_ = frames().b.pixels;
   ExpectBothPicturesShown(viewer);
+  ExpectEscEnds(viewer);
+}
+
+TEST_F(ViewerOnX, StatsPrintsTheFrameAccountingOnceASecond) {
+  ViewerProcess viewer(QM_BIN_DIR, Ini(), kBothScreens);
+  viewer.SetArguments({"--stats"});
+  ASSERT_TRUE(viewer.Start());
+  ASSERT_NE(WaitMainWindow(viewer), None);
+  const std::regex line(R"(quillmesh: [0-9]+\.[0-9]{2} frames/s, [0-9]+ missed, [0-9]+ doubled, longest [0-9]+\.[0-9] ms\n)");
+  std::string text;
+  // Two lines: the first after a second of frames, the next a second later.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        text = viewer.Stderr();
+        return std::count(text.begin(), text.end(), '\n') >= 2;
+      },
+      20s))
+      << "stderr: " << text;
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(text, match, line)) << text;
   ExpectEscEnds(viewer);
 }
 

@@ -48,6 +48,9 @@ class ViewerProcess {
 
   const fs::path& Folder() const { return folder_; }
 
+  // The command-line arguments the next Start gives the viewer after its name; none at first.
+  void SetArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
+
   // Starts with this process's environment, less the variables named in unset, plus extra
   // ("NAME=value" entries).
   bool Start(const std::vector<std::string>& unset = {}, const std::vector<std::string>& extra = {}) {
@@ -68,8 +71,10 @@ class ViewerProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
-    const int rc = posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv, environment.data());
+    std::vector<char*> argv = {const_cast<char*>(exe.c_str())};
+    for (std::string& argument : arguments_) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const int rc = posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     started_ = rc == 0;
     return started_;
@@ -118,6 +123,7 @@ class ViewerProcess {
   }
 
   fs::path folder_;
+  std::vector<std::string> arguments_;
   pid_t pid_ = -1;
   bool started_ = false;
   std::optional<int> status_;
