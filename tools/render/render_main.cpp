@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/rtl/ErrorLines.h"
 #include "platform/rtl/SysUtils.h"
 #include "tools/render/apng_output.h"
 #include "tools/render/options.h"
@@ -21,7 +22,7 @@ constexpr const char* kProgram = "quillmesh-render: ";
 // Three pictures are held at once; this keeps them within a few hundred megabytes.
 constexpr std::int64_t kMaxWrittenPixels = std::int64_t{8192} * 8192;
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Quoted(const std::string& path) { return QuotedPath(path); }
 
 // The folder with its trailing separator, as the viewer's own folder is given; false with the
 // reason when it is not a folder that can be looked into.
@@ -59,14 +60,14 @@ void NoteSettingsFile(const std::string& folder, std::ostream& err) {
 int Render(const RenderOptions& options, std::ostream& out, std::ostream& err) {
   std::string folder, error;
   if (!ResolveFolder(options.folder, &folder, &error)) {
-    err << kProgram << error << "\n";
+    err << kProgram << EscapeControlCharacters(error) << "\n";
     return kExitFailed;
   }
   NoteSettingsFile(folder, err);
 
   ViewerFrames frames;
   if (!RenderViewerFrames(folder, &frames, &error)) {
-    err << kProgram << error << "\n";
+    err << kProgram << EscapeControlCharacters(error) << "\n";
     return kExitFailed;
   }
 
@@ -108,21 +109,21 @@ int Render(const RenderOptions& options, std::ostream& out, std::ostream& err) {
     outputs.push_back(AnimationFile(options.animation, cycle));
   }
   if (!WriteOutputFiles(outputs, &error)) {
-    err << kProgram << error << "; nothing was written\n";
+    err << kProgram << EscapeControlCharacters(error) << "; nothing was written\n";
     return kExitFailed;
   }
 
   const char* what = options.pictures ? "picture" : "frame";
   const std::string size = std::to_string(mix.width) + " x " + std::to_string(mix.height);
   out << "Wrote the pictures of " << Quoted(folder) << ", " << size << " each:\n"
-      << "  " << outputs[0].path << "  " << what << " A\n"
-      << "  " << outputs[1].path << "  " << what << " B\n"
-      << "  " << outputs[2].path << "  A and B mixed "
+      << "  " << EscapeControlCharacters(outputs[0].path) << "  " << what << " A\n"
+      << "  " << EscapeControlCharacters(outputs[1].path) << "  " << what << " B\n"
+      << "  " << EscapeControlCharacters(outputs[2].path) << "  A and B mixed "
       << (options.mix == MixMode::Linear ? "in linear light, as the eye sees them alternate"
                                          : "by the plain average of their stored values")
       << "\n";
   if (!options.animation.empty())
-    out << "  " << options.animation << "  A and B alternating, each for " << cycle[0].delayNumerator << "/"
+    out << "  " << EscapeControlCharacters(options.animation) << "  A and B alternating, each for " << cycle[0].delayNumerator << "/"
         << cycle[0].delayDenominator << " s, looping\n";
   return kExitWritten;
 }
@@ -133,7 +134,7 @@ int RunRender(const std::vector<std::string>& arguments, std::ostream& out, std:
   RenderOptions options;
   std::string error;
   if (!ParseRenderOptions(arguments, &options, &error)) {
-    err << kProgram << error << "\n";
+    err << kProgram << EscapeControlCharacters(error) << "\n";
     return kExitUsage;
   }
   if (options.help) {
