@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/rtl/ErrorLines.h"
 #include "platform/rtl/SysUtils.h"
 
 ViewerSettings Settings;
@@ -44,13 +45,21 @@ void Tform1::FormCreate(TObject*) {
   Geometry = ComputeGeometry(Settings);
   Colours = BuildColourTables(Settings);
   LastRateTime = 0;
-  if (FAILED(InitD3D())) ReportFailure();
-  if (FAILED(InitGeometry())) ReportFailure();
+  StartUpFinished = false;
+  InitD3DResult = InitD3D();
+  if (FAILED(InitD3DResult)) ReportFailure();
+  InitGeometryResult = InitGeometry();
+  if (FAILED(InitGeometryResult)) ReportFailure();
   if (Pictures.pictures.empty()) {
     LoadScreens(Folder + "texture0.$c", Folder + "texture1.$c");
   } else {
     ShowPicture(0);
   }
+  StartUpFinished = true;
+}
+
+bool Tform1::StartUpFailed() const {
+  return !StartUpFinished || FAILED(InitD3DResult) || FAILED(InitGeometryResult);
 }
 
 void Tform1::FormActivate(TObject*) { Active = kActiveTrue; }
@@ -72,10 +81,9 @@ void Tform1::ApplicationEvents1Minimize(TObject*) { Active = FALSE; }
 void Tform1::ApplicationEvents1Restore(TObject*) { Active = kActiveTrue; }
 
 void Tform1::ApplicationEvents1Idle(TObject*, bool& Done) {
-  if (!Active) {
-    Done = false;
-    return;
-  }
+  // Nothing to render: leaving Done true lets the application wait for the next message (a
+  // restore or an activation is one), instead of spinning a core while minimised or stopped.
+  if (!Active) return;
   ++FrameCount;
   if (FAILED(Render())) {
     Active = FALSE;
@@ -131,7 +139,7 @@ void Tform1::ReportFailure() {
 bool OpenPictureList() {
   if (Arguments.files.empty()) return true;
   Pictures = OpenPictureFiles(Arguments.files, Arguments.pair);
-  for (const std::string& note : Pictures.notes) std::fprintf(stderr, "quillmesh: %s\n", note.c_str());
+  for (const std::string& note : Pictures.notes) std::fprintf(stderr, "quillmesh: %s\n", EscapeControlCharacters(note).c_str());
   std::fflush(stderr);
   if (!Pictures.pictures.empty()) return true;
   const std::size_t count = Arguments.files.size();

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -175,11 +174,13 @@ INSTANTIATE_TEST_SUITE_P(
                       RateCase{0xFFFFFE00u, 0x000001F0u, 74, '.', "FPS =  74.40"},
                       RateCase{0xFFFFFF00u, 0xFFFFFF10u, 5, '.', nullptr}));
 
-TEST_F(MainWindow, InactiveLoopSpinsWithoutRendering) {
+// Changed from the design, which spins here: nothing to render leaves Done true, so the
+// application waits for the message (activation, restore) that turns rendering on again.
+TEST_F(MainWindow, InactiveLoopWaitsWithoutRendering) {
   Tform1& form = Create();
   form.TickCount = [this] { return now_; };
   now_ = 50000;
-  EXPECT_FALSE(Pass(form));
+  EXPECT_TRUE(Pass(form));
   EXPECT_EQ(FrameCount, 0);
   EXPECT_EQ(Presented(), 0u);
 }
@@ -189,7 +190,7 @@ TEST_F(MainWindow, MinimiseStopsAndRestoreResumesRendering) {
   EXPECT_EQ(form.Active, -1) << "true is all bits set";
   form.ApplicationEvents1Minimize(&form);
   EXPECT_EQ(form.Active, FALSE);
-  EXPECT_FALSE(Pass(form));
+  EXPECT_TRUE(Pass(form)) << "a minimised viewer waits for the restore";
   EXPECT_EQ(Presented(), 0u);
   form.ApplicationEvents1Restore(&form);
   EXPECT_EQ(form.Active, -1);

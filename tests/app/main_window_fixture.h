@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "platform/d3d9/display/headless/headless_display.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/headless/headless_window_system.h"
 #include "tests/present/reference_frame.h"
 #include "tests/present/screen_files.h"
 
@@ -21,10 +21,9 @@ namespace apptest {
 class MainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The window layer needs a video driver; SDL's dummy one needs no display.
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
     previousApplication_ = Application;
-    Application = new TApplication(nullptr);
+    windows_ = std::make_shared<vcl::HeadlessWindowState>();
+    Application = new TApplication(nullptr, std::make_unique<vcl::HeadlessWindowSystem>(windows_));
     ASSERT_TRUE(Application->Initialize()) << Application->InitError();
     Application->SetTitle(kApplicationTitle);
 
@@ -73,6 +72,7 @@ class MainWindow : public ::testing::Test {
 
   reference::ScreenFolder screens_;
   std::shared_ptr<d3d9::HeadlessState> display_;
+  std::shared_ptr<vcl::HeadlessWindowState> windows_;
   Tform1* form_ = nullptr;
   DWORD now_ = 0;
   TApplication* previousApplication_ = nullptr;

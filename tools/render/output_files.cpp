@@ -9,12 +9,13 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/rtl/ErrorLines.h"
 #include "tools/render/stop_signals.h"
 
 namespace {
 
 std::string CannotWrite(const std::string& path, const std::string& reason) {
-  return "cannot write \"" + path + "\": " + reason;
+  return "cannot write " + QuotedPath(path) + ": " + reason;
 }
 
 // ".qm-" and six characters from a 62-letter alphabet.

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/rtl/ErrorLines.h"
+
 
 bool WritePng(std::FILE* file, const RgbImage& image, std::string* reason) {
   png_image png{};
@@ -30,7 +32,7 @@ bool WritePngFiles(const std::vector<PngOutput>& outputs, std::string* error) {
   std::vector<OutputFile> files;
   for (const PngOutput& output : outputs) {
     if (output.image == nullptr || output.image->width <= 0 || output.image->height <= 0) {
-      *error = "cannot write \"" + output.path + "\": the picture is empty";
+      *error = "cannot write " + QuotedPath(output.path) + ": the picture is empty";
       return false;
     }
     files.push_back(PngFile(output.path, *output.image));

@@ -9,6 +9,7 @@
 
 #include "cli/command_line.h"
 #include "pictures/picture_list.h"
+#include "platform/rtl/ErrorLines.h"
 #include "platform/rtl/SysUtils.h"
 #include "tools/render/apng_output.h"
 #include "tools/render/options.h"
@@ -23,7 +24,7 @@ constexpr const char* kProgram = "quillmesh-render: ";
 // Three pictures are held at once; this keeps them within a few hundred megabytes.
 constexpr std::int64_t kMaxWrittenPixels = std::int64_t{8192} * 8192;
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Quoted(const std::string& path) { return QuotedPath(path); }
 
 // The folder with its trailing separator, as the viewer's own folder is given; false with the
 // reason when it is not a folder that can be looked into.
@@ -101,7 +102,7 @@ int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std:
   }
   std::string error;
   if (!WriteOutputFiles(outputs, &error)) {
-    err << kProgram << error << "; nothing " << (prefix == OutputPrefix(line.prefix) ? "was" : "more was")
+    err << kProgram << EscapeControlCharacters(error) << "; nothing " << (prefix == OutputPrefix(line.prefix) ? "was" : "more was")
         << " written\n";
     return kExitFailed;
   }
@@ -109,14 +110,14 @@ int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std:
   const char* what = line.pictures ? "picture" : "frame";
   const std::string size = std::to_string(mix.width) + " x " + std::to_string(mix.height);
   out << "Wrote " << source << ", " << size << " each:\n"
-      << "  " << outputs[0].path << "  " << what << " A\n"
-      << "  " << outputs[1].path << "  " << what << " B\n"
-      << "  " << outputs[2].path << "  A and B mixed "
+      << "  " << EscapeControlCharacters(outputs[0].path) << "  " << what << " A\n"
+      << "  " << EscapeControlCharacters(outputs[1].path) << "  " << what << " B\n"
+      << "  " << EscapeControlCharacters(outputs[2].path) << "  A and B mixed "
       << (mode == MixMode::Linear ? "in linear light, as the eye sees them alternate"
                                   : "by the plain average of their stored values")
       << "\n";
   if (!animation.empty())
-    out << "  " << animation << "  A and B alternating, each for " << cycle[0].delayNumerator << "/"
+    out << "  " << EscapeControlCharacters(animation) << "  A and B alternating, each for " << cycle[0].delayNumerator << "/"
         << cycle[0].delayDenominator << " s, looping\n";
   return kExitWritten;
 }
@@ -125,14 +126,14 @@ int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std:
 int RenderFolder(const CommandLine& line, std::ostream& out, std::ostream& err) {
   std::string folder, error;
   if (!ResolveFolder(line.files.empty() ? "" : line.files.front(), &folder, &error)) {
-    err << kProgram << error << "\n";
+    err << kProgram << EscapeControlCharacters(error) << "\n";
     return kExitFailed;
   }
   NoteSettingsFile(folder, err);
 
   ViewerFrames frames;
   if (!RenderViewerFrames(folder, ViewerStart{line.overrides, nullptr}, &frames, &error)) {
-    err << kProgram << error << "\n";
+    err << kProgram << EscapeControlCharacters(error) << "\n";
     return kExitFailed;
   }
   return WritePicture(line, frames, OutputPrefix(line.prefix), line.animation, "the pictures of " + Quoted(folder),
@@ -143,7 +144,7 @@ int RenderFolder(const CommandLine& line, std::ostream& out, std::ostream& err) 
 int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
   std::string folder, error;
   if (!ResolveFolder("", &folder, &error)) {
-    err << kProgram << error << "\n";
+    err << kProgram << EscapeControlCharacters(error) << "\n";
     return kExitFailed;
   }
   NoteSettingsFile(folder, err);
@@ -162,7 +163,7 @@ int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
   for (std::size_t i = 0; i < list.pictures.size(); ++i) {
     ViewerFrames frames;
     if (!RenderViewerFrames(folder, ViewerStart{line.overrides, &list.pictures[i]}, &frames, &error)) {
-      err << kProgram << list.pictures[i].name << ": " << error << "\n";
+      err << kProgram << list.pictures[i].name << ": " << EscapeControlCharacters(error) << "\n";
       return kExitFailed;
     }
     const std::size_t count = list.pictures.size();
@@ -188,7 +189,7 @@ int RunRender(const std::vector<std::string>& arguments, std::ostream& out, std:
   CommandLine line;
   std::string error;
   if (!ParseCommandLine(Program::Render, arguments, &line, &error)) {
-    err << kProgram << error << "\n";
+    err << kProgram << EscapeControlCharacters(error) << "\n";
     return kExitUsage;
   }
   if (line.help || line.version) {
