@@ -16,19 +16,24 @@
 #include "cli/command_line.h"
 #include "screen/screen_file.h"
 #include "screen/settings.h"
-#include "tests/app/x_session.h"
 #include "tests/pictures/reference_picture.h"
 #include "tests/present/reference_frame.h"
 #include "tests/support/process/subprocess.h"
 #include "tests/support/scratch/temp_folder.h"
+#include "tests/support/x11/x_client.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using reference::Layout;
-using xsession::WaitFor;
-using xsession::XSession;
+using qmtest::WaitFor;
+
+// Every X error is ignored: the viewer's windows come and go while the tree is walked.
+class XSession : public qmtest::XClient {
+ public:
+  XSession() : XClient(qmtest::XErrors::IgnoreAll) {}
+};
 
 const fs::path kBin = QM_BIN_DIR;
 
