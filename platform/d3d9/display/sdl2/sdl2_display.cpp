@@ -105,6 +105,7 @@ class Sdl2Display final : public Display {
     accounting_.emplace(period);
     focusSeen_ = false;
     lost_ = false;  // a loss belongs to the full-screen session it ended
+    HoldSdlMinimising(true);
     // The application may stop presenting while its window is minimised and go on once it is
     // back; only the window events in between tell that the display was lost meanwhile. Watched
     // before the window is shown, so that its first focus is not missed.
@@ -130,6 +131,7 @@ class Sdl2Display final : public Display {
       presenter_.reset();
     }
     pacer_.reset();
+    HoldSdlMinimising(false);
   }
 
   HRESULT PresentFrame(const FrameView& frame) override {
@@ -173,6 +175,23 @@ class Sdl2Display final : public Display {
     return lost_;
   }
 
+  // The window of a lost display is back once it is shown, not minimised, and has the focus
+  // again; whether it is still in full-screen does not matter, EnterFullscreen follows.
+  bool CanRestore() override {
+    if (!lost_ || !presenter_) return false;
+    SDL_Window* window = Window();
+    if (window == nullptr) return false;
+    SDL_PumpEvents();
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    return (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0 && (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+  }
+
+  bool Restore() override {
+    if (!CanRestore()) return false;
+    lost_ = false;
+    return true;
+  }
+
  private:
   struct Previous {
     Uint32 flags = 0;
@@ -204,6 +223,23 @@ class Sdl2Display final : public Display {
     }
   }
 
+  // SDL iconifies a full-screen window that loses the focus. X11 reports the focus loss of a
+  // window the window manager is iconifying before the iconifying, so that request comes second;
+  // it can reach the window manager only after the user has brought the window back, which it
+  // then iconifies again, and the picture never returns. The session holds that off; the user's
+  // own setting of the hint in the environment still wins.
+  void HoldSdlMinimising(bool hold) {
+    if (hold == holdingMinimise_) return;
+    holdingMinimise_ = hold;
+    if (hold) {
+      const char* value = SDL_GetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS);
+      minimiseHint_ = value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+      SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    } else {
+      SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, minimiseHint_ ? minimiseHint_->c_str() : nullptr);
+    }
+  }
+
   static void Restore(SDL_Window* window, const Previous& previous) {
     SDL_SetWindowFullscreen(window, previous.flags);
     if (previous.hadMode) SDL_SetWindowDisplayMode(window, &previous.mode);
@@ -228,6 +264,8 @@ class Sdl2Display final : public Display {
   bool focusSeen_ = false;
   bool lost_ = false;
   bool watching_ = false;
+  bool holdingMinimise_ = false;
+  std::optional<std::string> minimiseHint_;  // the hint as the session found it; none: unset
 };
 
 }  // namespace
