@@ -28,8 +28,8 @@ struct FrameView {
   UINT width = 0;
   UINT height = 0;
   std::ptrdiff_t pitch = 0;  // bytes from one row to the next
-  // 0: unknown. Frames of one device with the same non-zero id hold the same pixels, so a
-  // display may show a copy it kept instead of taking the pixels again.
+  // Frames presented with the same non-zero id have the same size and pixels, so a display may
+  // show what it kept of the earlier one instead of taking the pixels again; 0 means unknown.
   std::uint64_t frameId = 0;
 };
 
@@ -74,12 +74,21 @@ class Display {
 
   // How frames reach the screen and why that way, in one line for a person to read.
   virtual std::string Presenter() = 0;
+
+  // True while a lost display could be taken again (its window is back in front). A backend
+  // that cannot tell keeps a loss for good.
+  virtual bool CanRestore() { return false; }
+
+  // Ends the loss where CanRestore() allows it, true then; a full-screen device takes the display
+  // again afterwards with EnterFullscreen.
+  virtual bool Restore() { return false; }
 };
 
 using DisplayFactory = std::function<std::unique_ptr<Display>()>;
 
 // Chooses the display that later Direct3DCreate9 calls put their devices on. Passing an empty
-// factory restores the default, the SDL2 display. A program that wants the counts keeps the
+// factory restores the default, the one of the default-display library the program links.
+// A program that wants the counts keeps the
 // display its factory made; the display lives as long as the Direct3D object it was made for.
 void SetDisplayFactory(DisplayFactory factory);
 
