@@ -183,7 +183,7 @@ FileBytes ZipFile(const std::vector<NamedFile>& files) {
   zip_source_keep(memory);
   for (const NamedFile& file : files) {
     zip_source_t* member = zip_source_buffer(archive, file.bytes.data(), file.bytes.size(), 0);
-    if (member == nullptr || zip_file_add(archive, file.name.c_str(), member, ZIP_FL_ENC_UTF_8) < 0) {
+    if (member == nullptr || zip_file_add(archive, file.name.c_str(), member, ZIP_FL_ENC_GUESS) < 0) {
       zip_source_free(member);
       zip_discard(archive);
       zip_source_free(memory);
