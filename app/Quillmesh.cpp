@@ -1,14 +1,61 @@
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "app/Unit1.h"
+#include "platform/rtl/ErrorLines.h"
+#include "platform/d3d9/display/sdl2/sdl2_display.h"
 
-int main() {
+namespace {
+
+// The viewer writes no file and starts no program. Left alone, Mesa keeps a shader cache in the
+// user's cache folder, and D-Bus starts a session bus for a process that finds none; both read
+// these before SDL loads them.
+void KeepToItself() {
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+  setenv("MESA_GLSL_CACHE_DISABLE", "true", 1);
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  std::string error;
+  if (!ParseCommandLine(Program::Viewer, arguments, &Arguments, &error)) {
+    std::fprintf(stderr, "quillmesh: %s\n", EscapeControlCharacters(error).c_str());
+    return 2;
+  }
+  if (Arguments.help || Arguments.version) {
+    std::fputs((Arguments.help ? HelpText(Program::Viewer) : VersionText(Program::Viewer)).c_str(), stdout);
+    return 0;
+  }
+  KeepToItself();
   if (!Application->Initialize()) {
     std::fprintf(stderr, "quillmesh: cannot open a display: %s\n", Application->InitError().c_str());
     return 1;
   }
   Application->SetTitle(kApplicationTitle);
+  if (!OpenPictureList()) return 1;
+  std::shared_ptr<FrameStats> stats;
+  if (Arguments.stats) {
+    stats = std::make_shared<FrameStats>(std::cerr);
+    d3d9::SetDisplayFactory(stats->Counting(d3d9::CreateSdl2Display));
+  }
   Application->CreateForm(form1);
+  form1->Stats = stats;
+  const bool startUpFailed = form1->StartUpFailed();
   Application->Run();
-  return 0;
+  // Ended by a signal: the forms are gone and the display given back; the parent learns of the
+  // signal as if nothing had caught it.
+  if (const int signal = Application->QuitSignal(); signal != 0) {
+    Application->CloseWindowSystem();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+  }
+  return startUpFailed ? 1 : 0;
 }

@@ -2,26 +2,61 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
 #include <optional>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "screen/screen_file.h"
 #include "screen/settings.h"
-#include "tests/app/viewer_process.h"
-#include "tests/app/x_session.h"
 #include "tests/present/reference_frame.h"
+#include "tests/support/viewer/viewer_process.h"
+#include "tests/support/x11/x_client.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using viewer::ViewerProcess;
-using xsession::WaitFor;
-using xsession::XSession;
+using qmtest::ViewerProcess;
+using qmtest::WaitFor;
+using Clock = std::chrono::steady_clock;
+
+// Every X error is ignored: the viewer's windows come and go while the tree is walked.
+class XSession : public qmtest::XClient {
+ public:
+  XSession() : XClient(qmtest::XErrors::IgnoreAll) {}
+};
 
 const std::vector<std::string> kBothScreens = {"texture0.$c", "texture1.$c"};
+
+// User and system CPU time of a process, all its threads, in seconds.
+double CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t end = text.rfind(')');
+  if (end == std::string::npos) return 0;
+  std::istringstream fields(text.substr(end + 2));
+  std::string field;
+  double ticks = 0;
+  for (int index = 3; fields >> field && index <= 15; ++index) {
+    if (index == 14 || index == 15) ticks += std::stod(field);
+  }
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 
 class ViewerOnX : public ::testing::Test {
  protected:
@@ -31,7 +66,7 @@ class ViewerOnX : public ::testing::Test {
     settings_.height = static_cast<std::uint16_t>(x_.Height());
   }
 
-  std::string Ini() const { return viewer::SettingsText(settings_.width, settings_.height, 60); }
+  std::string Ini() const { return qmtest::SettingsText(settings_.width, settings_.height, 60); }
 
   void ExpectPictures() {
     const ScreenImage screen0 = ReadScreenFile(std::string(QM_BIN_DIR) + "/texture0.$c");
@@ -94,8 +129,7 @@ class ViewerOnX : public ::testing::Test {
         << "caption: \"" << caption << "\"; stderr: " << viewer.Stderr();
   }
 
-  // Esc as a user types it, into the window that has the focus.
-  void ExpectEscEnds(ViewerProcess& viewer) {
+  void ExpectFocus(ViewerProcess& viewer) {
     ASSERT_TRUE(WaitFor(
         [&] {
           const std::optional<Window> window = MainWindow(viewer.Pid());
@@ -103,10 +137,64 @@ class ViewerOnX : public ::testing::Test {
         },
         10s))
         << "the viewer never got the input focus";
+  }
+
+  // The screen comes to show exactly `expected` and stays so for a run of read-backs.
+  void ExpectSteady(const std::vector<std::uint32_t>& expected, const char* what) {
+    std::vector<std::uint32_t> screen;
+    std::size_t mismatches = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          if (!x_.Grab(screen)) return false;
+          mismatches = Mismatches(screen, expected);
+          return mismatches == 0;
+        },
+        20s))
+        << what << ": the last screen differs in " << mismatches << " pixels";
+    for (int grab = 0; grab < 20; ++grab) {
+      ASSERT_TRUE(x_.Grab(screen));
+      ASSERT_EQ(Mismatches(screen, expected), 0u) << what << " did not stay, read-back " << grab;
+    }
+  }
+
+  void ExpectCaption(ViewerProcess& viewer, const std::string& view) {
+    std::string caption;
+    const auto matches = [&] {
+      if (caption.rfind("FPS = ", 0) != 0) return false;
+      const std::size_t rate = caption.find_first_of("0123456789");
+      const std::size_t end = caption.find_first_not_of("0123456789.,", rate);
+      return caption.substr(end == std::string::npos ? caption.size() : end) == view;
+    };
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          const std::optional<Window> window = MainWindow(viewer.Pid());
+          caption = window ? x_.Name(*window) : "";
+          return matches();
+        },
+        10s))
+        << "caption: \"" << caption << "\", wanted the rate then \"" << view << "\"";
+  }
+
+  // Esc as a user types it, into the window that has the focus.
+  void ExpectEscEnds(ViewerProcess& viewer, int expectedStatus = 0) {
+    ExpectFocus(viewer);
     x_.Tap(XK_Escape);
     const std::optional<int> status = viewer.WaitExit(1000ms);
     ASSERT_TRUE(status.has_value()) << "still running a second after Esc";
-    EXPECT_EQ(*status, 0) << viewer.Stderr();
+    EXPECT_EQ(*status, expectedStatus) << viewer.Stderr();
+  }
+
+  // The main window stands on the whole screen, from its corner.
+  void ExpectCoversTheScreen(ViewerProcess& viewer) {
+    int x = -1, y = -1, width = 0, height = 0;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          const std::optional<Window> window = MainWindow(viewer.Pid());
+          return window && x_.Viewable(*window) && x_.Geometry(*window, &x, &y, &width, &height) && x == 0 &&
+                 y == 0 && width == x_.Width() && height == x_.Height();
+        },
+        10s))
+        << "the main window is " << width << "x" << height << " at (" << x << ", " << y << ")";
   }
 
   static std::size_t Mismatches(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
@@ -126,6 +214,7 @@ TEST_F(ViewerOnX, AlternatesBothPicturesShowsRateAndEndsOnEsc) {
   ViewerProcess viewer(QM_BIN_DIR, Ini(), kBothScreens);
   ASSERT_TRUE(viewer.Start());
   ASSERT_NE(WaitMainWindow(viewer), None);
+  ExpectCoversTheScreen(viewer);
   ExpectBothPicturesShown(viewer);
   ExpectRateCaption(viewer);
   ExpectEscEnds(viewer);
@@ -151,18 +240,25 @@ TEST_F(ViewerOnX, MissingSecondScreenIsReportedThenTheViewerRunsUnwritten) {
   ASSERT_TRUE(WaitFor([&] { return viewer.Stderr().find("texture1.$c") != std::string::npos; }, 5s))
       << "stderr: " << viewer.Stderr();
 
-  x_.Activate(*box);
+  // The box belongs to the full-screen window that stays on top, so it stands above it and has
+  // the focus without anybody's help.
+  const std::optional<Window> main = MainWindow(viewer.Pid());
+  ASSERT_TRUE(main.has_value());
+  EXPECT_TRUE(WaitFor([&] { return x_.StackedAbove(*box, *main); }, 10s)) << "the message box is hidden below the viewer";
   ASSERT_TRUE(WaitFor([&] { return x_.FocusedWindow() == *box; }, 10s)) << "the message box never got the focus";
   x_.Tap(XK_Return);
   ASSERT_TRUE(WaitFor([&] { return !x_.Viewable(*box); }, 10s)) << "the message box stayed";
 
   ASSERT_NE(WaitMainWindow(viewer), None);
+  // Back on screen, full-screen, not iconified.
+  ExpectCoversTheScreen(viewer);
+  EXPECT_NE(x_.WmState(WaitMainWindow(viewer)), IconicState);
   // Both textures as created: zero, drawn black like the cleared rest of the screen.
   const std::vector<std::uint32_t> black(static_cast<std::size_t>(x_.Width()) * x_.Height(), 0);
   std::vector<std::uint32_t> screen;
   EXPECT_TRUE(WaitFor([&] { return x_.Grab(screen) && screen == black; }, 20s));
   ExpectRateCaption(viewer);
-  ExpectEscEnds(viewer);
+  ExpectEscEnds(viewer, 1);
 }
 
 TEST_F(ViewerOnX, IconifyingStopsRenderingForGoodAndTheWindowStays) {
@@ -178,6 +274,11 @@ TEST_F(ViewerOnX, IconifyingStopsRenderingForGoodAndTheWindowStays) {
   ASSERT_TRUE(WaitFor([&] { return x_.WmState(window) == IconicState; }, 10s)) << "the window was not iconified";
   EXPECT_TRUE(viewer.Running());
   EXPECT_TRUE(x_.Exists(window));
+  // Nothing to render: the viewer waits for the restore instead of spinning a core. A spinning
+  // loop would use the whole second, the waiting one next to nothing.
+  const double before = CpuSeconds(viewer.Pid());
+  std::this_thread::sleep_for(1s);
+  EXPECT_LT(CpuSeconds(viewer.Pid()) - before, 0.25) << "CPU seconds in one second while iconified";
 
   x_.Activate(window);
   ASSERT_TRUE(WaitFor([&] { return x_.WmState(window) == NormalState && x_.Viewable(window); }, 10s))
@@ -187,7 +288,7 @@ TEST_F(ViewerOnX, IconifyingStopsRenderingForGoodAndTheWindowStays) {
   // redrawn what it uncovered, the screen must stand still; it may keep the last frame shown.
   std::vector<std::uint32_t> previous, screen;
   ASSERT_TRUE(x_.Grab(previous));
-  const auto start = xsession::Clock::now();
+  const auto start = Clock::now();
   auto lastChange = start;
   int grabs = 0;
   bool seenA = false, seenB = false;
@@ -197,13 +298,13 @@ TEST_F(ViewerOnX, IconifyingStopsRenderingForGoodAndTheWindowStays) {
         ++grabs;
         seenA = seenA || screen == pictureA_;
         seenB = seenB || screen == pictureB_;
-        if (screen != previous) lastChange = xsession::Clock::now();
+        if (screen != previous) lastChange = Clock::now();
         previous.swap(screen);
         return false;
       },
       2000ms);
   EXPECT_FALSE(seenA && seenB) << "the pictures alternated after the window came back";
-  EXPECT_GE(xsession::Clock::now() - lastChange, 1000ms)
+  EXPECT_GE(Clock::now() - lastChange, 1000ms)
       << "the screen was still changing " << std::chrono::duration<double>(lastChange - start).count()
       << " s after the window came back";
   EXPECT_GT(grabs, 10);
@@ -213,19 +314,228 @@ TEST_F(ViewerOnX, IconifyingStopsRenderingForGoodAndTheWindowStays) {
   ExpectEscEnds(viewer);
 }
 
-TEST(ViewerWithoutDisplay, SaysSoInOneLineAndFails) {
-  ViewerProcess viewer(QM_BIN_DIR, viewer::SettingsText(800, 600, 60), kBothScreens);
-  // A login session without any display server: its runtime folder exists, nothing listens.
-  ASSERT_TRUE(viewer.Start({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"},
-                           {"XDG_RUNTIME_DIR=" + viewer.Folder().string()}));
+TEST_F(ViewerOnX, KeysShowTheMixEachPictureAloneTheFilterAndTheLineMixing) {
+  ExpectPictures();
+  ViewerProcess viewer(QM_BIN_DIR, Ini(), kBothScreens);
+  ASSERT_TRUE(viewer.Start());
+  ASSERT_NE(WaitMainWindow(viewer), None);
+  ExpectBothPicturesShown(viewer);
+  ExpectCaption(viewer, "");
+  ExpectFocus(viewer);
+
+  const auto frames = [&] {
+    const ScreenImage screen0 = ReadScreenFile(std::string(QM_BIN_DIR) + "/texture0.$c");
+    const ScreenImage screen1 = ReadScreenFile(std::string(QM_BIN_DIR) + "/texture1.$c");
+    reference::ViewPictures pictures = reference::ExpectedViewPictures(screen0, screen1, settings_);
+    for (auto* picture : {&pictures.a, &pictures.b, &pictures.mix})
+      for (auto& pixel : picture->pixels) pixel &= 0xFFFFFFu;
+    return pictures;
+  };
+
+  x_.Tap(XK_Tab);
+  ExpectSteady(frames().mix.pixels, "the mix");
+  ExpectCaption(viewer, "  mix");
+  x_.Tap(XK_1);
+  ExpectSteady(pictureA_, "screen A");
+  ExpectCaption(viewer, "  screen A");
+
+  // Linear filtering blends texels where the nearest one stood; two more steps come back to it.
+  x_.Tap(XK_f);
+  std::vector<std::uint32_t> screen;
+  EXPECT_TRUE(WaitFor([&] { return x_.Grab(screen) && Mismatches(screen, pictureA_) > 0; }, 10s))
+      << "the filter did not change";
+  x_.Tap(XK_f);
+  x_.Tap(XK_f);
+  ExpectSteady(pictureA_, "screen A after the filter came round");
+
+  x_.Tap(XK_2);
+  ExpectSteady(pictureB_, "screen B");
+  ExpectCaption(viewer, "  screen B");
+
+  // Every other line from the other screen: screen B is built again, and so is the mix.
+  settings_.blinkmode = 1;
+  x_.Tap(XK_l);
+  ExpectSteady(frames().b.pixels, "screen B, every other line from the other screen");
+  x_.Tap(XK_Tab);
+  ExpectSteady(frames().mix.pixels, "the mix of the lines mixed");
+
+  x_.Tap(XK_0);
+  ExpectCaption(viewer, "");
+  pictureA_ = frames().a.pixels;
+  pictureB_ = frames().b.pixels;
+  ExpectBothPicturesShown(viewer);
+  ExpectEscEnds(viewer);
+}
+
+TEST_F(ViewerOnX, StatsPrintsTheFrameAccountingOnceASecond) {
+  ViewerProcess viewer(QM_BIN_DIR, Ini(), kBothScreens);
+  viewer.SetArguments({"--stats"});
+  ASSERT_TRUE(viewer.Start());
+  ASSERT_NE(WaitMainWindow(viewer), None);
+  const std::regex line(R"(quillmesh: [0-9]+\.[0-9]{2} frames/s, [0-9]+ missed, [0-9]+ doubled, longest [0-9]+\.[0-9] ms\n)");
+  std::string text;
+  // Two lines: the first after a second of frames, the next a second later.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        text = viewer.Stderr();
+        return std::count(text.begin(), text.end(), '\n') >= 2;
+      },
+      20s))
+      << "stderr: " << text;
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(text, match, line)) << text;
+  ExpectEscEnds(viewer);
+}
+
+struct NoDisplayCase {
+  const char* name;
+  bool runtimeFolder;    // XDG_RUNTIME_DIR names an empty folder; else it is unset
+  const char* display;   // DISPLAY, or nullptr for unset
+  const char* named;     // what the one line must name
+};
+
+class ViewerWithoutDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
+
+// The viewer's line is the only line, and it names the display it tried.
+TEST_P(ViewerWithoutDisplay, SaysSoInOneLineAndFails) {
+  const NoDisplayCase& c = GetParam();
+  ViewerProcess viewer(QM_BIN_DIR, qmtest::SettingsText(800, 600, 60), kBothScreens);
+  std::vector<std::string> extra;
+  if (c.runtimeFolder) extra.push_back("XDG_RUNTIME_DIR=" + viewer.Folder().string());
+  if (c.display != nullptr) extra.push_back(std::string("DISPLAY=") + c.display);
+  ASSERT_TRUE(viewer.Start({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"}, extra));
   const std::optional<int> status = viewer.WaitExit(10s);
   ASSERT_TRUE(status.has_value()) << "still running without a display";
-  EXPECT_NE(*status, 0);
-  EXPECT_LT(*status, 128) << "ended by a signal";
+  EXPECT_EQ(*status, 1);
   const std::string text = viewer.Stderr();
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.find('\n'), text.size() - 1) << "one line: " << text;
-  EXPECT_NE(text.find("display"), std::string::npos) << text;
+  EXPECT_EQ(text.rfind("quillmesh: ", 0), 0u) << text;
+  EXPECT_NE(text.find(c.named), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ViewerWithoutDisplay,
+                         ::testing::Values(NoDisplayCase{"EmptyRuntimeFolder", true, nullptr, "DISPLAY"},
+                                           NoDisplayCase{"NoRuntimeFolder", false, nullptr, "DISPLAY"},
+                                           NoDisplayCase{"DisplayNobodyServes", true, ":9973", ":9973"}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// ---- ending ----
+
+struct SignalCase {
+  const char* name;
+  int signal;
+  bool boxUp;  // the message box about a missing screen file is waiting for an answer
+};
+
+class ViewerSignals : public ViewerOnX, public ::testing::WithParamInterface<SignalCase> {};
+
+// A signal ends the viewer promptly in every state, after its normal teardown, and the parent
+// sees the signal itself.
+TEST_P(ViewerSignals, EndItPromptlyAndReachTheParent) {
+  const SignalCase& c = GetParam();
+  ViewerProcess viewer(QM_BIN_DIR, Ini(), c.boxUp ? std::vector<std::string>{"texture0.$c"} : kBothScreens);
+  ASSERT_TRUE(viewer.Start());
+  if (c.boxUp) {
+    ASSERT_TRUE(WaitFor([&] { return x_.FindViewableByName("Kalvenor demo Quillmesh") != None; }, 20s))
+        << "no message box; stderr: " << viewer.Stderr();
+  } else {
+    ASSERT_NE(WaitMainWindow(viewer), None);
+    ExpectRateCaption(viewer);
+  }
+  ASSERT_EQ(kill(viewer.Pid(), c.signal), 0);
+  const std::optional<int> status = viewer.WaitExit(5s);
+  ASSERT_TRUE(status.has_value()) << "still running 5 s after " << c.name << "; stderr: " << viewer.Stderr();
+  EXPECT_EQ(*status, 128 + c.signal) << viewer.Stderr();
+  EXPECT_EQ(x_.FindViewableByName("Kalvenor demo Quillmesh"), static_cast<Window>(None)) << "the box stayed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ViewerSignals,
+                         ::testing::Values(SignalCase{"Term", SIGTERM, false}, SignalCase{"Int", SIGINT, false},
+                                           SignalCase{"Hup", SIGHUP, false}, SignalCase{"Quit", SIGQUIT, false},
+                                           SignalCase{"TermWhileTheBoxIsUp", SIGTERM, true},
+                                           SignalCase{"IntWhileTheBoxIsUp", SIGINT, true}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// A private X server of the test's own, so that the test can take it away.
+class OwnXServer {
+ public:
+  OwnXServer() {
+    // A number of its own: the test's process id keeps parallel runs apart.
+    number_ = 600 + static_cast<int>(getpid() % 3000);
+    qmtest::RunOptions options;
+    options.arguments = {"/usr/bin/Xvfb", ":" + std::to_string(number_), "-screen", "0", "1024x768x24",
+                         "-nolisten", "tcp", "-noreset"};
+    server_ = qmtest::Spawn(options);
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number_);
+    ready_ = WaitFor([&] { return std::filesystem::exists(socket) && server_.Running(); }, 20s);
+  }
+  ~OwnXServer() { Kill(); }
+  bool Ready() const { return ready_; }
+  std::string Name() const { return ":" + std::to_string(number_); }
+  void Kill() {
+    if (server_.pid > 0) kill(server_.pid, SIGKILL);
+    qmtest::Collect(server_, 10s);
+  }
+
+ private:
+  int number_ = 0;
+  qmtest::Child server_;
+  bool ready_ = false;
+};
+
+// The server goes while the message box is up: the viewer ends at once with one line and a
+// non-zero status, instead of looping on the dead connection.
+TEST(ViewerLosingTheXServer, EndsAtOnceWithOneLine) {
+  OwnXServer server;
+  ASSERT_TRUE(server.Ready()) << "Xvfb did not start";
+  ViewerProcess viewer(QM_BIN_DIR, qmtest::SettingsText(1024, 768, 60), {"texture0.$c"});
+  ASSERT_TRUE(viewer.Start({"DISPLAY"}, {"DISPLAY=" + server.Name()}));
+  ASSERT_TRUE(WaitFor([&] { return viewer.Stderr().find("texture1.$c") != std::string::npos; }, 20s))
+      << "stderr: " << viewer.Stderr();
+  server.Kill();
+  const std::optional<int> status = viewer.WaitExit(5s);
+  ASSERT_TRUE(status.has_value()) << "still running 5 s after the X server went";
+  EXPECT_EQ(*status, 1);
+  const std::string text = viewer.Stderr();
+  const std::string last = text.substr(text.find('\n') + 1);
+  EXPECT_EQ(last, "quillmesh: lost the connection to the X display " + server.Name() + "\n") << text;
+}
+
+// The viewer writes no file and starts no program: an empty cache folder stays empty, and no
+// process is left behind (this test adopts every orphan of its children).
+TEST_F(ViewerOnX, WritesNoCacheAndStartsNoProgram) {
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  qmtest::TempFolder cache("quillmesh-cache");
+  {
+    ViewerProcess viewer(QM_BIN_DIR, Ini(), kBothScreens);
+    ASSERT_TRUE(viewer.Start({"XDG_CACHE_HOME", "DBUS_SESSION_BUS_ADDRESS", "MESA_SHADER_CACHE_DISABLE",
+                              "MESA_GLSL_CACHE_DISABLE"},
+                             {"XDG_CACHE_HOME=" + cache.path().string(), "HOME=" + cache.path().string()}));
+    ASSERT_NE(WaitMainWindow(viewer), None);
+    ExpectRateCaption(viewer);
+    ExpectEscEnds(viewer);
+  }
+  EXPECT_EQ(cache.Entries(), std::set<std::string>{}) << "files under the cache folder";
+  std::ifstream children("/proc/self/task/" + std::to_string(getpid()) + "/children");
+  std::string left((std::istreambuf_iterator<char>(children)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(left, "") << "processes left behind";
+}
+
+// ---- without a window manager ----
+
+class ViewerOnBareX : public ViewerOnX {};
+
+// Nobody places the full-screen window here: it still covers the display from its corner.
+TEST_F(ViewerOnBareX, FullScreenCoversTheDisplayFromTheOrigin) {
+  ASSERT_FALSE(x_.HasWindowManager());
+  ExpectPictures();
+  ViewerProcess viewer(QM_BIN_DIR, Ini(), kBothScreens);
+  ASSERT_TRUE(viewer.Start());
+  ASSERT_NE(WaitMainWindow(viewer), None);
+  ExpectCoversTheScreen(viewer);
+  ExpectBothPicturesShown(viewer);
+  ExpectEscEnds(viewer);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "tools/render/render_frames.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 #include "app/Unit1.h"
@@ -10,6 +10,7 @@
 #include "platform/d3d9/display/headless/headless_display.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/headless/headless_window_system.h"
 #include "present/present.h"
 #include "screen/screen_file.h"
 
@@ -20,13 +21,17 @@ std::string ModeText(const ViewerSettings& settings) {
          std::to_string(settings.frequency) + " Hz";
 }
 
-// The window layer needs a video driver even though nothing is shown; SDL's dummy driver is one
-// that needs no display. The choice overrides the environment's, which may name a real one.
+// The viewer's window lives on a window system without a screen, as its device lives on a
+// display without one; made once, since the window layer is the program's.
 bool OpenWindowLayer(std::string* error) {
-  if (Application->Initialized()) return true;
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  static TApplication* headless = nullptr;
+  if (headless == nullptr) {
+    headless = new TApplication(nullptr, std::make_unique<vcl::HeadlessWindowSystem>(
+                                             std::make_shared<vcl::HeadlessWindowState>()));
+  }
+  Application = headless;
   if (!Application->Initialize()) {
-    *error = "cannot start the window layer without a display: " + Application->InitError();
+    *error = "cannot start the window layer: " + Application->InitError();
     return false;
   }
   Application->SetTitle(kApplicationTitle);
@@ -51,16 +56,11 @@ RgbImage PresentedImage(const d3d9::HeadlessFrame& frame) {
                      static_cast<int>(frame.height));
 }
 
-// Tform1 reports a failed start-up step only by having no device afterwards; the same steps run
-// once more on their own give the result code behind it.
-std::string StartUpFailure(Tform1& form) {
-  DeviceObjects probe;
-  HRESULT hr = ::InitD3D(probe, Settings, form.Handle(), nullptr);
-  if (FAILED(hr))
+std::string StartUpFailure(const Tform1& form) {
+  if (FAILED(form.InitD3DResult))
     return "cannot set up the display mode " + ModeText(Settings) + ": the Direct3D device cannot be created, " +
-           DescribeResult(hr);
-  hr = ::InitGeometry(probe, Geometry);
-  if (FAILED(hr)) return "cannot build the screen quad: " + DescribeResult(hr);
+           DescribeResult(form.InitD3DResult);
+  if (FAILED(form.InitGeometryResult)) return "cannot build the screen quad: " + DescribeResult(form.InitGeometryResult);
   return "cannot set up the display mode " + ModeText(Settings) + ": the device was released during start-up";
 }
 
@@ -91,18 +91,26 @@ std::string DescribeResult(HRESULT result) {
 }
 
 bool RenderViewerFrames(const std::string& folder, ViewerFrames* frames, std::string* error) {
-  try {
-    ReadScreenFile(folder + "texture0.$c");
-    ReadScreenFile(folder + "texture1.$c");
-  } catch (const EInOutError& e) {
-    *error = e.Message;
-    return false;
+  return RenderViewerFrames(folder, ViewerStart{}, frames, error);
+}
+
+bool RenderViewerFrames(const std::string& folder, const ViewerStart& start, ViewerFrames* frames,
+                        std::string* error) {
+  if (start.picture == nullptr) {
+    try {
+      ReadScreenFile(folder + "texture0.$c");
+      ReadScreenFile(folder + "texture1.$c");
+    } catch (const EInOutError& e) {
+      *error = e.Message;
+      return false;
+    }
   }
   if (!OpenWindowLayer(error)) return false;
 
   // The viewer takes the display in exactly its configured mode; this display offers that mode
   // and nothing else, so what can be set up here is what the viewer would get.
-  const ViewerSettings settings = LoadSettings(folder);
+  ViewerSettings settings = LoadSettings(folder);
+  ApplyOverrides(start.overrides, &settings);
   auto display = std::make_shared<d3d9::HeadlessState>();
   const d3d9::DisplayMode mode{settings.width, settings.height, settings.frequency};
   display->modes = {mode};
@@ -111,6 +119,9 @@ bool RenderViewerFrames(const std::string& folder, ViewerFrames* frames, std::st
 
   // A run of the viewer starts with TextureA shown first.
   ShowB = false;
+  Arguments.overrides = start.overrides;
+  Pictures = {};
+  if (start.picture != nullptr) Pictures.pictures = {*start.picture};
   auto* form = new Tform1(Application);
   form->Folder = folder;
   form1 = form;
@@ -124,7 +135,9 @@ bool RenderViewerFrames(const std::string& folder, ViewerFrames* frames, std::st
     *error = StartUpFailure(*form);
     ok = false;
   }
-  for (int frame = 0; ok && frame < 2; ++frame) {
+  // Picture B comes once A has stayed its "hold" refreshes.
+  const int count = std::max(1, int{Settings.hold}) + 1;
+  for (int frame = 0; ok && frame < count; ++frame) {
     const HRESULT hr = form->Render();
     if (FAILED(hr)) {
       *error = "frame " + std::to_string(frame + 1) + " failed: " + DescribeResult(hr);
@@ -133,11 +146,12 @@ bool RenderViewerFrames(const std::string& folder, ViewerFrames* frames, std::st
   }
   if (ok) {
     const auto& presented = display->frames;
-    if (presented.size() < 2) {
-      *error = "the display shows " + std::to_string(presented.size()) + " frames after two were presented";
+    if (presented.size() < static_cast<std::size_t>(count)) {
+      *error = "the display shows " + std::to_string(presented.size()) + " frames after " + std::to_string(count) +
+               " were presented";
       ok = false;
     } else {
-      const auto& first = presented[presented.size() - 2];
+      const auto& first = presented[presented.size() - static_cast<std::size_t>(count)];
       const auto& second = presented[presented.size() - 1];
       frames->frameA = PresentedImage(first);
       frames->frameB = PresentedImage(second);
@@ -150,6 +164,8 @@ bool RenderViewerFrames(const std::string& folder, ViewerFrames* frames, std::st
   }
   form->Free();
   form1 = nullptr;
+  Arguments = {};
+  Pictures = {};
   d3d9::SetDisplayFactory({});
   return ok;
 }

@@ -9,6 +9,7 @@ namespace d3d9 {
 
 void HeadlessState::MakeLost() {
   lost = true;
+  restorable = false;
   if (fullscreen) {
     currentMode = previousMode;
     fullscreen = false;
@@ -41,6 +42,8 @@ HRESULT HeadlessDisplay::EnterFullscreen(HWND window, const DisplayMode& mode) {
   s.fullscreen = true;
   s.fullscreenMode = {mode.width, mode.height, rate};
   s.fullscreenWindow = window;
+  s.accounting.emplace(rate != 0 ? std::chrono::nanoseconds(std::chrono::seconds(1)) / rate
+                                 : std::chrono::nanoseconds(0));
   return S_OK;
 }
 
@@ -59,6 +62,7 @@ HRESULT HeadlessDisplay::PresentFrame(const FrameView& frame) {
     HeadlessFrame copy;
     copy.width = frame.width;
     copy.height = frame.height;
+    copy.frameId = frame.frameId;
     copy.pixels.resize(static_cast<std::size_t>(frame.width) * frame.height);
     for (UINT y = 0; y < frame.height; ++y)
       std::memcpy(copy.pixels.data() + static_cast<std::size_t>(y) * frame.width, frame.pixels + frame.pitch * y,
@@ -70,10 +74,25 @@ HRESULT HeadlessDisplay::PresentFrame(const FrameView& frame) {
     return E_OUTOFMEMORY;
   }
   ++s.presentCount;
+  if (s.accounting) s.accounting->Shown(s.clock ? s.clock() : std::chrono::steady_clock::now());
   return S_OK;
 }
 
 bool HeadlessDisplay::IsLost() { return state_->lost; }
+
+FrameCounts HeadlessDisplay::Counts() {
+  return state_->accounting ? state_->accounting->Counts() : FrameCounts{};
+}
+
+std::string HeadlessDisplay::Presenter() { return "headless: frames kept in memory, no screen"; }
+
+bool HeadlessDisplay::CanRestore() { return state_->lost && state_->restorable; }
+
+bool HeadlessDisplay::Restore() {
+  if (!CanRestore()) return false;
+  state_->lost = false;
+  return true;
+}
 
 DisplayFactory HeadlessDisplayFactory(std::shared_ptr<HeadlessState> state) {
   return [state]() -> std::unique_ptr<Display> { return std::make_unique<HeadlessDisplay>(state); };

@@ -5,13 +5,18 @@
 // the device, the Direct3D object and the display itself are gone.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/d3d9/display/display.h"
+#include "platform/d3d9/display/frame_accounting.h"
 
 namespace d3d9 {
 
@@ -20,6 +25,7 @@ struct HeadlessFrame {
   UINT width = 0;
   UINT height = 0;
   std::vector<std::uint32_t> pixels;
+  std::uint64_t frameId = 0;  // as the device gave it
 
   std::uint32_t At(UINT x, UINT y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
@@ -29,6 +35,8 @@ struct HeadlessState {
   std::vector<DisplayMode> modes;  // a refresh rate of 0: the display reports none, any rate is accepted
   DisplayMode currentMode;
   std::size_t keepFrames = 0;  // keep only the last K frames; 0 keeps all
+  // The moment of each present, for the frame counts; empty: the steady clock.
+  std::function<std::chrono::steady_clock::time_point()> clock;
 
   // What the display did.
   bool fullscreen = false;
@@ -37,14 +45,16 @@ struct HeadlessState {
   std::uint64_t presentCount = 0;
   std::deque<HeadlessFrame> frames;
   bool lost = false;
+  bool restorable = false;  // set by the creator: the window of a lost display is back
 
   // The window leaves exclusive full-screen as if minimised or switched away from: the previous
-  // mode comes back and the display is lost for good.
+  // mode comes back and the display is lost until it is restorable and restored.
   void MakeLost();
 
  private:
   friend class HeadlessDisplay;
   DisplayMode previousMode;
+  std::optional<FrameAccounting> accounting;
 };
 
 class HeadlessDisplay : public Display {
@@ -56,6 +66,10 @@ class HeadlessDisplay : public Display {
   void LeaveFullscreen() override;
   HRESULT PresentFrame(const FrameView& frame) override;
   bool IsLost() override;
+  FrameCounts Counts() override;
+  std::string Presenter() override;
+  bool CanRestore() override;
+  bool Restore() override;
 
  private:
   std::shared_ptr<HeadlessState> state_;
