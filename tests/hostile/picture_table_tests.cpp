@@ -1,15 +1,18 @@
 // Hostile picture files, disks, archives, tapes and zip files opened as the command line opens
-// them: each is listed or skipped with the note it deserves, nothing outside the bytes is read,
-// nothing is written or unpacked to disk, and the whole case stays within a memory bound.
+// them, in process and through quillmesh-render FILE: each is listed or skipped with the note it
+// deserves, nothing outside the bytes is read, nothing is written or unpacked to disk, and the
+// whole case stays within a memory bound.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "pictures/picture_list.h"
 #include "tests/hostile/inputs.h"
+#include "tests/support/process/subprocess.h"
 #include "tools/samplegen/sample_formats.h"
 
 namespace hostile {
@@ -22,6 +25,7 @@ struct PictureRow {
   std::size_t pictures;             // listed
   std::vector<std::string> notes;   // each must appear in one note
   long maxMiB = 160;
+  bool listOnly = false;  // the render tool reads one folder as the viewer's own, not as a list
 };
 
 std::ostream& operator<<(std::ostream& out, const PictureRow& row) { return out << row.name; }
@@ -111,7 +115,7 @@ const std::vector<PictureRow> kRows = {
     {"ScreenEndlessDevice", "z.scr", [] { return LinkTo("/dev/zero"); }, 0, {"z.scr: more than 19456 bytes, larger than"}},
     {"ScreenNamedPipe", "p.scr", [] { return Fifo(); }, 0, {"p.scr: 0 bytes, not a 6912-byte screen"}},
     {"ScreenSymlinkLoop", "l.scr", [] { return SymlinkLoop(); }, 0, {"l.scr: cannot be read ("}},
-    {"ScreenFolderInItsPlace", "d.scr", [] { return Folder(); }, 0, {"d.scr: a folder without picture files"}},
+    {"ScreenFolderInItsPlace", "d.scr", [] { return Folder(); }, 0, {"d.scr: a folder without picture files"}, 160, true},
     {"HobetaTruncated", "t.$c", [] { return Of(Cut(HobetaFile("t", Screen()), 6928)); }, 0,
      {"t.$c: 6928 bytes, not a Hobeta file", "announces 6912 bytes, the file holds 6911"}},
     {"HobetaLyingLength", "l.$c", [] { return Of(Patched(HobetaFile("l", Screen()), 11, {0xFF, 0xFF})); }, 0,
@@ -191,6 +195,43 @@ TEST_P(HostilePictures, ListedOrSkippedWithItsNote) {
   EXPECT_EQ(Snapshot(inner), innerBefore);
   EXPECT_LE(PeakMiB(), row.maxMiB);
 }
+
+#ifdef QM_RENDER_PROGRAM
+// The render tool prints each note on stderr and renders what the list holds: status 1 and
+// nothing written for a file without a picture, the pictures' files otherwise.
+TEST_P(HostilePictures, ThroughTheRenderTool) {
+  const PictureRow& row = GetParam();
+  if (row.listOnly) GTEST_SKIP() << "a lone folder is the render tool's folder of the designed pair";
+  Scratch scratch, output;
+  const std::filesystem::path inner = scratch.path() / "in";
+  std::filesystem::create_directory(inner);
+  const std::string path = (inner / row.file).string();
+  Make(path, row.setup());
+  const auto before = Snapshot(scratch.path());
+  qmtest::RunOptions run;
+  run.arguments = {QM_RENDER_PROGRAM, "--pictures", "--output", (output.path() / "out").string(), path};
+  run.deadline = std::chrono::seconds(120);
+  const qmtest::RunOutcome outcome = qmtest::RunToEnd(run);
+  const std::string described = outcome.Describe();
+  std::printf("[ memory   ] %s: peak %ld MiB\n", row.name, outcome.maxRssKiB / 1024);
+  ASSERT_FALSE(outcome.Crashed()) << described;
+  EXPECT_EQ(outcome.status, row.pictures == 0 ? 1 : 0) << described;
+  for (const std::string& expected : row.notes) {
+    EXPECT_NE(outcome.err.find("note: " + path.substr(0, path.size() - std::string(row.file).size())),
+              std::string::npos) << described;
+    EXPECT_NE(outcome.err.find(expected), std::string::npos) << expected << "\nin:\n" << described;
+  }
+  EXPECT_EQ(outcome.err.find_first_of("\x1b\x07"), std::string::npos) << described;
+  EXPECT_LE(outcome.maxRssKiB / 1024, row.maxMiB + 64) << described;
+  EXPECT_EQ(Snapshot(scratch.path()), before);
+  const std::vector<std::string> written = EntryNames(output.path());
+  if (row.pictures == 0) {
+    EXPECT_TRUE(written.empty()) << written.size() << " files written";
+  } else {
+    EXPECT_GE(written.size(), row.pictures) << described;
+  }
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Table, HostilePictures, ::testing::ValuesIn(kRows),
                          [](const auto& tested) { return std::string(tested.param.name); });
