@@ -1,9 +1,24 @@
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/Unit1.h"
 #include "platform/rtl/ErrorLines.h"
 #include "platform/rtl/SysUtils.h"
+
+namespace {
+
+// The viewer writes no file and starts no program. Left alone, Mesa keeps a shader cache in the
+// user's cache folder, and D-Bus starts a session bus for a process that finds none; both read
+// these before SDL loads them.
+void KeepToItself() {
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+  setenv("MESA_GLSL_CACHE_DISABLE", "true", 1);
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
+}  // namespace
 
 int main() {
   std::string folder, reason;
@@ -11,12 +26,21 @@ int main() {
     WriteErrorLine(reason);
     return 1;
   }
+  KeepToItself();
   if (!Application->Initialize()) {
     std::fprintf(stderr, "quillmesh: cannot open a display: %s\n", Application->InitError().c_str());
     return 1;
   }
   Application->SetTitle(kApplicationTitle);
   Application->CreateForm(form1);
+  const bool startUpFailed = form1->StartUpFailed();
   Application->Run();
-  return 0;
+  // Ended by a signal: the forms are gone and the display given back; the parent learns of the
+  // signal as if nothing had caught it.
+  if (const int signal = Application->QuitSignal(); signal != 0) {
+    Application->CloseWindowSystem();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+  }
+  return startUpFailed ? 1 : 0;
 }

@@ -41,9 +41,17 @@ void Tform1::FormCreate(TObject*) {
   Geometry = ComputeGeometry(Settings);
   Colours = BuildColourTables(Settings);
   LastRateTime = 0;
-  if (FAILED(InitD3D())) ReportFailure();
-  if (FAILED(InitGeometry())) ReportFailure();
+  StartUpFinished = false;
+  InitD3DResult = InitD3D();
+  if (FAILED(InitD3DResult)) ReportFailure();
+  InitGeometryResult = InitGeometry();
+  if (FAILED(InitGeometryResult)) ReportFailure();
   LoadScreens(Folder + "texture0.$c", Folder + "texture1.$c");
+  StartUpFinished = true;
+}
+
+bool Tform1::StartUpFailed() const {
+  return !StartUpFinished || FAILED(InitD3DResult) || FAILED(InitGeometryResult);
 }
 
 void Tform1::FormActivate(TObject*) { Active = kActiveTrue; }
@@ -59,10 +67,9 @@ void Tform1::ApplicationEvents1Minimize(TObject*) { Active = FALSE; }
 void Tform1::ApplicationEvents1Restore(TObject*) { Active = kActiveTrue; }
 
 void Tform1::ApplicationEvents1Idle(TObject*, bool& Done) {
-  if (!Active) {
-    Done = false;
-    return;
-  }
+  // Nothing to render: leaving Done true lets the application wait for the next message (a
+  // restore or an activation is one), instead of spinning a core while minimised or stopped.
+  if (!Active) return;
   ++FrameCount;
   if (FAILED(Render())) {
     Active = FALSE;

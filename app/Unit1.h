@@ -35,6 +35,14 @@ class Tform1 : public TForm {
 
   DeviceObjects Objects;
 
+  // How start-up went, for the program's exit status and for reports: the results of the two
+  // steps whose failure the window only shows by stopping, and whether FormCreate ran to its end
+  // (an exception, such as an unreadable screen file, ends it early).
+  HRESULT InitD3DResult = S_OK;
+  HRESULT InitGeometryResult = S_OK;
+  bool StartUpFinished = false;
+  bool StartUpFailed() const;
+
   // Where the settings and screen files are read from: the executable's own folder.
   std::string Folder;
   // The millisecond clock of the frame loop.

@@ -15,15 +15,15 @@
 #include "platform/d3d9/display/display.h"
 #include "platform/d3d9/display/headless/headless_display.h"
 #include "present/present.h"
-#include "tests/app/viewer_process.h"
-#include "tests/app/x_session.h"
+#include "tests/support/viewer/viewer_process.h"
+#include "tests/support/x11/x_client.h"
 #include "tests/present/reference_frame.h"
 #include "tests/present/screen_files.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using xsession::WaitFor;
+using qmtest::WaitFor;
 
 const std::vector<std::string> kBothScreens = {"texture0.$c", "texture1.$c"};
 
@@ -35,7 +35,7 @@ std::vector<std::uint32_t> Rgb(const reference::Picture32& picture) {
 
 // From the spawn of the process to the first read-back of the screen that shows a whole picture.
 void BM_StartToFirstFrame(benchmark::State& state) {
-  xsession::XSession x;
+  qmtest::XClient x(qmtest::XErrors::IgnoreAll);
   if (!x.Open()) {
     state.SkipWithError("needs an X server (DISPLAY)");
     return;
@@ -51,7 +51,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
                           "\nheight=" + std::to_string(settings.height) + "\n";
 
   for (auto _ : state) {
-    viewer::ViewerProcess viewer(QM_BIN_DIR, ini, kBothScreens);
+    qmtest::ViewerProcess viewer(QM_BIN_DIR, ini, kBothScreens);
     std::vector<std::uint32_t> screen;
     const auto start = std::chrono::steady_clock::now();
     if (!viewer.Start()) {
@@ -83,17 +83,17 @@ double CaptionRate(const std::string& caption) {
 // The rate the caption shows, read once a second for a few seconds after the first update (which
 // divides by the whole tick count since boot and is left out).
 void BM_CaptionRate(benchmark::State& state) {
-  xsession::XSession x;
+  qmtest::XClient x(qmtest::XErrors::IgnoreAll);
   if (!x.Open()) {
     state.SkipWithError("needs an X server (DISPLAY)");
     return;
   }
   const auto frequency = static_cast<int>(state.range(0));
-  const std::string ini = viewer::SettingsText(x.Width(), x.Height(), frequency);
+  const std::string ini = qmtest::SettingsText(x.Width(), x.Height(), frequency);
   double sum = 0, low = 1e9, high = 0;
   int readings = 0;
   for (auto _ : state) {
-    viewer::ViewerProcess viewer(QM_BIN_DIR, ini, kBothScreens);
+    qmtest::ViewerProcess viewer(QM_BIN_DIR, ini, kBothScreens);
     if (!viewer.Start()) {
       state.SkipWithError("cannot start the viewer");
       return;

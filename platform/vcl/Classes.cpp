@@ -1,7 +1,8 @@
 // The parts of the forms stand-in that need no window system: ownership, colours, fonts.
 #include <algorithm>
+#include <iterator>
 
-#include "platform/vcl/Forms.h"
+#include "platform/vcl/Classes.h"
 
 void TObject::Free() {
   BeforeDestruction();

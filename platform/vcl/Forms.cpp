@@ -1,17 +1,17 @@
-// The SDL2 backend of the forms stand-in: windows, the event loop, the message box.
+// The forms and the application over the window-system contract: every rule of the framework
+// that needs no particular window system.
 #include "platform/vcl/Forms.h"
 
-#include "platform/vcl/x11_error_guard.h"
-
-#include <SDL.h>
 #include <errno.h>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
-#include <cstring>
+#include <exception>
 
 namespace {
+
+using vcl::EventKind;
+using vcl::WindowShow;
 
 // Every live form, whoever owns it, so window events find their form.
 std::vector<TForm*>& LiveForms() {
@@ -24,74 +24,13 @@ bool IsCentred(TPosition position) {
          position == poOwnerFormCenter;
 }
 
-WORD Offset(WORD base, SDL_Keycode key, SDL_Keycode first) { return static_cast<WORD>(base + (key - first)); }
-
-// The virtual-key code of a key as the layout names it; 0 for keys without one.
-WORD VirtualKey(SDL_Keycode key) {
-  if (key >= SDLK_a && key <= SDLK_z) return Offset('A', key, SDLK_a);
-  if (key >= SDLK_0 && key <= SDLK_9) return Offset('0', key, SDLK_0);
-  if (key >= SDLK_F1 && key <= SDLK_F12) return Offset(VK_F1, key, SDLK_F1);
-  if (key >= SDLK_F13 && key <= SDLK_F24) return Offset(VK_F12 + 1, key, SDLK_F13);
-  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return Offset(VK_NUMPAD0 + 1, key, SDLK_KP_1);
-  switch (key) {
-    case SDLK_BACKSPACE: return VK_BACK;
-    case SDLK_TAB: return VK_TAB;
-    case SDLK_CLEAR: return VK_CLEAR;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return VK_RETURN;
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return VK_SHIFT;
-    case SDLK_LCTRL:
-    case SDLK_RCTRL: return VK_CONTROL;
-    case SDLK_LALT:
-    case SDLK_RALT: return VK_MENU;
-    case SDLK_PAUSE: return VK_PAUSE;
-    case SDLK_CAPSLOCK: return VK_CAPITAL;
-    case SDLK_ESCAPE: return VK_ESCAPE;
-    case SDLK_SPACE: return VK_SPACE;
-    case SDLK_PAGEUP: return VK_PRIOR;
-    case SDLK_PAGEDOWN: return VK_NEXT;
-    case SDLK_END: return VK_END;
-    case SDLK_HOME: return VK_HOME;
-    case SDLK_LEFT: return VK_LEFT;
-    case SDLK_UP: return VK_UP;
-    case SDLK_RIGHT: return VK_RIGHT;
-    case SDLK_DOWN: return VK_DOWN;
-    case SDLK_PRINTSCREEN: return VK_SNAPSHOT;
-    case SDLK_INSERT: return VK_INSERT;
-    case SDLK_DELETE: return VK_DELETE;
-    case SDLK_LGUI: return VK_LWIN;
-    case SDLK_RGUI: return VK_RWIN;
-    case SDLK_APPLICATION: return VK_APPS;
-    case SDLK_KP_0: return VK_NUMPAD0;
-    case SDLK_KP_MULTIPLY: return VK_MULTIPLY;
-    case SDLK_KP_PLUS: return VK_ADD;
-    case SDLK_KP_MINUS: return VK_SUBTRACT;
-    case SDLK_KP_PERIOD: return VK_DECIMAL;
-    case SDLK_KP_DIVIDE: return VK_DIVIDE;
-    case SDLK_NUMLOCKCLEAR: return VK_NUMLOCK;
-    case SDLK_SCROLLLOCK: return VK_SCROLL;
-    case SDLK_SEMICOLON: return VK_OEM_1;
-    case SDLK_EQUALS: return VK_OEM_PLUS;
-    case SDLK_COMMA: return VK_OEM_COMMA;
-    case SDLK_MINUS: return VK_OEM_MINUS;
-    case SDLK_PERIOD: return VK_OEM_PERIOD;
-    case SDLK_SLASH: return VK_OEM_2;
-    case SDLK_BACKQUOTE: return VK_OEM_3;
-    case SDLK_LEFTBRACKET: return VK_OEM_4;
-    case SDLK_BACKSLASH: return VK_OEM_5;
-    case SDLK_RIGHTBRACKET: return VK_OEM_6;
-    case SDLK_QUOTE: return VK_OEM_7;
-    default: return 0;
+WindowShow ShowOf(TWindowState state) {
+  switch (state) {
+    case wsMinimized: return WindowShow::Minimized;
+    case wsMaximized: return WindowShow::Maximized;
+    case wsNormal: break;
   }
-}
-
-TShiftState ShiftOf(Uint16 mod) {
-  TShiftState shift = 0;
-  if ((mod & KMOD_SHIFT) != 0) shift |= ssShift;
-  if ((mod & KMOD_ALT) != 0) shift |= ssAlt;
-  if ((mod & KMOD_CTRL) != 0) shift |= ssCtrl;
-  return shift;
+  return WindowShow::Normal;
 }
 
 TApplication defaultApplication(nullptr);
@@ -102,13 +41,17 @@ TApplication* Application = &defaultApplication;
 
 // ---- TForm ----
 
-TForm::TForm(TComponent* AOwner) : TComponent(AOwner) { LiveForms().push_back(this); }
+TForm::TForm(TComponent* AOwner) : TComponent(AOwner), application_(Application) { LiveForms().push_back(this); }
 
 TForm::~TForm() {
   auto& forms = LiveForms();
   forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
   if (Application != nullptr && Application->mainForm_ == this) Application->mainForm_ = nullptr;
-  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (window_ != 0 && System() != nullptr) System()->DestroyWindow(window_);
+}
+
+vcl::WindowSystem* TForm::System() const {
+  return application_ != nullptr ? application_->system_.get() : nullptr;
 }
 
 void TForm::AfterConstruction() {
@@ -134,59 +77,55 @@ void TForm::BeforeDestruction() {
 }
 
 HWND TForm::Handle() {
-  if (window_ != nullptr) return reinterpret_cast<HWND>(window_);
-  if (Application == nullptr || !Application->Initialize()) return nullptr;
-  Uint32 flags = SDL_WINDOW_HIDDEN;
-  if (borderStyle_ == bsNone) flags |= SDL_WINDOW_BORDERLESS;
-  if (borderStyle_ == bsSizeable || borderStyle_ == bsSizeToolWin) flags |= SDL_WINDOW_RESIZABLE;
-  if (borderStyle_ == bsToolWindow || borderStyle_ == bsSizeToolWin) flags |= SDL_WINDOW_UTILITY;
-  if (formStyle_ == fsStayOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-  if (windowState_ == wsMaximized) flags |= SDL_WINDOW_MAXIMIZED;
-  if (windowState_ == wsMinimized) flags |= SDL_WINDOW_MINIMIZED;
-  int x = left_;
-  int y = top_;
-  if (IsCentred(position_)) {
-    x = y = static_cast<int>(SDL_WINDOWPOS_CENTERED);
-  } else if (position_ == poDefault || position_ == poDefaultPosOnly) {
-    x = y = static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
-  }
-  window_ = SDL_CreateWindow(caption_.c_str(), x, y, std::max(clientWidth_, 1), std::max(clientHeight_, 1), flags);
-  return reinterpret_cast<HWND>(window_);
+  if (window_ != 0) return System()->Handle(window_);
+  if (application_ == nullptr || !application_->Initialize()) return nullptr;
+  vcl::WindowDesc desc;
+  desc.caption = caption_;
+  desc.left = left_;
+  desc.top = top_;
+  desc.width = std::max(clientWidth_, 1);
+  desc.height = std::max(clientHeight_, 1);
+  desc.centred = IsCentred(position_);
+  desc.placedBySystem = position_ == poDefault || position_ == poDefaultPosOnly;
+  desc.bordered = borderStyle_ != bsNone;
+  desc.resizable = borderStyle_ == bsSizeable || borderStyle_ == bsSizeToolWin;
+  desc.utility = borderStyle_ == bsToolWindow || borderStyle_ == bsSizeToolWin;
+  desc.alwaysOnTop = formStyle_ == fsStayOnTop;
+  desc.show = ShowOf(windowState_);
+  window_ = System()->CreateWindow(desc);
+  return window_ != 0 ? System()->Handle(window_) : nullptr;
 }
 
 void TForm::SetCaption(const std::string& caption) {
   caption_ = caption;
-  if (window_ != nullptr) SDL_SetWindowTitle(window_, caption_.c_str());
+  if (window_ != 0) System()->SetCaption(window_, caption_);
 }
 
 void TForm::SetBorderStyle(TBorderStyle style) {
   borderStyle_ = style;
-  if (window_ == nullptr) return;
-  SDL_SetWindowBordered(window_, style == bsNone ? SDL_FALSE : SDL_TRUE);
-  SDL_SetWindowResizable(window_, style == bsSizeable || style == bsSizeToolWin ? SDL_TRUE : SDL_FALSE);
+  if (window_ == 0) return;
+  System()->SetBordered(window_, style != bsNone);
+  System()->SetResizable(window_, style == bsSizeable || style == bsSizeToolWin);
 }
 
 void TForm::SetFormStyle(TFormStyle style) {
   formStyle_ = style;
-  if (window_ != nullptr) SDL_SetWindowAlwaysOnTop(window_, style == fsStayOnTop ? SDL_TRUE : SDL_FALSE);
+  if (window_ != 0) System()->SetAlwaysOnTop(window_, style == fsStayOnTop);
 }
 
 TWindowState TForm::WindowState() const {
-  if (window_ == nullptr) return windowState_;
-  const Uint32 flags = SDL_GetWindowFlags(window_);
-  if ((flags & SDL_WINDOW_MINIMIZED) != 0) return wsMinimized;
-  if ((flags & SDL_WINDOW_MAXIMIZED) != 0) return wsMaximized;
+  if (window_ == 0) return windowState_;
+  switch (System()->State(window_)) {
+    case WindowShow::Minimized: return wsMinimized;
+    case WindowShow::Maximized: return wsMaximized;
+    case WindowShow::Normal: break;
+  }
   return wsNormal;
 }
 
 void TForm::SetWindowState(TWindowState state) {
   windowState_ = state;
-  if (window_ == nullptr) return;
-  switch (state) {
-    case wsMinimized: SDL_MinimizeWindow(window_); break;
-    case wsMaximized: SDL_MaximizeWindow(window_); break;
-    case wsNormal: SDL_RestoreWindow(window_); break;
-  }
+  if (window_ != 0) System()->SetState(window_, ShowOf(state));
 }
 
 void TForm::SetColor(TColor color) {
@@ -194,91 +133,74 @@ void TForm::SetColor(TColor color) {
   Paint();
 }
 
-TForm::Frame TForm::FrameSize() const {
-  Frame frame;
-  if (window_ == nullptr || borderStyle_ == bsNone) return frame;
-  if (SDL_GetWindowBordersSize(window_, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0) return Frame{};
-  return frame;
+vcl::FrameExtents TForm::FrameSize() const {
+  if (window_ == 0 || borderStyle_ == bsNone) return {};
+  return System()->Frame(window_);
 }
 
 int TForm::Left() const {
-  if (window_ == nullptr) return left_;
-  int x = 0;
-  SDL_GetWindowPosition(window_, &x, nullptr);
-  return x - FrameSize().left;
+  if (window_ == 0) return left_;
+  return System()->Position(window_).x - FrameSize().left;
 }
 
 void TForm::SetLeft(int left) {
   left_ = left;
-  if (window_ == nullptr) return;
-  SDL_SetWindowPosition(window_, left + FrameSize().left, Top() + FrameSize().top);
+  if (window_ == 0) return;
+  const vcl::FrameExtents frame = FrameSize();
+  System()->SetPosition(window_, {left + frame.left, Top() + frame.top});
 }
 
 int TForm::Top() const {
-  if (window_ == nullptr) return top_;
-  int y = 0;
-  SDL_GetWindowPosition(window_, nullptr, &y);
-  return y - FrameSize().top;
+  if (window_ == 0) return top_;
+  return System()->Position(window_).y - FrameSize().top;
 }
 
 void TForm::SetTop(int top) {
   top_ = top;
-  if (window_ == nullptr) return;
-  SDL_SetWindowPosition(window_, Left() + FrameSize().left, top + FrameSize().top);
+  if (window_ == 0) return;
+  const vcl::FrameExtents frame = FrameSize();
+  System()->SetPosition(window_, {Left() + frame.left, top + frame.top});
 }
 
-int TForm::ClientWidth() const {
-  if (window_ == nullptr) return clientWidth_;
-  int w = 0;
-  SDL_GetWindowSize(window_, &w, nullptr);
-  return w;
-}
+int TForm::ClientWidth() const { return window_ == 0 ? clientWidth_ : System()->Size(window_).x; }
 
 void TForm::SetClientWidth(int width) {
   clientWidth_ = width;
-  if (window_ != nullptr) SDL_SetWindowSize(window_, std::max(width, 1), std::max(ClientHeight(), 1));
+  if (window_ != 0) System()->SetSize(window_, {std::max(width, 1), std::max(ClientHeight(), 1)});
 }
 
-int TForm::ClientHeight() const {
-  if (window_ == nullptr) return clientHeight_;
-  int h = 0;
-  SDL_GetWindowSize(window_, nullptr, &h);
-  return h;
-}
+int TForm::ClientHeight() const { return window_ == 0 ? clientHeight_ : System()->Size(window_).y; }
 
 void TForm::SetClientHeight(int height) {
   clientHeight_ = height;
-  if (window_ != nullptr) SDL_SetWindowSize(window_, std::max(ClientWidth(), 1), std::max(height, 1));
+  if (window_ != 0) System()->SetSize(window_, {std::max(ClientWidth(), 1), std::max(height, 1)});
 }
 
 int TForm::Width() const {
-  const Frame frame = FrameSize();
+  const vcl::FrameExtents frame = FrameSize();
   return ClientWidth() + frame.left + frame.right;
 }
 
 void TForm::SetWidth(int width) {
-  const Frame frame = FrameSize();
+  const vcl::FrameExtents frame = FrameSize();
   SetClientWidth(width - frame.left - frame.right);
 }
 
 int TForm::Height() const {
-  const Frame frame = FrameSize();
+  const vcl::FrameExtents frame = FrameSize();
   return ClientHeight() + frame.top + frame.bottom;
 }
 
 void TForm::SetHeight(int height) {
-  const Frame frame = FrameSize();
+  const vcl::FrameExtents frame = FrameSize();
   SetClientHeight(height - frame.top - frame.bottom);
 }
 
 void TForm::ApplyPosition() {
-  const Uint32 flags = SDL_GetWindowFlags(window_);
-  if ((flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0) return;
+  if (System()->Fullscreen(window_) || System()->State(window_) == WindowShow::Maximized) return;
   // Centring waits until the window is mapped: the size may change up to then, and a window
   // manager places a new window by the position it had when it was created.
-  if (IsCentred(position_)) {
-    SDL_SetWindowPosition(window_, static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED));
-  }
+  if (IsCentred(position_)) System()->Centre(window_);
 }
 
 void TForm::Show() {
@@ -286,21 +208,20 @@ void TForm::Show() {
   const bool first = !shown_;
   shown_ = true;
   visible_ = true;
-  SDL_ShowWindow(window_);
+  System()->Show(window_);
   if (first) ApplyPosition();
   if (windowState_ == wsMinimized) {
-    SDL_MinimizeWindow(window_);
+    System()->SetState(window_, WindowShow::Minimized);
     return;
   }
   // Raising and taking the focus ourselves makes activation happen without a window manager.
-  SDL_RaiseWindow(window_);
-  SDL_SetWindowInputFocus(window_);
+  System()->Activate(window_);
   Paint();
 }
 
 void TForm::Hide() {
   visible_ = false;
-  if (window_ != nullptr) SDL_HideWindow(window_);
+  if (window_ != 0) System()->Hide(window_);
 }
 
 void TForm::Close() {
@@ -312,15 +233,8 @@ void TForm::Close() {
 }
 
 void TForm::Paint() {
-  if (window_ == nullptr || !visible_) return;
-  if (SDL_GetRenderer(window_) != nullptr) return;
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr) return;
-  const auto bgr = static_cast<std::uint32_t>(ColorToRGB(color_));
-  const Uint32 pixel = SDL_MapRGB(surface->format, static_cast<Uint8>(bgr & 0xFF), static_cast<Uint8>(bgr >> 8 & 0xFF),
-                                  static_cast<Uint8>(bgr >> 16 & 0xFF));
-  SDL_FillRect(surface, nullptr, pixel);
-  SDL_UpdateWindowSurface(window_);
+  if (window_ == 0 || !visible_) return;
+  System()->Fill(window_, ColorToRGB(color_));
 }
 
 void TForm::SetActive(bool active) {
@@ -344,7 +258,10 @@ TApplicationEvents::~TApplicationEvents() {
 
 // ---- TApplication ----
 
-TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), title_(program_invocation_short_name) {
+TApplication::TApplication(TComponent* AOwner) : TApplication(AOwner, nullptr) {}
+
+TApplication::TApplication(TComponent* AOwner, std::unique_ptr<vcl::WindowSystem> system)
+    : TComponent(AOwner), title_(program_invocation_short_name), system_(std::move(system)) {
   // Built first, the list of forms outlives every application that may still own forms at exit.
   LiveForms();
 }
@@ -352,41 +269,26 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), title_(prog
 TApplication::~TApplication() {
   DestroyComponents();
   for (TApplicationEvents* events : events_) events->application_ = nullptr;
-  if (initialized_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  for (TForm* form : LiveForms()) {
+    if (form->application_ == this) form->application_ = nullptr;
+  }
+  CloseWindowSystem();
+}
+
+void TApplication::CloseWindowSystem() {
+  if (initialized_ && system_) system_->Close();
+  initialized_ = false;
 }
 
 bool TApplication::Initialize() {
   if (initialized_) return true;
-  // A window surface backed by a renderer would take the one renderer slot of the window from
-  // whoever presents into it later, so forms paint through the plain (shared-memory) surface.
-  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
-  // Only the main form's closing ends the application, not the closing of whichever window is last.
-  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  // Xlib converts window titles through the character type of the C locale; in the "C" locale
-  // anything beyond ASCII would reach the window manager garbled. Numbers are not affected.
-  const char* ctype = std::setlocale(LC_CTYPE, nullptr);
-  if (ctype == nullptr || std::strcmp(ctype, "C") == 0 || std::strcmp(ctype, "POSIX") == 0) {
-    const char* chosen = std::setlocale(LC_CTYPE, "");
-    if (chosen == nullptr || std::strcmp(chosen, "C") == 0 || std::strcmp(chosen, "POSIX") == 0) {
-      std::setlocale(LC_CTYPE, "C.UTF-8");
-    }
-  }
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    initError_ = SDL_GetError();
-    if (initError_.empty()) initError_ = "no video device";
+  // Made on first use, so that a program can choose the window system before it starts.
+  if (!system_) system_ = vcl::CreateWindowSystem();
+  std::string error;
+  if (!system_->Open(&error)) {
+    initError_ = error.empty() ? "no display could be opened" : error;
     return false;
   }
-  // Without a display SDL falls back to drivers that show nothing; a program would then run
-  // unseen, so they count only when asked for by name.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  const bool invisible = driver == nullptr || SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0 ||
-                         SDL_strcmp(driver, "evdev") == 0;
-  if (invisible && SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    initError_ = "no X11 or Wayland display could be opened (DISPLAY / WAYLAND_DISPLAY)";
-    return false;
-  }
-  if (SDL_strcmp(driver, "x11") == 0) vcl_detail::GuardAgainstVanishedWindows();
   initError_.clear();
   initialized_ = true;
   return true;
@@ -420,18 +322,18 @@ void TApplication::Run() {
 
 void TApplication::ProcessMessages() {
   if (!initialized_) return;
-  SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) DispatchGuarded(event);
+  vcl::WindowEvent event;
+  while (!terminated_ && system_->NextEvent(&event, false)) DispatchGuarded(event);
 }
 
 void TApplication::HandleMessage() {
   if (!initialized_) return;
-  SDL_Event event;
-  if (SDL_PollEvent(&event) != 0) {
+  vcl::WindowEvent event;
+  if (system_->NextEvent(&event, false)) {
     DispatchGuarded(event);
     return;
   }
-  if (Idle() && !terminated_ && SDL_WaitEvent(&event) != 0) DispatchGuarded(event);
+  if (Idle() && !terminated_ && system_->NextEvent(&event, true)) DispatchGuarded(event);
 }
 
 bool TApplication::Idle() {
@@ -463,14 +365,29 @@ void TApplication::Restored() {
   }
 }
 
-TForm* TApplication::FormOfWindow(std::uint32_t windowId) const {
+TForm* TApplication::FormOfWindow(vcl::WindowId window) const {
+  if (window == 0) return nullptr;
   for (TForm* form : LiveForms()) {
-    if (form->window_ != nullptr && SDL_GetWindowID(form->window_) == windowId) return form;
+    if (form->application_ == this && form->window_ == window) return form;
   }
   return nullptr;
 }
 
-void TApplication::DispatchGuarded(const SDL_Event& event) {
+TForm* TApplication::KeyTarget(vcl::WindowId window) const {
+  if (window != 0) {
+    TForm* form = FormOfWindow(window);
+    return form != nullptr && form->active_ ? form : nullptr;
+  }
+  // The window system may pass on a key before it has told which window has the focus (right
+  // after a restore): it was typed into one of ours all the same.
+  for (TForm* form : LiveForms()) {
+    if (form->application_ == this && form->active_) return form;
+  }
+  if (mainForm_ != nullptr && mainForm_->visible_) return mainForm_;
+  return nullptr;
+}
+
+void TApplication::DispatchGuarded(const vcl::WindowEvent& event) {
   try {
     Dispatch(event);
   } catch (...) {
@@ -478,51 +395,45 @@ void TApplication::DispatchGuarded(const SDL_Event& event) {
   }
 }
 
-void TApplication::Dispatch(const SDL_Event& event) {
-  switch (event.type) {
-    case SDL_WINDOWEVENT: {
-      TForm* form = FormOfWindow(event.window.windowID);
-      if (form == nullptr) return;
-      switch (event.window.event) {
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED: form->Paint(); break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: form->SetActive(true); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: form->SetActive(false); break;
-        case SDL_WINDOWEVENT_MINIMIZED:
-          if (!form->minimized_) {
-            form->minimized_ = true;
-            if (form == mainForm_) Minimized();
-          }
-          break;
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED:
-          if (form->minimized_) {
-            form->minimized_ = false;
-            if (form == mainForm_) Restored();
-          }
-          break;
-        case SDL_WINDOWEVENT_CLOSE: form->Close(); break;
-        default: break;
-      }
-      return;
+void TApplication::Dispatch(const vcl::WindowEvent& event) {
+  if (event.kind == EventKind::Quit) {
+    if (quitSignal_ == 0) quitSignal_ = event.signal;
+    if (mainForm_ != nullptr) {
+      mainForm_->Close();
+    } else {
+      Terminate();
     }
-    case SDL_KEYDOWN: {
-      TForm* form = FormOfWindow(event.key.windowID);
-      if (form == nullptr || !form->active_ || !form->OnKeyDown) return;
-      WORD key = VirtualKey(event.key.keysym.sym);
-      if (key != 0) form->OnKeyDown(form, key, ShiftOf(event.key.keysym.mod));
-      return;
-    }
-    case SDL_QUIT:
-      // Also what SIGINT and SIGTERM turn into: end the way closing the main form does.
-      if (mainForm_ != nullptr) {
-        mainForm_->Close();
-      } else {
-        Terminate();
+    return;
+  }
+  if (event.kind == EventKind::KeyDown) {
+    TForm* form = KeyTarget(event.window);
+    if (form == nullptr || !form->visible_ || !form->OnKeyDown || event.key == 0) return;
+    WORD key = event.key;
+    form->OnKeyDown(form, key, event.shift);
+    return;
+  }
+  TForm* form = FormOfWindow(event.window);
+  if (form == nullptr) return;
+  switch (event.kind) {
+    case EventKind::Paint: form->Paint(); break;
+    case EventKind::FocusGained: form->SetActive(true); break;
+    case EventKind::FocusLost: form->SetActive(false); break;
+    case EventKind::Minimized:
+      if (!form->minimized_) {
+        form->minimized_ = true;
+        if (form == mainForm_) Minimized();
       }
-      return;
-    default: return;
+      break;
+    case EventKind::Restored:
+      if (form->minimized_) {
+        form->minimized_ = false;
+        if (form == mainForm_) Restored();
+      }
+      break;
+    case EventKind::CloseRequested: form->Close(); break;
+    case EventKind::KeyDown:
+    case EventKind::Quit:
+    case EventKind::Other: break;
   }
 }
 
@@ -549,8 +460,9 @@ void TApplication::ShowMessageText(const std::string& text) {
   std::replace(line.begin(), line.end(), '\r', ' ');
   std::fprintf(stderr, "%s: %s\n", title_.c_str(), line.c_str());
   std::fflush(stderr);
-  SDL_Window* parent = nullptr;
-  if (mainForm_ != nullptr && mainForm_->window_ != nullptr && mainForm_->visible_) parent = mainForm_->window_;
-  // Fails where there is no display; the line on stderr then stands alone.
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title_.c_str(), text.c_str(), parent);
+  if (!initialized_) return;
+  // Above the main window whenever there is one: a full-screen window that stays on top would
+  // otherwise hide the box the user has to answer.
+  const vcl::WindowId parent = mainForm_ != nullptr ? mainForm_->window_ : 0;
+  system_->ShowMessageBox(title_, text, parent);
 }

@@ -1,7 +1,8 @@
-// The slice of the VCL GUI framework that a single-window program uses, on SDL2.
+// The slice of the VCL GUI framework that a single-window program uses, over a window system
+// (window_system.h: SDL2 by default, or headless). The platform-free base is in Classes.h, the
+// key codes in VirtualKeys.h.
 //
 // Implemented:
-//   - TObject, TComponent (an owner destroys the components it owns, last created first)
 //   - TApplication: Title, Initialize, CreateForm (first form = MainForm), Run with the idle
 //     event and its Done flag, ProcessMessages, HandleException / ShowException (message box),
 //     Terminate / Terminated, MainForm; the global Application
@@ -9,19 +10,17 @@
 //   - TForm: Caption, BorderStyle, FormStyle, WindowState, Position, Color, Left, Top, Width,
 //     Height, ClientWidth, ClientHeight, Font, Visible, Active, Handle, Show, Hide, Close, Free;
 //     events OnCreate, OnActivate, OnDeactivate, OnKeyDown, OnDestroy
-//   - TFont: Name, Height, Size; TColor with the system colours (clBtnFace ...) and ColorToRGB
-//   - virtual-key codes VK_* for letters, digits, F1-F24, arrows, editing and keypad keys
 //
 // Where this departs from the framework, because C++ is not Object Pascal:
-//   - Initialize returns false where no display can be opened; InitError() then says why. SDL's
-//     invisible drivers (offscreen, dummy) count only when SDL_VIDEODRIVER names them.
+//   - Initialize returns false where no display can be opened; InitError() then says why, in
+//     one line that names the display tried.
 //   - OnCreate runs after the most derived constructor has finished: CreateForm runs it, and a
 //     form made with new runs it through AfterConstruction(). An exception escaping OnCreate goes
 //     to Application->HandleException and the form is still created.
 //   - OnDestroy runs while the whole form still exists: when its owner destroys it, or through
 //     Free(). A plain delete skips it, because by then the derived part is already gone.
-//   - Width/Height include the window manager's frame where SDL can report it, else they equal
-//     ClientWidth/ClientHeight; Left/Top are then the frame's corner.
+//   - Width/Height include the window manager's frame where the window system reports it, else
+//     they equal ClientWidth/ClientHeight; Left/Top are then the frame's corner.
 //   - ShowException shows the message as it stands (no full stop is added).
 //
 // Message loop (Run): every pending window event is dispatched; when none is left, every
@@ -31,75 +30,30 @@
 //
 // Window events: focus gained/lost is OnActivate/OnDeactivate; the main form's window minimised
 // is OnMinimize, and restored from minimised OnRestore, of the application and of every
-// TApplicationEvents; a close request is Close(); a key goes to OnKeyDown of the form that has
-// the focus, as its virtual-key code (keys without one are not passed on). SIGINT and SIGTERM
-// close the main form.
+// TApplicationEvents; a close request is Close(); a key goes to OnKeyDown of the active form it was
+// typed into, as its virtual-key code (keys without one are not passed on); a key the window
+// system names no window for goes to the active form, else to the visible main form. A Quit
+// (SIGINT, SIGTERM, SIGHUP, SIGQUIT) closes the main form, and QuitSignal() keeps the signal,
+// so that the program can raise it again once it has cleaned up.
 //
 // The default exception handler writes "<Title>: <message>" as one line on standard error and
-// then shows the message in a modal message box titled with Application->Title (parented to the
-// main form's window while that is visible). Without a display the line on stderr is all. On X11,
-// SDL shows the box from a forked child: no other thread may be inside Xlib at that moment.
+// then shows the message in a modal message box titled with Application->Title, above the main
+// form's window whenever that exists. Without a display the line on stderr is all.
 //
-// A form paints its Color into its window only while no SDL_Renderer is attached to it, so a
-// renderer that another part creates on the same window owns what is shown. Forms paint through
-// SDL's plain window surface, which leaves the window's renderer slot free.
-//
-// Initialize also sets LC_CTYPE from the environment when it is still "C", because Xlib turns
-// UTF-8 captions into window titles through it; numeric formatting is untouched.
-//
-// The HWND of a form is its SDL_Window* (see platform/win/windows.h).
+// A form paints its Color into its window only while nothing else (a renderer the display
+// creates on the same window) owns what is shown.
 #pragma once
 
-#include <cstdint>
-#include <functional>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Classes.h"
+#include "platform/vcl/VirtualKeys.h"
+#include "platform/vcl/window_system.h"
 #include "platform/win/windows.h"
-
-struct SDL_Window;
-union SDL_Event;
-
-class TObject {
- public:
-  virtual ~TObject() = default;
-
-  // Runs just before the object is deleted by Free() or by its owner.
-  virtual void BeforeDestruction() {}
-  // Destroys the object the way its owner would: BeforeDestruction, then delete.
-  void Free();
-};
-
-class TComponent : public TObject {
- public:
-  explicit TComponent(TComponent* AOwner);
-  ~TComponent() override;  // destroys the owned components, last created first
-  TComponent(const TComponent&) = delete;
-  TComponent& operator=(const TComponent&) = delete;
-
-  TComponent* Owner() const { return owner_; }
-  int ComponentCount() const { return static_cast<int>(components_.size()); }
-  TComponent* Components(int index) const { return components_.at(static_cast<std::size_t>(index)); }
-
-  // Frees every owned component, last created first.
-  void DestroyComponents();
-
- private:
-  TComponent* owner_;
-  std::vector<TComponent*> components_;
-};
-
-// Shift-state bits, as the framework's set elements ssShift, ssAlt, ssCtrl.
-using TShiftState = unsigned;
-constexpr TShiftState ssShift = 1u << 0;
-constexpr TShiftState ssAlt = 1u << 1;
-constexpr TShiftState ssCtrl = 1u << 2;
-
-using TNotifyEvent = std::function<void(TObject* Sender)>;
-using TKeyEvent = std::function<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
-using TIdleEvent = std::function<void(TObject* Sender, bool& Done)>;
 
 enum TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
@@ -115,120 +69,7 @@ enum TPosition {
   poOwnerFormCenter
 };
 
-// 0x00BBGGRR for a plain colour; a system colour is 0xFF000000 | COLOR_* index.
-using TColor = std::int32_t;
-constexpr TColor clSystemColor = static_cast<TColor>(0xFF000000u);
-constexpr TColor clScrollBar = clSystemColor | 0;
-constexpr TColor clBackground = clSystemColor | 1;
-constexpr TColor clActiveCaption = clSystemColor | 2;
-constexpr TColor clInactiveCaption = clSystemColor | 3;
-constexpr TColor clMenu = clSystemColor | 4;
-constexpr TColor clWindow = clSystemColor | 5;
-constexpr TColor clWindowFrame = clSystemColor | 6;
-constexpr TColor clMenuText = clSystemColor | 7;
-constexpr TColor clWindowText = clSystemColor | 8;
-constexpr TColor clCaptionText = clSystemColor | 9;
-constexpr TColor clActiveBorder = clSystemColor | 10;
-constexpr TColor clInactiveBorder = clSystemColor | 11;
-constexpr TColor clAppWorkSpace = clSystemColor | 12;
-constexpr TColor clHighlight = clSystemColor | 13;
-constexpr TColor clHighlightText = clSystemColor | 14;
-constexpr TColor clBtnFace = clSystemColor | 15;
-constexpr TColor clBtnShadow = clSystemColor | 16;
-constexpr TColor clGrayText = clSystemColor | 17;
-constexpr TColor clBtnText = clSystemColor | 18;
-constexpr TColor clInactiveCaptionText = clSystemColor | 19;
-constexpr TColor clBtnHighlight = clSystemColor | 20;
-constexpr TColor cl3DDkShadow = clSystemColor | 21;
-constexpr TColor cl3DLight = clSystemColor | 22;
-constexpr TColor clInfoText = clSystemColor | 23;
-constexpr TColor clInfoBk = clSystemColor | 24;
-
-constexpr TColor clBlack = 0x000000;
-constexpr TColor clMaroon = 0x000080;
-constexpr TColor clGreen = 0x008000;
-constexpr TColor clOlive = 0x008080;
-constexpr TColor clNavy = 0x800000;
-constexpr TColor clPurple = 0x800080;
-constexpr TColor clTeal = 0x808000;
-constexpr TColor clGray = 0x808080;
-constexpr TColor clSilver = 0xC0C0C0;
-constexpr TColor clRed = 0x0000FF;
-constexpr TColor clLime = 0x00FF00;
-constexpr TColor clYellow = 0x00FFFF;
-constexpr TColor clBlue = 0xFF0000;
-constexpr TColor clFuchsia = 0xFF00FF;
-constexpr TColor clAqua = 0xFFFF00;
-constexpr TColor clWhite = 0xFFFFFF;
-
-// The plain 0x00BBGGRR colour a TColor stands for (system colours resolved to their
-// usual desktop values, e.g. clBtnFace to 0xF0F0F0).
-TColor ColorToRGB(TColor color);
-
-// Virtual-key codes. Letters and digits are their upper-case ASCII codes ('A', '0').
-constexpr WORD VK_BACK = 0x08;
-constexpr WORD VK_TAB = 0x09;
-constexpr WORD VK_CLEAR = 0x0C;
-constexpr WORD VK_RETURN = 0x0D;
-constexpr WORD VK_SHIFT = 0x10;
-constexpr WORD VK_CONTROL = 0x11;
-constexpr WORD VK_MENU = 0x12;
-constexpr WORD VK_PAUSE = 0x13;
-constexpr WORD VK_CAPITAL = 0x14;
-constexpr WORD VK_ESCAPE = 0x1B;
-constexpr WORD VK_SPACE = 0x20;
-constexpr WORD VK_PRIOR = 0x21;
-constexpr WORD VK_NEXT = 0x22;
-constexpr WORD VK_END = 0x23;
-constexpr WORD VK_HOME = 0x24;
-constexpr WORD VK_LEFT = 0x25;
-constexpr WORD VK_UP = 0x26;
-constexpr WORD VK_RIGHT = 0x27;
-constexpr WORD VK_DOWN = 0x28;
-constexpr WORD VK_SNAPSHOT = 0x2C;
-constexpr WORD VK_INSERT = 0x2D;
-constexpr WORD VK_DELETE = 0x2E;
-constexpr WORD VK_LWIN = 0x5B;
-constexpr WORD VK_RWIN = 0x5C;
-constexpr WORD VK_APPS = 0x5D;
-constexpr WORD VK_NUMPAD0 = 0x60;  // VK_NUMPAD1 ... VK_NUMPAD9 follow
-constexpr WORD VK_MULTIPLY = 0x6A;
-constexpr WORD VK_ADD = 0x6B;
-constexpr WORD VK_SUBTRACT = 0x6D;
-constexpr WORD VK_DECIMAL = 0x6E;
-constexpr WORD VK_DIVIDE = 0x6F;
-constexpr WORD VK_F1 = 0x70;  // VK_F2 ... VK_F24 follow
-constexpr WORD VK_F12 = 0x7B;
-constexpr WORD VK_F24 = 0x87;
-constexpr WORD VK_NUMLOCK = 0x90;
-constexpr WORD VK_SCROLL = 0x91;
-constexpr WORD VK_OEM_1 = 0xBA;       // ;
-constexpr WORD VK_OEM_PLUS = 0xBB;    // =
-constexpr WORD VK_OEM_COMMA = 0xBC;   // ,
-constexpr WORD VK_OEM_MINUS = 0xBD;   // -
-constexpr WORD VK_OEM_PERIOD = 0xBE;  // .
-constexpr WORD VK_OEM_2 = 0xBF;       // /
-constexpr WORD VK_OEM_3 = 0xC0;       // `
-constexpr WORD VK_OEM_4 = 0xDB;       // [
-constexpr WORD VK_OEM_5 = 0xDC;       // backslash
-constexpr WORD VK_OEM_6 = 0xDD;       // ]
-constexpr WORD VK_OEM_7 = 0xDE;       // '
-
-class TFont {
- public:
-  std::string Name() const { return name_; }
-  void SetName(const std::string& name) { name_ = name; }
-  // Negative: character height in pixels; positive: cell height.
-  int Height() const { return height_; }
-  void SetHeight(int height) { height_ = height; }
-  // Points at 96 pixels per inch, from Height.
-  int Size() const;
-  void SetSize(int size);
-
- private:
-  std::string name_ = "MS Sans Serif";
-  int height_ = -11;
-};
+class TApplication;
 
 class TForm : public TComponent {
  public:
@@ -264,7 +105,7 @@ class TForm : public TComponent {
 
   // Creates the window, hidden, on first use; nullptr where no display can be opened.
   HWND Handle();
-  bool HandleAllocated() const { return window_ != nullptr; }
+  bool HandleAllocated() const { return window_ != 0; }
   bool Visible() const { return visible_; }
   // True while the form's window has the input focus.
   bool Active() const { return active_; }
@@ -288,10 +129,8 @@ class TForm : public TComponent {
 
  private:
   friend class TApplication;
-  struct Frame {
-    int left = 0, top = 0, right = 0, bottom = 0;
-  };
-  Frame FrameSize() const;
+  vcl::WindowSystem* System() const;
+  vcl::FrameExtents FrameSize() const;
   void ApplyPosition();
   void Paint();
   void SetActive(bool active);
@@ -307,7 +146,8 @@ class TForm : public TComponent {
   int clientWidth_ = 320;
   int clientHeight_ = 240;
   TFont font_;
-  SDL_Window* window_ = nullptr;
+  TApplication* application_;
+  vcl::WindowId window_ = 0;
   bool visible_ = false;
   bool active_ = false;
   bool minimized_ = false;
@@ -334,14 +174,16 @@ class TApplicationEvents : public TComponent {
 
 class TApplication : public TComponent {
  public:
+  // On the window system that vcl::CreateWindowSystem() makes.
   explicit TApplication(TComponent* AOwner);
-  ~TApplication() override;  // destroys the forms, then shuts SDL video down
+  TApplication(TComponent* AOwner, std::unique_ptr<vcl::WindowSystem> system);
+  ~TApplication() override;  // destroys the forms, then closes the window system
 
   // Defaults to the executable's file name.
   std::string Title() const { return title_; }
   void SetTitle(const std::string& title) { title_ = title; }
 
-  // Opens the display (SDL video). False where none can be opened; InitError() says why.
+  // Opens the window system. False where none can be opened; InitError() says why.
   // Calling it again after success does nothing and returns true.
   bool Initialize();
   bool Initialized() const { return initialized_; }
@@ -373,6 +215,10 @@ class TApplication : public TComponent {
   void Terminate() { terminated_ = true; }
   bool Terminated() const { return terminated_; }
   TForm* MainForm() const { return mainForm_; }
+  // The signal that ended the loop, 0 when none did.
+  int QuitSignal() const { return quitSignal_; }
+  // Closes the window system before the program ends (the destructor does it otherwise).
+  void CloseWindowSystem();
 
   TNotifyEvent OnMinimize;
   TNotifyEvent OnRestore;
@@ -383,9 +229,10 @@ class TApplication : public TComponent {
   void FormCreated(TForm* form);
   void ShowMessageText(const std::string& text);
   bool Idle();
-  void Dispatch(const SDL_Event& event);
-  TForm* FormOfWindow(std::uint32_t windowId) const;
-  void DispatchGuarded(const SDL_Event& event);
+  void Dispatch(const vcl::WindowEvent& event);
+  TForm* FormOfWindow(vcl::WindowId window) const;
+  TForm* KeyTarget(vcl::WindowId window) const;
+  void DispatchGuarded(const vcl::WindowEvent& event);
   void Minimized();
   void Restored();
 
@@ -393,6 +240,8 @@ class TApplication : public TComponent {
   std::string initError_;
   bool initialized_ = false;
   bool terminated_ = false;
+  int quitSignal_ = 0;
+  std::unique_ptr<vcl::WindowSystem> system_;
   TForm* mainForm_ = nullptr;
   std::vector<TApplicationEvents*> events_;
 };

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "platform/d3d9/display/headless/headless_display.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/headless/headless_window_system.h"
 #include "tests/present/reference_frame.h"
 #include "tests/present/screen_files.h"
 
@@ -21,10 +21,9 @@ namespace {
 class MainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The window layer needs a video driver; SDL's dummy one needs no display.
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
     previousApplication_ = Application;
-    Application = new TApplication(nullptr);
+    windows_ = std::make_shared<vcl::HeadlessWindowState>();
+    Application = new TApplication(nullptr, std::make_unique<vcl::HeadlessWindowSystem>(windows_));
     ASSERT_TRUE(Application->Initialize()) << Application->InitError();
     Application->SetTitle(kApplicationTitle);
 
@@ -73,6 +72,7 @@ class MainWindow : public ::testing::Test {
 
   reference::ScreenFolder screens_;
   std::shared_ptr<d3d9::HeadlessState> display_;
+  std::shared_ptr<vcl::HeadlessWindowState> windows_;
   Tform1* form_ = nullptr;
   DWORD now_ = 0;
   TApplication* previousApplication_ = nullptr;
@@ -237,11 +237,13 @@ INSTANTIATE_TEST_SUITE_P(
                       RateCase{0xFFFFFE00u, 0x000001F0u, 74, '.', "FPS =  74.40"},
                       RateCase{0xFFFFFF00u, 0xFFFFFF10u, 5, '.', nullptr}));
 
-TEST_F(MainWindow, InactiveLoopSpinsWithoutRendering) {
+// Changed from the design, which spins here: nothing to render leaves Done true, so the
+// application waits for the message (activation, restore) that turns rendering on again.
+TEST_F(MainWindow, InactiveLoopWaitsWithoutRendering) {
   Tform1& form = Create();
   form.TickCount = [this] { return now_; };
   now_ = 50000;
-  EXPECT_FALSE(Pass(form));
+  EXPECT_TRUE(Pass(form));
   EXPECT_EQ(FrameCount, 0);
   EXPECT_EQ(Presented(), 0u);
 }
@@ -251,7 +253,7 @@ TEST_F(MainWindow, MinimiseStopsAndRestoreResumesRendering) {
   EXPECT_EQ(form.Active, -1) << "true is all bits set";
   form.ApplicationEvents1Minimize(&form);
   EXPECT_EQ(form.Active, FALSE);
-  EXPECT_FALSE(Pass(form));
+  EXPECT_TRUE(Pass(form)) << "a minimised viewer waits for the restore";
   EXPECT_EQ(Presented(), 0u);
   form.ApplicationEvents1Restore(&form);
   EXPECT_EQ(form.Active, -1);

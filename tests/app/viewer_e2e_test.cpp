@@ -2,26 +2,59 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "screen/screen_file.h"
 #include "screen/settings.h"
-#include "tests/app/viewer_process.h"
-#include "tests/app/x_session.h"
 #include "tests/present/reference_frame.h"
+#include "tests/support/viewer/viewer_process.h"
+#include "tests/support/x11/x_client.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using viewer::ViewerProcess;
-using xsession::WaitFor;
-using xsession::XSession;
+using qmtest::ViewerProcess;
+using qmtest::WaitFor;
+using Clock = std::chrono::steady_clock;
+
+// Every X error is ignored: the viewer's windows come and go while the tree is walked.
+class XSession : public qmtest::XClient {
+ public:
+  XSession() : XClient(qmtest::XErrors::IgnoreAll) {}
+};
 
 const std::vector<std::string> kBothScreens = {"texture0.$c", "texture1.$c"};
+
+// User and system CPU time of a process, all its threads, in seconds.
+double CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t end = text.rfind(')');
+  if (end == std::string::npos) return 0;
+  std::istringstream fields(text.substr(end + 2));
+  std::string field;
+  double ticks = 0;
+  for (int index = 3; fields >> field && index <= 15; ++index) {
+    if (index == 14 || index == 15) ticks += std::stod(field);
+  }
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 
 class ViewerOnX : public ::testing::Test {
  protected:
@@ -31,7 +64,7 @@ class ViewerOnX : public ::testing::Test {
     settings_.height = static_cast<std::uint16_t>(x_.Height());
   }
 
-  std::string Ini() const { return viewer::SettingsText(settings_.width, settings_.height, 60); }
+  std::string Ini() const { return qmtest::SettingsText(settings_.width, settings_.height, 60); }
 
   void ExpectPictures() {
     const ScreenImage screen0 = ReadScreenFile(std::string(QM_BIN_DIR) + "/texture0.$c");
@@ -95,7 +128,7 @@ class ViewerOnX : public ::testing::Test {
   }
 
   // Esc as a user types it, into the window that has the focus.
-  void ExpectEscEnds(ViewerProcess& viewer) {
+  void ExpectEscEnds(ViewerProcess& viewer, int expectedStatus = 0) {
     ASSERT_TRUE(WaitFor(
         [&] {
           const std::optional<Window> window = MainWindow(viewer.Pid());
@@ -106,7 +139,20 @@ class ViewerOnX : public ::testing::Test {
     x_.Tap(XK_Escape);
     const std::optional<int> status = viewer.WaitExit(1000ms);
     ASSERT_TRUE(status.has_value()) << "still running a second after Esc";
-    EXPECT_EQ(*status, 0) << viewer.Stderr();
+    EXPECT_EQ(*status, expectedStatus) << viewer.Stderr();
+  }
+
+  // The main window stands on the whole screen, from its corner.
+  void ExpectCoversTheScreen(ViewerProcess& viewer) {
+    int x = -1, y = -1, width = 0, height = 0;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          const std::optional<Window> window = MainWindow(viewer.Pid());
+          return window && x_.Viewable(*window) && x_.Geometry(*window, &x, &y, &width, &height) && x == 0 &&
+                 y == 0 && width == x_.Width() && height == x_.Height();
+        },
+        10s))
+        << "the main window is " << width << "x" << height << " at (" << x << ", " << y << ")";
   }
 
   static std::size_t Mismatches(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
@@ -126,6 +172,7 @@ TEST_F(ViewerOnX, AlternatesBothPicturesShowsRateAndEndsOnEsc) {
   ViewerProcess viewer(QM_BIN_DIR, Ini(), kBothScreens);
   ASSERT_TRUE(viewer.Start());
   ASSERT_NE(WaitMainWindow(viewer), None);
+  ExpectCoversTheScreen(viewer);
   ExpectBothPicturesShown(viewer);
   ExpectRateCaption(viewer);
   ExpectEscEnds(viewer);
@@ -151,18 +198,25 @@ TEST_F(ViewerOnX, MissingSecondScreenIsReportedThenTheViewerRunsUnwritten) {
   ASSERT_TRUE(WaitFor([&] { return viewer.Stderr().find("texture1.$c") != std::string::npos; }, 5s))
       << "stderr: " << viewer.Stderr();
 
-  x_.Activate(*box);
+  // The box belongs to the full-screen window that stays on top, so it stands above it and has
+  // the focus without anybody's help.
+  const std::optional<Window> main = MainWindow(viewer.Pid());
+  ASSERT_TRUE(main.has_value());
+  EXPECT_TRUE(WaitFor([&] { return x_.StackedAbove(*box, *main); }, 10s)) << "the message box is hidden below the viewer";
   ASSERT_TRUE(WaitFor([&] { return x_.FocusedWindow() == *box; }, 10s)) << "the message box never got the focus";
   x_.Tap(XK_Return);
   ASSERT_TRUE(WaitFor([&] { return !x_.Viewable(*box); }, 10s)) << "the message box stayed";
 
   ASSERT_NE(WaitMainWindow(viewer), None);
+  // Back on screen, full-screen, not iconified.
+  ExpectCoversTheScreen(viewer);
+  EXPECT_NE(x_.WmState(WaitMainWindow(viewer)), IconicState);
   // Both textures as created: zero, drawn black like the cleared rest of the screen.
   const std::vector<std::uint32_t> black(static_cast<std::size_t>(x_.Width()) * x_.Height(), 0);
   std::vector<std::uint32_t> screen;
   EXPECT_TRUE(WaitFor([&] { return x_.Grab(screen) && screen == black; }, 20s));
   ExpectRateCaption(viewer);
-  ExpectEscEnds(viewer);
+  ExpectEscEnds(viewer, 1);
 }
 
 TEST_F(ViewerOnX, IconifyingStopsRenderingForGoodAndTheWindowStays) {
@@ -178,6 +232,11 @@ TEST_F(ViewerOnX, IconifyingStopsRenderingForGoodAndTheWindowStays) {
   ASSERT_TRUE(WaitFor([&] { return x_.WmState(window) == IconicState; }, 10s)) << "the window was not iconified";
   EXPECT_TRUE(viewer.Running());
   EXPECT_TRUE(x_.Exists(window));
+  // Nothing to render: the viewer waits for the restore instead of spinning a core. A spinning
+  // loop would use the whole second, the waiting one next to nothing.
+  const double before = CpuSeconds(viewer.Pid());
+  std::this_thread::sleep_for(1s);
+  EXPECT_LT(CpuSeconds(viewer.Pid()) - before, 0.25) << "CPU seconds in one second while iconified";
 
   x_.Activate(window);
   ASSERT_TRUE(WaitFor([&] { return x_.WmState(window) == NormalState && x_.Viewable(window); }, 10s))
@@ -187,7 +246,7 @@ TEST_F(ViewerOnX, IconifyingStopsRenderingForGoodAndTheWindowStays) {
   // redrawn what it uncovered, the screen must stand still; it may keep the last frame shown.
   std::vector<std::uint32_t> previous, screen;
   ASSERT_TRUE(x_.Grab(previous));
-  const auto start = xsession::Clock::now();
+  const auto start = Clock::now();
   auto lastChange = start;
   int grabs = 0;
   bool seenA = false, seenB = false;
@@ -197,13 +256,13 @@ TEST_F(ViewerOnX, IconifyingStopsRenderingForGoodAndTheWindowStays) {
         ++grabs;
         seenA = seenA || screen == pictureA_;
         seenB = seenB || screen == pictureB_;
-        if (screen != previous) lastChange = xsession::Clock::now();
+        if (screen != previous) lastChange = Clock::now();
         previous.swap(screen);
         return false;
       },
       2000ms);
   EXPECT_FALSE(seenA && seenB) << "the pictures alternated after the window came back";
-  EXPECT_GE(xsession::Clock::now() - lastChange, 1000ms)
+  EXPECT_GE(Clock::now() - lastChange, 1000ms)
       << "the screen was still changing " << std::chrono::duration<double>(lastChange - start).count()
       << " s after the window came back";
   EXPECT_GT(grabs, 10);
@@ -213,19 +272,155 @@ TEST_F(ViewerOnX, IconifyingStopsRenderingForGoodAndTheWindowStays) {
   ExpectEscEnds(viewer);
 }
 
-TEST(ViewerWithoutDisplay, SaysSoInOneLineAndFails) {
-  ViewerProcess viewer(QM_BIN_DIR, viewer::SettingsText(800, 600, 60), kBothScreens);
-  // A login session without any display server: its runtime folder exists, nothing listens.
-  ASSERT_TRUE(viewer.Start({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"},
-                           {"XDG_RUNTIME_DIR=" + viewer.Folder().string()}));
+struct NoDisplayCase {
+  const char* name;
+  bool runtimeFolder;    // XDG_RUNTIME_DIR names an empty folder; else it is unset
+  const char* display;   // DISPLAY, or nullptr for unset
+  const char* named;     // what the one line must name
+};
+
+class ViewerWithoutDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
+
+// The viewer's line is the only line, and it names the display it tried.
+TEST_P(ViewerWithoutDisplay, SaysSoInOneLineAndFails) {
+  const NoDisplayCase& c = GetParam();
+  ViewerProcess viewer(QM_BIN_DIR, qmtest::SettingsText(800, 600, 60), kBothScreens);
+  std::vector<std::string> extra;
+  if (c.runtimeFolder) extra.push_back("XDG_RUNTIME_DIR=" + viewer.Folder().string());
+  if (c.display != nullptr) extra.push_back(std::string("DISPLAY=") + c.display);
+  ASSERT_TRUE(viewer.Start({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"}, extra));
   const std::optional<int> status = viewer.WaitExit(10s);
   ASSERT_TRUE(status.has_value()) << "still running without a display";
-  EXPECT_NE(*status, 0);
-  EXPECT_LT(*status, 128) << "ended by a signal";
+  EXPECT_EQ(*status, 1);
   const std::string text = viewer.Stderr();
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.find('\n'), text.size() - 1) << "one line: " << text;
-  EXPECT_NE(text.find("display"), std::string::npos) << text;
+  EXPECT_EQ(text.rfind("quillmesh: ", 0), 0u) << text;
+  EXPECT_NE(text.find(c.named), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ViewerWithoutDisplay,
+                         ::testing::Values(NoDisplayCase{"EmptyRuntimeFolder", true, nullptr, "DISPLAY"},
+                                           NoDisplayCase{"NoRuntimeFolder", false, nullptr, "DISPLAY"},
+                                           NoDisplayCase{"DisplayNobodyServes", true, ":9973", ":9973"}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// ---- ending ----
+
+struct SignalCase {
+  const char* name;
+  int signal;
+  bool boxUp;  // the message box about a missing screen file is waiting for an answer
+};
+
+class ViewerSignals : public ViewerOnX, public ::testing::WithParamInterface<SignalCase> {};
+
+// A signal ends the viewer promptly in every state, after its normal teardown, and the parent
+// sees the signal itself.
+TEST_P(ViewerSignals, EndItPromptlyAndReachTheParent) {
+  const SignalCase& c = GetParam();
+  ViewerProcess viewer(QM_BIN_DIR, Ini(), c.boxUp ? std::vector<std::string>{"texture0.$c"} : kBothScreens);
+  ASSERT_TRUE(viewer.Start());
+  if (c.boxUp) {
+    ASSERT_TRUE(WaitFor([&] { return x_.FindViewableByName("Kalvenor demo Quillmesh") != None; }, 20s))
+        << "no message box; stderr: " << viewer.Stderr();
+  } else {
+    ASSERT_NE(WaitMainWindow(viewer), None);
+    ExpectRateCaption(viewer);
+  }
+  ASSERT_EQ(kill(viewer.Pid(), c.signal), 0);
+  const std::optional<int> status = viewer.WaitExit(5s);
+  ASSERT_TRUE(status.has_value()) << "still running 5 s after " << c.name << "; stderr: " << viewer.Stderr();
+  EXPECT_EQ(*status, 128 + c.signal) << viewer.Stderr();
+  EXPECT_EQ(x_.FindViewableByName("Kalvenor demo Quillmesh"), static_cast<Window>(None)) << "the box stayed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ViewerSignals,
+                         ::testing::Values(SignalCase{"Term", SIGTERM, false}, SignalCase{"Int", SIGINT, false},
+                                           SignalCase{"Hup", SIGHUP, false}, SignalCase{"Quit", SIGQUIT, false},
+                                           SignalCase{"TermWhileTheBoxIsUp", SIGTERM, true},
+                                           SignalCase{"IntWhileTheBoxIsUp", SIGINT, true}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// A private X server of the test's own, so that the test can take it away.
+class OwnXServer {
+ public:
+  OwnXServer() {
+    // A number of its own: the test's process id keeps parallel runs apart.
+    number_ = 600 + static_cast<int>(getpid() % 3000);
+    qmtest::RunOptions options;
+    options.arguments = {"/usr/bin/Xvfb", ":" + std::to_string(number_), "-screen", "0", "1024x768x24",
+                         "-nolisten", "tcp", "-noreset"};
+    server_ = qmtest::Spawn(options);
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number_);
+    ready_ = WaitFor([&] { return std::filesystem::exists(socket) && server_.Running(); }, 20s);
+  }
+  ~OwnXServer() { Kill(); }
+  bool Ready() const { return ready_; }
+  std::string Name() const { return ":" + std::to_string(number_); }
+  void Kill() {
+    if (server_.pid > 0) kill(server_.pid, SIGKILL);
+    qmtest::Collect(server_, 10s);
+  }
+
+ private:
+  int number_ = 0;
+  qmtest::Child server_;
+  bool ready_ = false;
+};
+
+// The server goes while the message box is up: the viewer ends at once with one line and a
+// non-zero status, instead of looping on the dead connection.
+TEST(ViewerLosingTheXServer, EndsAtOnceWithOneLine) {
+  OwnXServer server;
+  ASSERT_TRUE(server.Ready()) << "Xvfb did not start";
+  ViewerProcess viewer(QM_BIN_DIR, qmtest::SettingsText(1024, 768, 60), {"texture0.$c"});
+  ASSERT_TRUE(viewer.Start({"DISPLAY"}, {"DISPLAY=" + server.Name()}));
+  ASSERT_TRUE(WaitFor([&] { return viewer.Stderr().find("texture1.$c") != std::string::npos; }, 20s))
+      << "stderr: " << viewer.Stderr();
+  server.Kill();
+  const std::optional<int> status = viewer.WaitExit(5s);
+  ASSERT_TRUE(status.has_value()) << "still running 5 s after the X server went";
+  EXPECT_EQ(*status, 1);
+  const std::string text = viewer.Stderr();
+  const std::string last = text.substr(text.find('\n') + 1);
+  EXPECT_EQ(last, "quillmesh: lost the connection to the X display " + server.Name() + "\n") << text;
+}
+
+// The viewer writes no file and starts no program: an empty cache folder stays empty, and no
+// process is left behind (this test adopts every orphan of its children).
+TEST_F(ViewerOnX, WritesNoCacheAndStartsNoProgram) {
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  qmtest::TempFolder cache("quillmesh-cache");
+  {
+    ViewerProcess viewer(QM_BIN_DIR, Ini(), kBothScreens);
+    ASSERT_TRUE(viewer.Start({"XDG_CACHE_HOME", "DBUS_SESSION_BUS_ADDRESS", "MESA_SHADER_CACHE_DISABLE",
+                              "MESA_GLSL_CACHE_DISABLE"},
+                             {"XDG_CACHE_HOME=" + cache.path().string(), "HOME=" + cache.path().string()}));
+    ASSERT_NE(WaitMainWindow(viewer), None);
+    ExpectRateCaption(viewer);
+    ExpectEscEnds(viewer);
+  }
+  EXPECT_EQ(cache.Entries(), std::set<std::string>{}) << "files under the cache folder";
+  std::ifstream children("/proc/self/task/" + std::to_string(getpid()) + "/children");
+  std::string left((std::istreambuf_iterator<char>(children)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(left, "") << "processes left behind";
+}
+
+// ---- without a window manager ----
+
+class ViewerOnBareX : public ViewerOnX {};
+
+// Nobody places the full-screen window here: it still covers the display from its corner.
+TEST_F(ViewerOnBareX, FullScreenCoversTheDisplayFromTheOrigin) {
+  ASSERT_FALSE(x_.HasWindowManager());
+  ExpectPictures();
+  ViewerProcess viewer(QM_BIN_DIR, Ini(), kBothScreens);
+  ASSERT_TRUE(viewer.Start());
+  ASSERT_NE(WaitMainWindow(viewer), None);
+  ExpectCoversTheScreen(viewer);
+  ExpectBothPicturesShown(viewer);
+  ExpectEscEnds(viewer);
 }
 
 }  // namespace

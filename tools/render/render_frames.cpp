@@ -1,7 +1,6 @@
 #include "tools/render/render_frames.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 #include "app/Unit1.h"
@@ -10,6 +9,7 @@
 #include "platform/d3d9/display/headless/headless_display.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/headless/headless_window_system.h"
 #include "present/present.h"
 #include "screen/screen_file.h"
 
@@ -20,13 +20,17 @@ std::string ModeText(const ViewerSettings& settings) {
          std::to_string(settings.frequency) + " Hz";
 }
 
-// The window layer needs a video driver even though nothing is shown; SDL's dummy driver is one
-// that needs no display. The choice overrides the environment's, which may name a real one.
+// The viewer's window lives on a window system without a screen, as its device lives on a
+// display without one; made once, since the window layer is the program's.
 bool OpenWindowLayer(std::string* error) {
-  if (Application->Initialized()) return true;
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  static TApplication* headless = nullptr;
+  if (headless == nullptr) {
+    headless = new TApplication(nullptr, std::make_unique<vcl::HeadlessWindowSystem>(
+                                             std::make_shared<vcl::HeadlessWindowState>()));
+  }
+  Application = headless;
   if (!Application->Initialize()) {
-    *error = "cannot start the window layer without a display: " + Application->InitError();
+    *error = "cannot start the window layer: " + Application->InitError();
     return false;
   }
   Application->SetTitle(kApplicationTitle);
@@ -51,16 +55,11 @@ RgbImage PresentedImage(const d3d9::HeadlessFrame& frame) {
                      static_cast<int>(frame.height));
 }
 
-// Tform1 reports a failed start-up step only by having no device afterwards; the same steps run
-// once more on their own give the result code behind it.
-std::string StartUpFailure(Tform1& form) {
-  DeviceObjects probe;
-  HRESULT hr = ::InitD3D(probe, Settings, form.Handle(), nullptr);
-  if (FAILED(hr))
+std::string StartUpFailure(const Tform1& form) {
+  if (FAILED(form.InitD3DResult))
     return "cannot set up the display mode " + ModeText(Settings) + ": the Direct3D device cannot be created, " +
-           DescribeResult(hr);
-  hr = ::InitGeometry(probe, Geometry);
-  if (FAILED(hr)) return "cannot build the screen quad: " + DescribeResult(hr);
+           DescribeResult(form.InitD3DResult);
+  if (FAILED(form.InitGeometryResult)) return "cannot build the screen quad: " + DescribeResult(form.InitGeometryResult);
   return "cannot set up the display mode " + ModeText(Settings) + ": the device was released during start-up";
 }
 

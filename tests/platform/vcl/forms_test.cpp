@@ -69,72 +69,6 @@ class Forms : public ::testing::Test {
   XClient x_;
 };
 
-// ---- ownership, colours and fonts: no window needed ----
-
-class Logged : public TComponent {
- public:
-  Logged(TComponent* owner, std::string name, std::vector<std::string>* log)
-      : TComponent(owner), name_(std::move(name)), log_(log) {}
-  ~Logged() override { log_->push_back(name_); }
-
- private:
-  std::string name_;
-  std::vector<std::string>* log_;
-};
-
-TEST(Components, OwnerDestroysItsComponentsLastCreatedFirst) {
-  std::vector<std::string> log;
-  auto* owner = new Logged(nullptr, "owner", &log);
-  new Logged(owner, "a", &log);
-  auto* b = new Logged(owner, "b", &log);
-  new Logged(b, "b.child", &log);
-  new Logged(owner, "c", &log);
-  ASSERT_EQ(owner->ComponentCount(), 3);
-  owner->Free();
-  EXPECT_EQ(log, (std::vector<std::string>{"owner", "c", "b", "b.child", "a"}));
-}
-
-TEST(Components, FreedComponentLeavesItsOwner) {
-  std::vector<std::string> log;
-  Logged owner(nullptr, "owner", &log);
-  auto* a = new Logged(&owner, "a", &log);
-  new Logged(&owner, "b", &log);
-  a->Free();
-  ASSERT_EQ(owner.ComponentCount(), 1);
-  EXPECT_EQ(owner.Components(0)->Owner(), &owner);
-  EXPECT_EQ(log, (std::vector<std::string>{"a"}));
-}
-
-TEST(Colours, ColorToRgbResolvesSystemColoursAndKeepsPlainOnes) {
-  struct Case {
-    TColor colour;
-    TColor rgb;  // 0x00BBGGRR
-  } const cases[] = {
-      {clBtnFace, 0xF0F0F0}, {clWindow, 0xFFFFFF},  {clWindowText, 0x000000},  {clHighlight, 0xD77800},
-      {clInfoBk, 0xE1FFFF},  {clRed, 0x0000FF},     {clBlue, 0xFF0000},        {0x00336699, 0x00336699},
-      {clNavy, 0x800000},    {0x02112233, 0x112233}, {clSystemColor | 200, clBlack},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ColorToRGB(c.colour), c.rgb) << std::hex << c.colour;
-  }
-}
-
-TEST(Fonts, SizeAndHeightConvertAtNinetySixPixelsPerInch) {
-  struct Case {
-    int height;
-    int size;
-  } const cases[] = {{-11, 8}, {-13, 10}, {-16, 12}, {-8, 6}, {11, -8}};
-  for (const Case& c : cases) {
-    TFont font;
-    font.SetHeight(c.height);
-    EXPECT_EQ(font.Size(), c.size) << c.height;
-  }
-  TFont font;
-  EXPECT_EQ(font.Name(), "MS Sans Serif");
-  font.SetSize(12);
-  EXPECT_EQ(font.Height(), -16);
-}
-
 // ---- without any display ----
 
 TEST(NoDisplay, InitializeFailsWithAReasonAndExceptionsGoToStderr) {
@@ -161,89 +95,6 @@ TEST(NoDisplay, InitializeFailsWithAReasonAndExceptionsGoToStderr) {
       },
       ::testing::ExitedWithCode(0), "headless title: File not found");
 }
-
-// ---- the message loop ----
-
-std::atomic<int> queuedEvents{0};
-
-int CountQueued(void*, SDL_Event* event) {
-  if (event->type != SDL_POLLSENTINEL) ++queuedEvents;
-  return 1;
-}
-
-struct IdleCase {
-  std::vector<bool> done;  // what each TApplicationEvents' handler leaves in Done
-  bool spins;
-};
-
-class IdleLoop : public Forms, public ::testing::WithParamInterface<IdleCase> {};
-
-// Done = true: each idle call after the first has an event queued since the one before (the loop
-// waited). Done = false anywhere: idle calls follow one another with nothing queued in between.
-TEST_P(IdleLoop, DoneDecidesBetweenWaitingAndPolling) {
-  const IdleCase& param = GetParam();
-  SDL_AddEventWatch(CountQueued, nullptr);
-  TForm* form = nullptr;
-  app_->CreateForm(form);
-  form->SetBorderStyle(bsNone);
-
-  int calls = 0;
-  int quietCalls = 0;
-  int lastQueued = -1;
-  std::atomic<int> idleCalls{0};
-  std::atomic<bool> stop{false};
-  std::atomic<bool> finished{false};
-  for (std::size_t i = 0; i < param.done.size(); ++i) {
-    auto* events = new TApplicationEvents(form);
-    const bool done = param.done[i];
-    events->OnIdle = [&, i, done](TObject*, bool& Done) {
-      if (i == 0) {
-        const int queued = queuedEvents.load();
-        if (queued == lastQueued) ++quietCalls;
-        lastQueued = queued;
-        ++calls;
-        ++idleCalls;
-        if (quietCalls >= 200 || stop) form->Close();
-      }
-      if (!done) Done = false;
-    };
-  }
-  // Wakes a waiting loop now and then, and ends the run at the deadline whatever happens.
-  std::thread waker([&] {
-    const auto end = std::chrono::steady_clock::now() + 5s;
-    int seen = 0;
-    int wakes = 0;
-    while (std::chrono::steady_clock::now() < end && wakes < 20 && !finished) {
-      if (idleCalls > seen) {
-        seen = idleCalls;
-        SDL_Event user{};
-        user.type = SDL_USEREVENT;
-        SDL_PushEvent(&user);
-        ++wakes;
-      }
-      std::this_thread::sleep_for(1ms);
-    }
-    stop = true;
-    SDL_Event user{};
-    user.type = SDL_USEREVENT;
-    SDL_PushEvent(&user);
-  });
-  app_->Run();
-  finished = true;
-  waker.join();
-  SDL_DelEventWatch(CountQueued, nullptr);
-  if (param.spins) {
-    EXPECT_GE(quietCalls, 200) << calls << " idle calls";
-  } else {
-    EXPECT_EQ(quietCalls, 0) << calls << " idle calls";
-    EXPECT_GE(calls, 20);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, IdleLoop,
-                         ::testing::Values(IdleCase{{true}, false}, IdleCase{{false}, true},
-                                           IdleCase{{true, true}, false}, IdleCase{{true, false}, true},
-                                           IdleCase{{false, true}, true}));
 
 TEST_F(Forms, ProcessMessagesDispatchesEveryPendingKeyToTheFocusedFormAndReturns) {
   TForm* other = ShownForm(400, 100);
@@ -368,6 +219,18 @@ TEST_F(Forms, IconifyAndRestoreReachEveryApplicationEventsComponent) {
 }
 
 // ---- closing ----
+
+class Logged : public TComponent {
+ public:
+  Logged(TComponent* owner, std::string name, std::vector<std::string>* log)
+      : TComponent(owner), name_(std::move(name)), log_(log) {}
+  ~Logged() override { log_->push_back(name_); }
+
+ private:
+  std::string name_;
+  std::vector<std::string>* log_;
+};
+
 
 enum class CloseBy { IdleHandlerClose, EscapeKey, WindowManager, Sigterm };
 

@@ -63,7 +63,12 @@ Child Spawn(const RunOptions& options) {
   }
 
   std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    bool keep = true;
+    for (const std::string& name : options.unset) keep = keep && text.rfind(name + "=", 0) != 0;
+    if (keep) environment.push_back(text);
+  }
   environment.insert(environment.end(), options.environment.begin(), options.environment.end());
   std::vector<char*> argv, envp;
   for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -78,7 +83,10 @@ Child Spawn(const RunOptions& options) {
   }
   if (child == 0) {
     const int devNull = open("/dev/null", O_RDONLY);
-    if (devNull < 0 || dup2(devNull, 0) < 0 || dup2(outPipe[1], 1) < 0 || dup2(errPipe[1], 2) < 0) {
+    const int errTarget = options.errorFile.empty()
+                              ? errPipe[1]
+                              : open(options.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (devNull < 0 || errTarget < 0 || dup2(devNull, 0) < 0 || dup2(outPipe[1], 1) < 0 || dup2(errTarget, 2) < 0) {
       ChildFailed(failPipe[1], "redirect");
     }
     setpgid(0, 0);
@@ -106,6 +114,10 @@ Child Spawn(const RunOptions& options) {
   spawned.pid = child;
   spawned.outFd = outPipe[0];
   spawned.errFd = errPipe[0];
+  if (!options.errorFile.empty()) {
+    close(errPipe[0]);
+    spawned.errFd = -1;
+  }
   spawned.failFd = failPipe[0];
   return spawned;
 }
@@ -120,7 +132,7 @@ RunOutcome Collect(Child& spawned, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
   std::string* sinks[2] = {&outcome.out, &outcome.err};
-  int open = 2;
+  int open = (outFd >= 0 ? 1 : 0) + (errFd >= 0 ? 1 : 0);
   while (open > 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
@@ -205,6 +217,16 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   result.out = outcome.out;
   result.err = outcome.err;
   return result;
+}
+
+bool WaitEnded(const Child& child, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (!child.Running()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    pollfd none{};
+    poll(&none, 0, 2);
+  }
 }
 
 bool Child::Running() const {

@@ -11,6 +11,9 @@ namespace qmtest {
 struct RunOptions {
   std::vector<std::string> arguments;         // program first
   std::vector<std::string> environment;       // NAME=value, added to the parent's
+  std::vector<std::string> unset;             // NAMEs left out of the parent's environment
+  std::string errorFile;                      // "": stderr into RunOutcome::err; else into this file,
+                                              // readable while the child runs
   std::chrono::milliseconds deadline{60000};  // killed (SIGKILL) once it has passed
   bool asNobody = false;                      // drop to uid/gid 65534 first (only when root)
   std::string workingFolder;                  // "" keeps the caller's
@@ -57,6 +60,8 @@ struct Child {
 
 Child Spawn(const RunOptions& options);
 RunOutcome Collect(Child& child, std::chrono::milliseconds timeout);
+// Waits up to timeout for the child to end, leaving it to Collect; true once it has ended.
+bool WaitEnded(const Child& child, std::chrono::milliseconds timeout);
 
 // The user a child runs as for permissions to be checked: root reads and writes anything.
 bool RunningAsRoot();

@@ -125,6 +125,36 @@ class XClient {
     return true;
   }
 
+  // True when window a stands above window b in the root's stacking order (each counted by the
+  // top-level window that holds it: the window manager's frame, where there is one).
+  bool StackedAbove(Window a, Window b) const {
+    const Window topA = TopLevelOf(a), topB = TopLevelOf(b);
+    Window root = None, parent = None;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (topA == None || topB == None || !XQueryTree(display_, Root(), &root, &parent, &children, &count)) return false;
+    int indexA = -1, indexB = -1;
+    for (unsigned i = 0; i < count; ++i) {  // bottom first
+      if (children[i] == topA) indexA = static_cast<int>(i);
+      if (children[i] == topB) indexB = static_cast<int>(i);
+    }
+    if (children != nullptr) XFree(children);
+    return indexA >= 0 && indexB >= 0 && indexA > indexB;
+  }
+
+  // The child of the root that holds window, None when it has gone.
+  Window TopLevelOf(Window window) const {
+    for (;;) {
+      Window root = None, parent = None;
+      Window* children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(display_, window, &root, &parent, &children, &count)) return None;
+      if (children != nullptr) XFree(children);
+      if (parent == root || parent == None) return window;
+      window = parent;
+    }
+  }
+
   // ---- names and states ----
 
   // The UTF-8 _NET_WM_NAME, or "" when absent.
