@@ -100,7 +100,8 @@ HRESULT Tform1::InitD3D() {
   });
   if (WriteFailureLines) {
     const bool texturesMade = Objects.TextureA && Objects.TextureB;
-    for (const std::string& line : StartUpFailureLines(Settings, Geometry, hr, texturesMade, {})) WriteErrorLine(line);
+    for (const std::string& line : StartUpFailureLines(Settings, Geometry, hr, texturesMade, {}))
+      WriteErrorLine(line);
   }
   return hr;
 }
