@@ -1,9 +1,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/Unit1.h"
+#include "platform/d3d9/display/sdl2/sdl2_display.h"
 #include "platform/rtl/ErrorLines.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -20,7 +24,17 @@ void KeepToItself() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  std::string error;
+  if (!ParseCommandLine(Program::Viewer, arguments, &Arguments, &error)) {
+    std::fprintf(stderr, "quillmesh: %s\n", EscapeControlCharacters(error).c_str());
+    return 2;
+  }
+  if (Arguments.help || Arguments.version) {
+    std::fputs((Arguments.help ? HelpText(Program::Viewer) : VersionText(Program::Viewer)).c_str(), stdout);
+    return 0;
+  }
   std::string folder, reason;
   if (!FindExecutableFolder(&folder, &reason)) {
     WriteErrorLine(reason);
@@ -32,7 +46,14 @@ int main() {
     return 1;
   }
   Application->SetTitle(kApplicationTitle);
+  if (!OpenPictureList()) return 1;
+  std::shared_ptr<FrameStats> stats;
+  if (Arguments.stats) {
+    stats = std::make_shared<FrameStats>(std::cerr);
+    d3d9::SetDisplayFactory(stats->Counting(d3d9::CreateSdl2Display));
+  }
   Application->CreateForm(form1);
+  form1->Stats = stats;
   const bool startUpFailed = form1->StartUpFailed();
   Application->Run();
   // Ended by a signal: the forms are gone and the display given back; the parent learns of the
