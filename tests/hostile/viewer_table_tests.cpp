@@ -83,6 +83,13 @@ FileSetup Settings(const std::string& lines) { return Bytes("[SETTINGS]\n" + lin
 
 const FileSetup kRed = Bytes(ScreenFile(0xFF, 0x02));
 
+// As a Windows editor saves the file: UTF-16, little-endian, after a byte-order mark.
+FileSetup Utf16Settings(const std::string& lines) {
+  std::string bytes = "\xFF\xFE";
+  for (char ch : "[SETTINGS]\r\n" + lines) bytes += std::string{ch, '\0'};
+  return Bytes(bytes);
+}
+
 const std::vector<ViewerRow> kViewerRows = {
     {"ModeTheDisplayHas", Settings("width=1024\nheight=768\n"), true},
     {"ModeTheDisplayLacks", Settings("width=640\nheight=480\n"), false, kRed,
@@ -97,6 +104,7 @@ const std::vector<ViewerRow> kViewerRows = {
      "blank\n"},
     {"TextureMode255", Settings("width=1024\nheight=768\ntexturemode=255\n"), true, kRed,
      "quillmesh: texturemode 255 asks for textures of 65280x48960"},
+    {"SettingsUtf16", Utf16Settings("width=1024\r\nheight=768\r\n"), true},
     {"SettingsEndlessDevice", LinkTo("/dev/zero"), false, kRed, "quillmesh: the display has no 800x600 mode at 60 Hz"},
     // A screen file nobody writes to must not hold the start-up up.
     {"ScreenNamedPipe", Settings("width=1024\nheight=768\n"), true, Fifo()},
