@@ -10,6 +10,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/present/texture_texels.h"
 
 namespace {
 
@@ -268,30 +269,14 @@ class PictureListWindow : public MainWindow {
     return image;
   }
 
-  static std::vector<std::uint32_t> Texels(IDirect3DTexture9* texture) {
-    std::vector<std::uint32_t> texels;
-    D3DSURFACE_DESC desc{};
-    D3DLOCKED_RECT locked{};
-    if (texture == nullptr || FAILED(texture->GetLevelDesc(0, &desc)) ||
-        FAILED(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)))
-      return texels;
-    for (UINT y = 0; y < desc.Height; ++y) {
-      const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(locked.pBits) +
-                                                               static_cast<std::ptrdiff_t>(y) * locked.Pitch);
-      texels.insert(texels.end(), row, row + desc.Width);
-    }
-    texture->UnlockRect(0);
-    return texels;
-  }
-
   // Both textures hold picture `index` of the list, built from its screens' bytes.
   void ExpectShowing(Tform1& form, std::size_t index) {
     EXPECT_EQ(form.PictureIndex, index);
     const ScreenImage& screen0 = images_[2 * index];
     const ScreenImage& screen1 = images_[2 * index + 1];
-    EXPECT_EQ(Texels(form.Objects.TextureA.get()),
+    EXPECT_EQ(reference::TextureTexels(form.Objects.TextureA.get()),
               reference::BuiltPicture(Picture::A, screen0, screen1, Settings).pixels);
-    EXPECT_EQ(Texels(form.Objects.TextureB.get()),
+    EXPECT_EQ(reference::TextureTexels(form.Objects.TextureB.get()),
               reference::BuiltPicture(Picture::B, screen0, screen1, Settings).pixels);
   }
 
