@@ -10,6 +10,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "tests/app/main_window_fixture.h"
+#include "screen/linear_mix.h"
 #include "tests/present/texture_texels.h"
 
 namespace {
@@ -319,6 +320,30 @@ TEST_F(PictureListWindow, KeysStepThroughTheListBothWaysWrappingAndTheCaptionSay
   now_ = 6100;
   EXPECT_FALSE(Pass(form));
   EXPECT_EQ(form.Caption(), "FPS =   0.91  disk.trd:TWO.C 2/3");
+}
+
+TEST_F(PictureListWindow, AViewKeepsItsNameBeforeThePictureAndFollowsTheStep) {
+  Tform1& form = CreateRendering();
+  now_ = 5000;
+  EXPECT_FALSE(Pass(form));
+  WORD key = VK_TAB;
+  form.FormKeyDown(&form, key, 0);
+  EXPECT_EQ(form.Caption(), "FPS =   0.20  mix  one.img 1/3");
+  key = VK_NEXT;
+  form.FormKeyDown(&form, key, 0);
+  EXPECT_EQ(form.Caption(), "FPS =   0.20  mix  disk.trd:TWO.C 2/3");
+  ExpectShowing(form, 1);
+  // The mix is built again from the new pair, the linear-light mix of its two pictures.
+  const std::vector<std::uint32_t> a = reference::TextureTexels(form.Objects.TextureA.get());
+  const std::vector<std::uint32_t> b = reference::TextureTexels(form.Objects.TextureB.get());
+  const std::vector<std::uint32_t> mix = reference::TextureTexels(form.Objects.TextureMix.get());
+  ASSERT_EQ(mix.size(), a.size());
+  for (std::size_t i = 0; i < a.size(); i += 997) {
+    for (int shift : {0, 8, 16}) {
+      const auto component = [&](std::uint32_t texel) { return static_cast<std::uint8_t>(texel >> shift); };
+      EXPECT_EQ(component(mix[i]), LinearMixComponent(component(a[i]), component(b[i]))) << i << " " << shift;
+    }
+  }
 }
 
 TEST_F(PictureListWindow, AStepBeforeTheFirstRateLeavesTheDesignedCaption) {
