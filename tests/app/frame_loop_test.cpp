@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/rtl/SysUtils.h"
-#include "tests/app/main_window_fixture.h"
 #include "screen/linear_mix.h"
+#include "tests/app/main_window_fixture.h"
 #include "tests/present/texture_texels.h"
 
 namespace {
@@ -254,7 +254,7 @@ class PictureListWindow : public MainWindow {
     MainWindow::SetUp();
     for (std::uint32_t seed : {11u, 22u, 33u, 44u, 55u, 66u}) images_.push_back(RandomScreen(seed));
     Pictures.pictures = {{"one.img", PlanesOf(images_[0]), PlanesOf(images_[1])},
-                         {"disk.trd:TWO.C", PlanesOf(images_[2]), PlanesOf(images_[3])},
+                         {"art/disk.trd:TWO.C", PlanesOf(images_[2]), PlanesOf(images_[3])},
                          {"three.mg8", PlanesOf(images_[4]), PlanesOf(images_[5])}};
   }
   void TearDown() override {
@@ -343,6 +343,24 @@ TEST_F(PictureListWindow, AViewKeepsItsNameBeforeThePictureAndFollowsTheStep) {
       const auto component = [&](std::uint32_t texel) { return static_cast<std::uint8_t>(texel >> shift); };
       EXPECT_EQ(component(mix[i]), LinearMixComponent(component(a[i]), component(b[i]))) << i << " " << shift;
     }
+  }
+}
+
+TEST_F(PictureListWindow, TheCaptionNamesThePictureWithoutTheFoldersOfItsFiles) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/home/me/art/pic.img", "pic.img"},
+      {"../zip/pictures.zip:art/pair.img", "pictures.zip:art/pair.img"},
+      {"a/one.scr + b/two.scr", "one.scr + two.scr"},
+      {"tape.tap:screen0 + screen1", "tape.tap:screen0 + screen1"},
+      {"plain.mg4", "plain.mg4"},
+  };
+  Tform1& form = CreateRendering();
+  now_ = 5000;
+  EXPECT_FALSE(Pass(form));
+  for (const auto& [name, shown] : cases) {
+    Pictures.pictures[2].name = name;
+    form.ShowPicture(2);
+    EXPECT_EQ(form.Caption(), std::string("FPS =   0.20  ") + shown + " 3/3");
   }
 }
 
