@@ -24,21 +24,7 @@ HRESULT FillTexture(IDirect3DTexture9& texture, Picture picture, const ScreenPla
 
 }  // namespace
 
-HRESULT InitD3D(DeviceObjects& objects, const ViewerSettings& settings, HWND window,
-                const std::function<void()>& prepareWindow) {
-  objects.device.Reset();
-  objects.vertexBuffer.Reset();
-  objects.direct3d.Reset();
-
-  if (prepareWindow) prepareWindow();
-
-  objects.direct3d = Com<IDirect3D9>::Adopt(Direct3DCreate9(D3D_SDK_VERSION));
-  if (!objects.direct3d) return E_FAIL;
-
-  D3DDISPLAYMODE mode{};
-  HRESULT hr = objects.direct3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode);
-  if (FAILED(hr)) return hr;
-
+D3DPRESENT_PARAMETERS PresentParameters(const ViewerSettings& settings, HWND window) {
   D3DPRESENT_PARAMETERS parameters{};
   parameters.BackBufferWidth = settings.width;
   parameters.BackBufferHeight = settings.height;
@@ -54,6 +40,25 @@ HRESULT InitD3D(DeviceObjects& objects, const ViewerSettings& settings, HWND win
   parameters.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
   parameters.FullScreen_RefreshRateInHz = settings.frequency;
   parameters.PresentationInterval = D3DPRESENT_INTERVAL_ONE;
+  return parameters;
+}
+
+HRESULT InitD3D(DeviceObjects& objects, const ViewerSettings& settings, HWND window,
+                const std::function<void()>& prepareWindow) {
+  objects.device.Reset();
+  objects.vertexBuffer.Reset();
+  objects.direct3d.Reset();
+
+  if (prepareWindow) prepareWindow();
+
+  objects.direct3d = Com<IDirect3D9>::Adopt(Direct3DCreate9(D3D_SDK_VERSION));
+  if (!objects.direct3d) return E_FAIL;
+
+  D3DDISPLAYMODE mode{};
+  HRESULT hr = objects.direct3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode);
+  if (FAILED(hr)) return hr;
+
+  D3DPRESENT_PARAMETERS parameters = PresentParameters(settings, window);
 
   hr = objects.direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
                                       D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, objects.device.put());

@@ -41,6 +41,10 @@ inline constexpr UINT kScreenQuadBytes = kScreenVertexCount * sizeof(ScreenVerte
 // False: the next frame of the alternation shows TextureA. Only DrawScene reads and flips it.
 extern bool ShowB;
 
+// The presentation InitD3D asks for: the settings' mode, exclusive, one 32-bit back buffer with
+// depth and stencil, one present per refresh.
+D3DPRESENT_PARAMETERS PresentParameters(const ViewerSettings& settings, HWND window);
+
 // Releases what is held, runs prepareWindow (which gives the window its full-screen shape), then
 // takes the display in the settings' mode and creates the device and both textures. E_FAIL when
 // no Direct3D object can be made; otherwise the first failure of GetAdapterDisplayMode or

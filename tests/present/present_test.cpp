@@ -52,6 +52,27 @@ TEST_F(Present, InitD3DTakesTheDisplayInTheConfiguredMode) {
   EXPECT_TRUE(objects_.device);
 }
 
+TEST_F(Present, PresentParametersAreTheDesignedRecord) {
+  settings_.width = 1280;
+  settings_.height = 1024;
+  settings_.frequency = 75;
+  const D3DPRESENT_PARAMETERS p = PresentParameters(settings_, kWindow);
+  EXPECT_EQ(p.BackBufferWidth, 1280u);
+  EXPECT_EQ(p.BackBufferHeight, 1024u);
+  EXPECT_EQ(p.BackBufferFormat, D3DFMT_A8R8G8B8);
+  EXPECT_EQ(p.BackBufferCount, 1u);
+  EXPECT_EQ(p.MultiSampleType, D3DMULTISAMPLE_NONE);
+  EXPECT_EQ(p.MultiSampleQuality, 0u);
+  EXPECT_EQ(p.SwapEffect, D3DSWAPEFFECT_DISCARD);
+  EXPECT_EQ(p.hDeviceWindow, kWindow);
+  EXPECT_EQ(p.Windowed, FALSE);
+  EXPECT_EQ(p.EnableAutoDepthStencil, -1) << "true written as all bits set";
+  EXPECT_EQ(p.AutoDepthStencilFormat, D3DFMT_D24S8);
+  EXPECT_EQ(p.Flags, DWORD{D3DPRESENTFLAG_LOCKABLE_BACKBUFFER});
+  EXPECT_EQ(p.FullScreen_RefreshRateInHz, 75u);
+  EXPECT_EQ(p.PresentationInterval, DWORD{D3DPRESENT_INTERVAL_ONE});
+}
+
 TEST_F(Present, ModeTheDisplayLacksFailsBeforeAnyTexture) {
   settings_.frequency = 75;
   bool prepared = false;
