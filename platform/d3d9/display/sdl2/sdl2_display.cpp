@@ -9,6 +9,7 @@
 #include "platform/d3d9/display/frame_accounting.h"
 #include "platform/d3d9/display/sdl2/frame_pacer.h"
 #include "platform/d3d9/display/sdl2/sdl2_presenter.h"
+#include "platform/d3d9/display/sdl2/x11_desktop_mode.h"
 
 namespace d3d9 {
 namespace {
@@ -98,6 +99,7 @@ class Sdl2Display final : public Display {
     window_ = window;
     windowId_ = SDL_GetWindowID(window);
     previous_ = previous;
+    desktop_ = X11DesktopMode::Join(window);
     presenter_ = std::move(presenter);
     presenterText_ = presenter_->Description();
     const auto period = std::chrono::nanoseconds(std::chrono::seconds(1)) / rate;
@@ -130,6 +132,8 @@ class Sdl2Display final : public Display {
       presenter_->Abandon();
       presenter_.reset();
     }
+    // After SDL's own way back, which knows only the mode this process found at its start.
+    desktop_.reset();
     pacer_.reset();
     HoldSdlMinimising(false);
   }
@@ -160,18 +164,21 @@ class Sdl2Display final : public Display {
       return true;
     }
     SDL_PumpEvents();  // runs Watch on whatever the window system reported since
-    if (lost_) return true;
-    const Uint32 flags = SDL_GetWindowFlags(window);
-    const bool away = (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0 ||
-                      (flags & SDL_WINDOW_FULLSCREEN) == 0;
-    const bool focused = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
-    // Until the window manager has first given the full-screen window the focus, a missing focus
-    // or a not yet mapped window is the switch still under way, not a loss.
-    if (!focusSeen_) {
-      focusSeen_ = focused && !away;
-      return false;
+    if (!lost_) {
+      const Uint32 flags = SDL_GetWindowFlags(window);
+      const bool away = (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0 ||
+                        (flags & SDL_WINDOW_FULLSCREEN) == 0;
+      const bool focused = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+      // Until the window manager has first given the full-screen window the focus, a missing focus
+      // or a not yet mapped window is the switch still under way, not a loss.
+      if (!focusSeen_) {
+        focusSeen_ = focused && !away;
+        return false;
+      }
+      lost_ = away || !focused;
     }
-    lost_ = away || !focused;
+    // The desktop's mode comes back with the loss; SDL would give it back only by iconifying.
+    if (lost_) Restore(window, previous_);
     return lost_;
   }
 
@@ -259,6 +266,7 @@ class Sdl2Display final : public Display {
   Previous previous_;
   std::unique_ptr<Sdl2Presenter> presenter_;
   std::optional<FramePacer> pacer_;
+  std::unique_ptr<X11DesktopMode> desktop_;
   std::optional<FrameAccounting> accounting_;  // outlives the session, for the totals at exit
   std::string presenterText_;
   bool focusSeen_ = false;
