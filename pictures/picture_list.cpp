@@ -172,7 +172,10 @@ void OpenFile(const std::string& path, Opened& opened) {
   std::vector<std::uint8_t> bytes;
   std::string problem;
   if (!ReadBounded(path, bound, bytes, &problem)) {
-    opened.notes.push_back(name + ": cannot be read (" + PrintableName(problem) + "); expected " +
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    const std::string known = error ? "" : Bytes(static_cast<std::size_t>(size)) + ", ";
+    opened.notes.push_back(name + ": " + known + "cannot be read (" + PrintableName(problem) + "); expected " +
                            std::string(KindDescription(byName)) + "; skipped");
     return;
   }

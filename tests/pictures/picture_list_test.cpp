@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 
 #include "tests/pictures/reference_picture.h"
@@ -244,6 +246,16 @@ TEST(OpenPictureFiles, AMissingFileIsNamedWithTheReason) {
   ASSERT_EQ(list.notes.size(), 1u);
   EXPECT_EQ(list.notes[0].rfind(folder / "gone.img" + ": cannot be read (", 0), 0u) << list.notes[0];
   EXPECT_NE(list.notes[0].find("expected a 13824-byte two-screen .img; skipped"), std::string::npos) << list.notes[0];
+}
+
+TEST(OpenPictureFiles, AnUnreadableFileIsNamedWithItsSize) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
+  qmtest::TempFolder folder;
+  Write(folder / "locked.img", SampleBytes("pair.img"));
+  std::filesystem::permissions(folder / "locked.img", std::filesystem::perms::none);
+  const PictureList list = OpenPictureFiles({folder / "locked.img"}, false);
+  ASSERT_EQ(list.notes.size(), 1u);
+  EXPECT_EQ(list.notes[0].rfind(folder / "locked.img" + ": 13824 bytes, cannot be read (", 0), 0u) << list.notes[0];
 }
 
 TEST(OpenPictureFiles, AContainerWithoutAPictureIsNamed) {
