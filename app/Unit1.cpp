@@ -177,8 +177,29 @@ void Tform1::ShowPicture(std::size_t index) {
   UpdateCaption();
 }
 
+namespace {
+
+// The picture's name without the folders of its files, which a caption has no room for:
+// "art/disk.trd:PIC.C + art/b.scr" reads "disk.trd:PIC.C + b.scr"; a container's own entry
+// names (after the colon) keep their folders.
+std::string CaptionName(const std::string& name) {
+  std::string shown;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t plus = name.find(" + ", start);
+    const std::string part = name.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+    const std::size_t folder = part.rfind('/', part.find(':'));
+    shown += folder == std::string::npos ? part : part.substr(folder + 1);
+    if (plus == std::string::npos) return shown;
+    shown += " + ";
+    start = plus + 3;
+  }
+}
+
+}  // namespace
+
 std::string Tform1::PictureCaption() const {
   if (Pictures.pictures.empty()) return "";
-  return "  " + Pictures.pictures[PictureIndex].name + " " + std::to_string(PictureIndex + 1) + "/" +
+  return "  " + CaptionName(Pictures.pictures[PictureIndex].name) + " " + std::to_string(PictureIndex + 1) + "/" +
          std::to_string(Pictures.pictures.size());
 }
