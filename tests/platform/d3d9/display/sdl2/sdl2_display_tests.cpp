@@ -511,8 +511,10 @@ TEST_P(Sdl2DisplayLoss, BackInFrontTheDisplayCanBeTakenAgain) {
   SDL_RestoreWindow(window_);
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
-  ASSERT_TRUE(WaitFor([&] { return display_->CanRestore(); }, 10s)) << "the window never came back";
-  ASSERT_TRUE(display_->Restore());
+  // As a device does it: asked, then restored; a focus change handed out in between sends it
+  // round again.
+  ASSERT_TRUE(WaitFor([&] { return display_->CanRestore() && display_->Restore(); }, 10s))
+      << "the window never came back";
   ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
   EXPECT_TRUE(PresentUntilFocused(frame));
   EXPECT_FALSE(display_->IsLost());
