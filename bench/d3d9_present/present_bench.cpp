@@ -3,8 +3,8 @@
 //   ../tests/support/with-xvfb --size 3840x2160 bench/d3d9_present/qm_bench_present
 //
 // Present/<way>/<kept>: two frames in turn, as the viewer shows them, each taken into the
-// presenter and put on screen, with no pacing. <way> is the window surface or SDL's OpenGL
-// renderer; <kept> 1 gives the frames their ids, so that a frame that comes again is shown from
+// presenter and put on screen, with no pacing. <way> is the window surface, pixmaps on the X
+// server or SDL's OpenGL renderer; <kept> 1 gives the frames their ids, so that a frame that comes again is shown from
 // its kept copy, 0 takes every frame anew (the display as it was before it kept frames).
 // cpu_ms is the process's CPU time per frame, all threads included (a software OpenGL driver
 // spreads its work over several), which is what the machine pays.
@@ -117,6 +117,9 @@ void Present(benchmark::State& state, d3d9::PresenterKind kind) {
 void BM_Present_WindowSurface(benchmark::State& state) {
   Present(state, d3d9::PresenterKind::kWindowSurface);
 }
+void BM_Present_X11Pixmaps(benchmark::State& state) {
+  Present(state, d3d9::PresenterKind::kX11Pixmaps);
+}
 void BM_Present_OpenGl(benchmark::State& state) { Present(state, d3d9::PresenterKind::kRenderer); }
 
 void BM_Paced(benchmark::State& state) {
@@ -158,6 +161,7 @@ void BM_Paced(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Present_WindowSurface)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Present_X11Pixmaps)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Present_OpenGl)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paced)->Arg(60)->Arg(75)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

@@ -184,17 +184,18 @@ TEST_F(Sdl2DisplayTest, CurrentModeIsTheScreens) {
   EXPECT_EQ(display_->CurrentMode(nullptr), E_POINTER);
 }
 
-// The two ways frames reach the screen, each forced as a user could force it.
-enum class Way { kChosen, kWindowSurface, kOpenGl };
+// The ways frames reach the screen, each forced as a user could force it.
+enum class Way { kChosen, kWindowSurface, kX11Pixmaps, kOpenGl };
 
 class ForcedPresenter {
  public:
   explicit ForcedPresenter(Way way) {
-    if (way == Way::kWindowSurface) setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    if (way == Way::kWindowSurface) setenv("QM_PRESENTER", "window-surface", 1);
+    if (way == Way::kX11Pixmaps) setenv("QM_PRESENTER", "x11-pixmaps", 1);
     if (way == Way::kOpenGl) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
   }
   ~ForcedPresenter() {
-    unsetenv("LIBGL_ALWAYS_SOFTWARE");
+    unsetenv("QM_PRESENTER");
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, nullptr);
   }
   ForcedPresenter(const ForcedPresenter&) = delete;
@@ -249,6 +250,9 @@ INSTANTIATE_TEST_SUITE_P(Frames, Sdl2DisplayScreenshot,
                                          Screenshot{"RowsPaddedByHalfAPixel", false, 2},
                                          Screenshot{"WindowSurface", false, 52, Way::kWindowSurface},
                                          Screenshot{"WindowSurfaceTightRows", false, 0, Way::kWindowSurface},
+                                         Screenshot{"X11Pixmaps", false, 52, Way::kX11Pixmaps},
+                                         Screenshot{"X11PixmapsStartedHidden", true, 52, Way::kX11Pixmaps},
+                                         Screenshot{"X11PixmapsRowsPaddedByHalfAPixel", false, 2, Way::kX11Pixmaps},
                                          Screenshot{"OpenGl", false, 52, Way::kOpenGl},
                                          Screenshot{"OpenGlRowsPaddedByHalfAPixel", false, 2, Way::kOpenGl}),
                          [](const auto& c) { return c.param.name; });
@@ -306,6 +310,8 @@ INSTANTIATE_TEST_SUITE_P(
     Presenters, Sdl2DisplayKeptFrames,
     testing::Values(KeptFrames{"WindowSurfaceWithIds", Way::kWindowSurface, true},
                     KeptFrames{"WindowSurfaceWithoutIds", Way::kWindowSurface, false},
+                    KeptFrames{"X11PixmapsWithIds", Way::kX11Pixmaps, true},
+                    KeptFrames{"X11PixmapsWithoutIds", Way::kX11Pixmaps, false},
                     KeptFrames{"OpenGlWithIds", Way::kOpenGl, true},
                     KeptFrames{"OpenGlWithoutIds", Way::kOpenGl, false}),
     [](const auto& c) { return c.param.name; });
@@ -314,7 +320,7 @@ TEST_F(Sdl2DisplayTest, SaysHowItPresentsAndWhy) {
   {
     const ForcedPresenter forced(Way::kWindowSurface);
     ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
-    EXPECT_EQ(display_->Presenter(), "window surface: LIBGL_ALWAYS_SOFTWARE makes OpenGL a software one");
+    EXPECT_EQ(display_->Presenter(), "window surface: QM_PRESENTER asks for it");
     display_->LeaveFullscreen();
   }
   const ForcedPresenter forced(Way::kOpenGl);
