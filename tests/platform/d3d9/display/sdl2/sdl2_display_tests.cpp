@@ -534,6 +534,17 @@ TEST_F(Sdl2DisplayTest, AWindowDestroyedFirstIsALostDevice) {
   display_.reset();
 }
 
+// A mode set blanks a real monitor for a moment; the mode the screen shows already needs none.
+TEST_F(Sdl2DisplayTest, TheCurrentModeIsTakenWithoutAModeSet) {
+  const unsigned long before = x_->OutputModeSetAt();
+  ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
+  const TestFrame frame(ScreenWidth(), ScreenHeight(), 24);
+  ASSERT_TRUE(PresentUntilFocused(frame));
+  EXPECT_EQ(x_->OutputModeSetAt(), before);
+  display_.reset();
+  EXPECT_EQ(x_->OutputModeSetAt(), before);
+}
+
 struct WayOut {
   std::string name;
   bool loses;  // the display is lost, and must give the mode back without being told
