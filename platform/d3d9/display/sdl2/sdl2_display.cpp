@@ -147,6 +147,22 @@ class Sdl2Display final : public Display {
     return S_OK;
   }
 
+  bool CanRestore() override {
+    if (!lost_) return false;
+    SDL_Window* window = Window();
+    if (window == nullptr) return false;
+    SDL_PumpEvents();
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    return (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0 &&
+           (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+  }
+
+  bool Restore() override {
+    if (!CanRestore()) return false;
+    lost_ = false;
+    return true;
+  }
+
   FrameCounts Counts() override { return accounting_ ? accounting_->Counts() : FrameCounts{}; }
 
   std::string Presenter() override {

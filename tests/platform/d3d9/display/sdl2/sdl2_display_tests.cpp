@@ -501,6 +501,37 @@ TEST_P(Sdl2DisplayLoss, LossWhileNothingIsPresentedIsStillALoss) {
   EXPECT_TRUE(display_->IsLost());
 }
 
+// What a program that recovers from a loss does: waits until the window is back in front, ends
+// the loss and takes the display again.
+TEST_P(Sdl2DisplayLoss, RestoredOnceTheWindowIsBackInFront) {
+  ASSERT_NO_FATAL_FAILURE(StartHidden());
+  ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
+  const TestFrame before(ScreenWidth(), ScreenHeight(), 25);
+  ASSERT_TRUE(PresentUntilFocused(before));
+  EXPECT_FALSE(display_->CanRestore()) << "nothing lost yet";
+
+  ASSERT_TRUE(GetParam().act(window_, *x_));
+  ASSERT_TRUE(WaitFor([&] { return display_->PresentFrame(before.View()) == D3DERR_DEVICELOST; }, 10s));
+  EXPECT_FALSE(display_->Restore()) << "restored while the window was away";
+
+  SDL_RestoreWindow(window_);
+  SDL_ShowWindow(window_);
+  SDL_RaiseWindow(window_);
+  ASSERT_TRUE(WaitFor([&] { return display_->CanRestore(); }, 10s)) << "never back in front";
+  ASSERT_TRUE(display_->Restore());
+  EXPECT_FALSE(display_->IsLost());
+  ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
+
+  const TestFrame after(ScreenWidth(), ScreenHeight(), 26);
+  const std::vector<std::uint32_t> expected = after.Rgb();
+  std::vector<std::uint32_t> shot;
+  HRESULT hr = S_OK;
+  EXPECT_TRUE(WaitFor([&] {
+    hr = display_->PresentFrame(after.View());
+    return hr == S_OK && (shot = x_->Capture()) == expected;
+  }, 10s)) << std::hex << hr << " " << Difference(shot, expected, x_->Width());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Ways, Sdl2DisplayLoss,
     testing::Values(Loss{"Iconified",
