@@ -158,8 +158,39 @@ void BM_Paced(benchmark::State& state) {
   state.SetLabel(display->Presenter());
 }
 
+// EnterFullscreen/<sized>: taking a hidden window full-screen in the mode the screen shows, with
+// the window already of the mode's size (1, as the viewer prepares it) or smaller (0); under a
+// window manager (with-xvfb --wm), whose sizing SDL waits for.
+void BM_EnterFullscreen(benchmark::State& state) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    state.SkipWithError("no X server");
+    return;
+  }
+  SDL_DisplayMode mode;
+  SDL_GetCurrentDisplayMode(0, &mode);
+  const bool sized = state.range(0) != 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SDL_Window* window = SDL_CreateWindow("qm_bench_present", 0, 0, sized ? mode.w : mode.w / 2,
+                                          sized ? mode.h : mode.h / 2,
+                                          SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    auto display = d3d9::CreateSdl2Display();
+    state.ResumeTiming();
+    if (display->EnterFullscreen(reinterpret_cast<HWND>(window),
+                                 {static_cast<UINT>(mode.w), static_cast<UINT>(mode.h), 0}) != S_OK) {
+      state.SkipWithError("cannot take the screen");
+    }
+    state.PauseTiming();
+    display.reset();
+    SDL_DestroyWindow(window);
+    state.ResumeTiming();
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 }  // namespace
 
+BENCHMARK(BM_EnterFullscreen)->Arg(1)->Arg(0)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Present_WindowSurface)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Present_X11Pixmaps)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Present_OpenGl)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -10,6 +11,7 @@
 #include "platform/d3d9/display/sdl2/frame_pacer.h"
 #include "platform/d3d9/display/sdl2/sdl2_presenter.h"
 #include "platform/d3d9/display/sdl2/x11_desktop_mode.h"
+#include "platform/d3d9/display/sdl2/x11_window_manager.h"
 
 namespace d3d9 {
 namespace {
@@ -89,6 +91,21 @@ class Sdl2Display final : public Display {
     if (!presenter) return D3DERR_NOTAVAILABLE;
     SDL_DisplayMode target = *found;
     if (target.refresh_rate == 0) target.refresh_rate = static_cast<int>(rate);
+    // SDL waits up to 100 ms after a full-screen request for the window manager to move and size
+    // the window, and a hidden window that already has the mode's size gives it nothing to do:
+    // the whole wait passes. Made smaller first, it is sized by the manager at once. Not without
+    // a manager, where the window's own size is what covers the screen.
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    if ((SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN) != 0 &&
+        static_cast<UINT>(width) == mode.width && static_cast<UINT>(height) == mode.height &&
+        X11WindowManagerRuns(window)) {
+      previous.shrunk = true;
+      previous.width = width;
+      previous.height = height;
+      SDL_SetWindowSize(window, std::max(width / 2, 1), std::max(height / 2, 1));
+    }
     if (SDL_SetWindowDisplayMode(window, &target) != 0 ||
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) != 0) {
       presenter.reset();
@@ -198,6 +215,9 @@ class Sdl2Display final : public Display {
     Uint32 flags = 0;
     bool hadMode = false;
     SDL_DisplayMode mode{};
+    bool shrunk = false;  // the window's size before it was made smaller for the switch
+    int width = 0;
+    int height = 0;
   };
 
   // Called by SDL as each event enters its queue, whoever pumps it.
@@ -227,6 +247,7 @@ class Sdl2Display final : public Display {
   static void Restore(SDL_Window* window, const Previous& previous) {
     SDL_SetWindowFullscreen(window, previous.flags);
     if (previous.hadMode) SDL_SetWindowDisplayMode(window, &previous.mode);
+    if (previous.shrunk) SDL_SetWindowSize(window, previous.width, previous.height);
   }
 
   // The window while it still exists: looked up by id, so a window destroyed behind the

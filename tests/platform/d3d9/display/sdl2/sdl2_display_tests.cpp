@@ -146,6 +146,14 @@ class Sdl2DisplayTest : public testing::Test {
     ASSERT_NE(window_, nullptr) << SDL_GetError();
   }
 
+  // Hidden, borderless and already covering the screen, as the viewer prepares its window.
+  void StartHiddenCoveringTheScreen() {
+    SDL_DestroyWindow(window_);
+    window_ = SDL_CreateWindow("sdl2 display test", 0, 0, x_->Width(), x_->Height(),
+                               SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    ASSERT_NE(window_, nullptr) << SDL_GetError();
+  }
+
   HWND Hwnd() const { return reinterpret_cast<HWND>(window_); }
   UINT ScreenWidth() const { return static_cast<UINT>(x_->Width()); }
   UINT ScreenHeight() const { return static_cast<UINT>(x_->Height()); }
@@ -207,6 +215,7 @@ struct Screenshot {
   bool startHidden;
   std::size_t padding;  // bytes past each row of the frame
   Way way = Way::kChosen;
+  bool coveringTheScreen = false;  // hidden, of the screen's size already
 };
 void PrintTo(const Screenshot& c, std::ostream* out) { *out << c.name; }
 
@@ -214,7 +223,9 @@ class Sdl2DisplayScreenshot : public Sdl2DisplayTest,
                               public testing::WithParamInterface<Screenshot> {};
 
 TEST_P(Sdl2DisplayScreenshot, PresentedFramesReachTheScreenUnchanged) {
-  if (GetParam().startHidden) {
+  if (GetParam().coveringTheScreen) {
+    ASSERT_NO_FATAL_FAILURE(StartHiddenCoveringTheScreen());
+  } else if (GetParam().startHidden) {
     ASSERT_NO_FATAL_FAILURE(StartHidden());
   }
   const ForcedPresenter forced(GetParam().way);
@@ -246,6 +257,7 @@ TEST_P(Sdl2DisplayScreenshot, PresentedFramesReachTheScreenUnchanged) {
 INSTANTIATE_TEST_SUITE_P(Frames, Sdl2DisplayScreenshot,
                          testing::Values(Screenshot{"PaddedRows", false, 52},
                                          Screenshot{"PaddedRowsStartedHidden", true, 52},
+                                         Screenshot{"StartedHiddenCoveringTheScreen", true, 52, Way::kChosen, true},
                                          Screenshot{"TightRows", false, 0},
                                          Screenshot{"RowsPaddedByHalfAPixel", false, 2},
                                          Screenshot{"WindowSurface", false, 52, Way::kWindowSurface},
@@ -340,6 +352,21 @@ TEST_F(Sdl2DisplayTest, FramesOfAnotherShapeAreRefused) {
     EXPECT_EQ(display_->PresentFrame(view), D3DERR_INVALIDCALL);
   }
   EXPECT_EQ(display_->PresentFrame(right.View()), S_OK);
+}
+
+TEST_F(Sdl2DisplayTest, AWindowThatCoveredTheScreenCoversItAgainAfterwards) {
+  ASSERT_NO_FATAL_FAILURE(StartHiddenCoveringTheScreen());
+  ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
+  const TestFrame frame(ScreenWidth(), ScreenHeight(), 27);
+  ASSERT_TRUE(PresentUntilFocused(frame));
+  display_->LeaveFullscreen();
+  EXPECT_TRUE(WaitFor([&] {
+    int width = 0;
+    int height = 0;
+    SDL_PumpEvents();
+    SDL_GetWindowSize(window_, &width, &height);
+    return width == x_->Width() && height == x_->Height();
+  }, 10s));
 }
 
 struct AbsentMode {
