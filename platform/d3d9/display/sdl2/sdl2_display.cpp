@@ -119,7 +119,7 @@ class Sdl2Display final : public Display {
     desktop_ = X11DesktopMode::Join(window);
     presenter_ = std::move(presenter);
     presenterText_ = presenter_->Description();
-    const auto period = std::chrono::nanoseconds(std::chrono::seconds(1)) / rate;
+    const auto period = RefreshPeriod(rate);
     pacer_.emplace(SteadyPacingClock(), period, presenter_->SwapIntervalSet());
     accounting_.emplace(period);
     focusSeen_ = false;
@@ -136,14 +136,47 @@ class Sdl2Display final : public Display {
     return S_OK;
   }
 
+  HRESULT EnterWindowed(HWND hwnd) override {
+    auto* window = reinterpret_cast<SDL_Window*>(hwnd);
+    if (window == nullptr || !videoReady_ || SDL_GetWindowID(window) == 0) return D3DERR_INVALIDCALL;
+    LeaveFullscreen();
+    window_ = window;
+    windowId_ = SDL_GetWindowID(window);
+    windowed_ = true;
+    lost_ = false;
+    SDL_DisplayMode desktop;
+    const int index = SDL_GetWindowDisplayIndex(window);
+    rate_ = index >= 0 && SDL_GetCurrentDisplayMode(index, &desktop) == 0 && desktop.refresh_rate > 0
+                ? static_cast<UINT>(desktop.refresh_rate)
+                : kFallbackRate;
+    accounting_.emplace(RefreshPeriod(rate_));
+    SDL_ShowWindow(window);
+    return S_OK;
+  }
+
+  HRESULT ClientSize(HWND hwnd, UINT* width, UINT* height) override {
+    auto* window = reinterpret_cast<SDL_Window*>(hwnd);
+    if (width == nullptr || height == nullptr) return E_POINTER;
+    if (window == nullptr || SDL_GetWindowID(window) == 0) return D3DERR_INVALIDCALL;
+    int w = 0;
+    int h = 0;
+    SDL_PumpEvents();
+    SDL_GetWindowSize(window, &w, &h);
+    *width = static_cast<UINT>(std::max(w, 0));
+    *height = static_cast<UINT>(std::max(h, 0));
+    return S_OK;
+  }
+
   void LeaveFullscreen() override {
     SDL_Window* window = Window();
+    const bool wasWindowed = windowed_;
+    windowed_ = false;
     // Forgotten first, so the window events of the way back are not taken for a loss.
     window_ = nullptr;
     windowId_ = 0;
     if (window != nullptr) {
       presenter_.reset();
-      Restore(window, previous_);
+      if (!wasWindowed) Restore(window, previous_);
     } else if (presenter_) {
       presenter_->Abandon();
       presenter_.reset();
@@ -155,6 +188,7 @@ class Sdl2Display final : public Display {
 
   HRESULT PresentFrame(const FrameView& frame) override {
     if (IsLost()) return D3DERR_DEVICELOST;
+    if (windowed_ && !PresenterFor(frame)) return D3DERR_INVALIDCALL;
     if (!presenter_) return D3DERR_INVALIDCALL;
     if (!presenter_->Upload(frame)) return D3DERR_INVALIDCALL;
     pacer_->BeforeShow();
@@ -188,6 +222,11 @@ class Sdl2Display final : public Display {
 
   bool IsLost() override {
     if (lost_) return true;
+    if (windowed_) {
+      // Only a window that is gone loses a windowed display.
+      lost_ = Window() == nullptr;
+      return lost_;
+    }
     if (!presenter_) return false;
     SDL_Window* window = Window();
     if (window == nullptr) {
@@ -220,6 +259,21 @@ class Sdl2Display final : public Display {
     int height = 0;
   };
 
+  // A windowed session's presenter has the size of the frames, which follow the window's: made
+  // anew when they change.
+  bool PresenterFor(const FrameView& frame) {
+    if (presenter_ && frame.width == presentedWidth_ && frame.height == presentedHeight_) return true;
+    presenter_.reset();
+    if (frame.width == 0 || frame.height == 0) return false;
+    presenter_ = Sdl2Presenter::Create(window_, frame.width, frame.height);
+    if (!presenter_) return false;
+    presentedWidth_ = frame.width;
+    presentedHeight_ = frame.height;
+    presenterText_ = presenter_->Description();
+    pacer_.emplace(SteadyPacingClock(), RefreshPeriod(rate_), presenter_->SwapIntervalSet());
+    return true;
+  }
+
   // Called by SDL as each event enters its queue, whoever pumps it.
   static int SDLCALL Watch(void* self, SDL_Event* event) {
     static_cast<Sdl2Display*>(self)->OnEvent(*event);
@@ -227,7 +281,8 @@ class Sdl2Display final : public Display {
   }
 
   void OnEvent(const SDL_Event& event) {
-    if (event.type != SDL_WINDOWEVENT || windowId_ == 0 || event.window.windowID != windowId_) {
+    if (event.type != SDL_WINDOWEVENT || windowId_ == 0 || event.window.windowID != windowId_ ||
+        windowed_) {
       return;
     }
     switch (event.window.event) {
@@ -264,6 +319,10 @@ class Sdl2Display final : public Display {
   Previous previous_;
   std::unique_ptr<Sdl2Presenter> presenter_;
   std::optional<FramePacer> pacer_;
+  bool windowed_ = false;
+  UINT rate_ = kFallbackRate;  // of a windowed session: the desktop's
+  UINT presentedWidth_ = 0;
+  UINT presentedHeight_ = 0;
   std::unique_ptr<X11DesktopMode> desktop_;
   std::optional<FrameAccounting> accounting_;  // outlives the session, for the totals at exit
   std::string presenterText_;

@@ -369,6 +369,90 @@ TEST_F(Sdl2DisplayTest, AWindowThatCoveredTheScreenCoversItAgainAfterwards) {
   }, 10s));
 }
 
+class Sdl2DisplayWindowed : public Sdl2DisplayTest {
+ protected:
+  // The part of the screen the window's client area covers.
+  std::vector<std::uint32_t> CaptureClientArea(UINT width, UINT height) {
+    int left = 0;
+    int top = 0;
+    SDL_PumpEvents();  // where the window manager put the window
+    SDL_GetWindowPosition(window_, &left, &top);
+    const std::vector<std::uint32_t> screen = x_->Capture();
+    std::vector<std::uint32_t> area;
+    if (left < 0 || top < 0 || left + static_cast<int>(width) > x_->Width() ||
+        top + static_cast<int>(height) > x_->Height() || screen.empty()) {
+      return area;
+    }
+    for (UINT y = 0; y < height; ++y) {
+      const auto row = screen.begin() + (top + static_cast<int>(y)) * x_->Width() + left;
+      area.insert(area.end(), row, row + width);
+    }
+    return area;
+  }
+
+  ::testing::AssertionResult ShownInTheWindow(const TestFrame& frame, UINT width, UINT height) {
+    const std::vector<std::uint32_t> expected = frame.Rgb();
+    std::vector<std::uint32_t> area;
+    HRESULT hr = S_OK;
+    const bool shown = WaitFor([&] {
+      hr = display_->PresentFrame(frame.View());
+      return hr == S_OK && (area = CaptureClientArea(width, height)) == expected;
+    }, 10s);
+    if (shown) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "present " << std::hex << hr << ": "
+                                         << Difference(area, expected, static_cast<int>(width));
+  }
+};
+
+TEST_F(Sdl2DisplayWindowed, FramesReachTheWindowAndFollowItsSize) {
+  const unsigned long modeSetAt = x_->OutputModeSetAt();
+  ASSERT_EQ(display_->EnterWindowed(Hwnd()), S_OK);
+  UINT width = 0;
+  UINT height = 0;
+  ASSERT_EQ(display_->ClientSize(Hwnd(), &width, &height), S_OK);
+  EXPECT_EQ(width, static_cast<UINT>(kWindowWidth));
+  EXPECT_EQ(height, static_cast<UINT>(kWindowHeight));
+  EXPECT_TRUE(ShownInTheWindow(TestFrame(width, height, 28), width, height));
+
+  SDL_SetWindowSize(window_, 500, 360);
+  ASSERT_TRUE(WaitFor([&] {
+    return display_->ClientSize(Hwnd(), &width, &height) == S_OK && width == 500 && height == 360;
+  }, 10s)) << "the client area stayed " << width << "x" << height;
+  EXPECT_TRUE(ShownInTheWindow(TestFrame(width, height, 29), width, height));
+  EXPECT_FALSE(WindowFlag(SDL_WINDOW_FULLSCREEN));
+  EXPECT_EQ(x_->OutputModeSetAt(), modeSetAt) << "a windowed display switched the mode";
+}
+
+TEST_F(Sdl2DisplayWindowed, MinimisingDoesNotLoseIt) {
+  ASSERT_EQ(display_->EnterWindowed(Hwnd()), S_OK);
+  const TestFrame frame(kWindowWidth, kWindowHeight, 30);
+  ASSERT_TRUE(ShownInTheWindow(frame, kWindowWidth, kWindowHeight));
+  x_->Iconify(window_);
+  ASSERT_TRUE(WaitFor([&] { return WindowFlag(SDL_WINDOW_MINIMIZED); }, 10s));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(display_->PresentFrame(frame.View()), S_OK);
+  EXPECT_FALSE(display_->IsLost());
+  SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  EXPECT_EQ(display_->PresentFrame(frame.View()), D3DERR_DEVICELOST) << "its window is gone";
+}
+
+TEST_F(Sdl2DisplayWindowed, FullScreenAndBack) {
+  ASSERT_EQ(display_->EnterWindowed(Hwnd()), S_OK);
+  ASSERT_TRUE(ShownInTheWindow(TestFrame(kWindowWidth, kWindowHeight, 31), kWindowWidth, kWindowHeight));
+  ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
+  const TestFrame whole(ScreenWidth(), ScreenHeight(), 32);
+  ASSERT_TRUE(PresentUntilFocused(whole));
+  ASSERT_EQ(display_->EnterWindowed(Hwnd()), S_OK);
+  EXPECT_FALSE(WindowFlag(SDL_WINDOW_FULLSCREEN));
+  EXPECT_TRUE(WaitFor([&] {
+    int w = 0;
+    SDL_PumpEvents();
+    SDL_GetWindowSize(window_, &w, nullptr);
+    return w == kWindowWidth;
+  }, 10s));
+  EXPECT_TRUE(ShownInTheWindow(TestFrame(kWindowWidth, kWindowHeight, 33), kWindowWidth, kWindowHeight));
+}
+
 struct AbsentMode {
   std::string name;
   int widthLess;  // from the screen's size
