@@ -39,6 +39,10 @@ class CountingDisplay : public d3d9::Display {
     return inner_->EnterFullscreen(window, mode);
   }
   void LeaveFullscreen() override { inner_->LeaveFullscreen(); }
+  HRESULT EnterWindowed(HWND window) override { return inner_->EnterWindowed(window); }
+  HRESULT ClientSize(HWND window, UINT* width, UINT* height) override {
+    return inner_->ClientSize(window, width, height);
+  }
   HRESULT PresentFrame(const d3d9::FrameView& frame) override {
     const HRESULT hr = inner_->PresentFrame(frame);
     if (SUCCEEDED(hr)) gathered_->Add(inner_->Counts());
