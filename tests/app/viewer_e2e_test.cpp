@@ -386,6 +386,52 @@ TEST_F(ViewerOnX, KeysShowTheMixEachPictureAloneTheFilterAndTheLineMixing) {
   ExpectEscEnds(viewer);
 }
 
+TEST_F(ViewerOnX, WindowShowsBothPicturesInAnOrdinaryWindowOfTheSettingsSize) {
+  ViewerSettings windowed = settings_;
+  windowed.width = 640;
+  windowed.height = 480;
+  const ScreenImage screen0 = ReadScreenFile(std::string(QM_BIN_DIR) + "/texture0.$c");
+  const ScreenImage screen1 = ReadScreenFile(std::string(QM_BIN_DIR) + "/texture1.$c");
+  reference::ViewPictures pictures = reference::ExpectedViewPictures(screen0, screen1, windowed);
+  for (auto* picture : {&pictures.a, &pictures.b})
+    for (auto& pixel : picture->pixels) pixel &= 0xFFFFFFu;
+
+  ViewerProcess viewer(QM_BIN_DIR, qmtest::SettingsText(640, 480, 60) + "window=1\n", kBothScreens);
+  ASSERT_TRUE(viewer.Start());
+  const Window window = WaitMainWindow(viewer);
+  ASSERT_NE(window, None);
+  int x = 0, y = 0, width = 0, height = 0;
+  ASSERT_TRUE(WaitFor([&] { return x_.Geometry(window, &x, &y, &width, &height) && width == 640 && height == 480; }, 10s))
+      << "client area " << width << " x " << height;
+  EXPECT_TRUE(x_.HasWindowManager());
+
+  // The client area cut out of the screen as read back.
+  const auto grabClient = [&](std::vector<std::uint32_t>& area) {
+    std::vector<std::uint32_t> screen;
+    if (!x_.Geometry(window, &x, &y, &width, &height) || !x_.Grab(screen)) return false;
+    if (x < 0 || y < 0 || x + 640 > x_.Width() || y + 480 > x_.Height()) return false;
+    area.clear();
+    for (int row = 0; row < 480; ++row) {
+      const auto first = screen.begin() + static_cast<std::ptrdiff_t>(y + row) * x_.Width() + x;
+      area.insert(area.end(), first, first + 640);
+    }
+    return true;
+  };
+  bool seenA = false, seenB = false;
+  std::vector<std::uint32_t> area;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        if (!grabClient(area)) return false;
+        seenA = seenA || area == pictures.a.pixels;
+        seenB = seenB || area == pictures.b.pixels;
+        return seenA && seenB;
+      },
+      20s))
+      << "picture A seen: " << seenA << ", picture B seen: " << seenB << "; stderr: " << viewer.Stderr();
+  ExpectCaption(viewer, "");
+  ExpectEscEnds(viewer);
+}
+
 // The sample MGH pair carries border colours: blue behind screen 0, red behind screen 1.
 TEST_F(ViewerOnX, BorderFillsTheMarginsWithEachScreensBorderColour) {
   const DisplayGeometry geometry = ComputeGeometry(settings_);
