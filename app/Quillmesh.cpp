@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "app/Unit1.h"
-#include "platform/rtl/ErrorLines.h"
 #include "platform/d3d9/display/sdl2/sdl2_display.h"
+#include "platform/rtl/ErrorLines.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace {
 
@@ -33,6 +34,11 @@ int main(int argc, char** argv) {
   if (Arguments.help || Arguments.version) {
     std::fputs((Arguments.help ? HelpText(Program::Viewer) : VersionText(Program::Viewer)).c_str(), stdout);
     return 0;
+  }
+  std::string folder, reason;
+  if (!FindExecutableFolder(&folder, &reason)) {
+    WriteErrorLine(reason);
+    return 1;
   }
   KeepToItself();
   if (!Application->Initialize()) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/failure_lines.h"
 #include "platform/rtl/ErrorLines.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -11,6 +12,7 @@ ColourTables Colours;
 CommandLine Arguments;
 PictureList Pictures;
 std::int32_t FrameCount = 0;
+bool WriteFailureLines = true;
 Tform1* form1 = nullptr;
 
 Tform1::Tform1(TComponent* AOwner) : TForm(AOwner), Folder(ExtractFilePath(ParamStr(0))) {
@@ -108,13 +110,19 @@ void Tform1::ApplicationEvents1Idle(TObject*, bool& Done) {
 }
 
 HRESULT Tform1::InitD3D() {
-  return ::InitD3D(Objects, Settings, Handle(), [this] {
+  const HRESULT hr = ::InitD3D(Objects, Settings, Handle(), [this] {
     SetBorderStyle(bsNone);
     SetWidth(Settings.width);
     SetHeight(Settings.height);
     SetLeft(0);
     SetTop(0);
   });
+  if (WriteFailureLines) {
+    const bool texturesMade = Objects.TextureA && Objects.TextureB;
+    for (const std::string& line : StartUpFailureLines(Settings, Geometry, hr, texturesMade, {}))
+      WriteErrorLine(line);
+  }
+  return hr;
 }
 
 HRESULT Tform1::InitGeometry() { return ::InitGeometry(Objects, Geometry); }

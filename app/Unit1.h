@@ -35,6 +35,10 @@ bool OpenPictureList();
 // Frames since the last rate update.
 extern std::int32_t FrameCount;
 
+// Whether a start-up that leaves the picture black or blank says why on standard error; the
+// render tool, which reports the same in its own words, turns it off.
+extern bool WriteFailureLines;
+
 class Tform1 : public TForm {
  public:
   explicit Tform1(TComponent* AOwner);

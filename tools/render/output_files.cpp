@@ -39,15 +39,17 @@ class PendingFile {
   ~PendingFile() { Discard(); }
 
   // Opens the destination's folder and an unnamed or temporary file in it.
-  bool Open(const std::string& path, std::string* reason) {
+  bool Open(const std::string& path, Temporaries temporaries, std::string* reason) {
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     base_ = slash == std::string::npos ? path : path.substr(slash + 1);
     folderFd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folderFd_ < 0) return Failed(reason);
-    fd_ = ::openat(folderFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd_ >= 0) return true;
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Failed(reason);
+    if (temporaries == Temporaries::UnnamedWherePossible) {
+      fd_ = ::openat(folderFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+      if (fd_ >= 0) return true;
+      if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Failed(reason);
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
       if (!Name(TemporaryName(), reason)) return false;
       // The mode as for any new file of the user: 0666 less the umask.
@@ -149,7 +151,7 @@ class PendingFile {
 
 }  // namespace
 
-bool WriteOutputFiles(const std::vector<OutputFile>& files, std::string* error) {
+bool WriteOutputFiles(const std::vector<OutputFile>& files, std::string* error, Temporaries temporaries) {
   for (const OutputFile& file : files) {
     struct stat status {};
     if ((::stat(file.path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) || file.path.empty() ||
@@ -162,7 +164,7 @@ bool WriteOutputFiles(const std::vector<OutputFile>& files, std::string* error) 
   std::vector<PendingFile> pending(files.size());
   std::string reason;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (!pending[i].Open(files[i].path, &reason) || !pending[i].Write(files[i], &reason)) {
+    if (!pending[i].Open(files[i].path, temporaries, &reason) || !pending[i].Write(files[i], &reason)) {
       *error = CannotWrite(files[i].path, reason);
       return false;
     }
