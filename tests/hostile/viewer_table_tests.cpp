@@ -144,7 +144,8 @@ TEST_P(HostileViewer, StopsOrRendersAndEndsOnEscape) {
   if (!endedOnFirst) secondTry += outcome.exited ? "ended it" : "did not end it either";
   EXPECT_TRUE(endedOnFirst) << "the viewer did not end on Esc" << secondTry << "\n" << outcome.Describe();
   ASSERT_FALSE(outcome.Crashed()) << outcome.Describe();
-  EXPECT_EQ(outcome.status, 0) << outcome.Describe();
+  // A viewer whose start-up failed says so in its status once it ends.
+  EXPECT_EQ(outcome.status, row.renders ? 0 : 1) << outcome.Describe();
   EXPECT_EQ(Snapshot(folder.path()), before) << "the viewer's folder changed";
 }
 
