@@ -97,10 +97,30 @@ int LineSource(Picture picture, int y, std::uint8_t blinkmode) {
   return exchanged ? 1 - own : own;
 }
 
+bool PlanesAreWhole(const ScreenPlanes& screen) {
+  const int h = screen.cellHeight;
+  if (h != 8 && h != 4 && h != 2 && h != 1) return false;
+  return screen.attributes.size() == static_cast<std::size_t>(kColumns * (kScreenHeight / h));
+}
+
+ScreenPlanes PlanesOf(const ScreenImage& image) {
+  ScreenPlanes planes;
+  const auto* bytes = image.bytes.data();
+  std::memcpy(planes.bitmap.data(), bytes + kScreenBitmapOffset, planes.bitmap.size());
+  planes.attributes.assign(bytes + kScreenAttributeOffset, bytes + kScreenImageSize);
+  return planes;
+}
+
 void BuildFramePair(Picture picture, const ScreenImage& screen0, const ScreenImage& screen1,
+                    const ViewerSettings& settings, const ColourTables& tables, const FrameImage& target) {
+  BuildFramePair(picture, PlanesOf(screen0), PlanesOf(screen1), settings, tables, target);
+}
+
+void BuildFramePair(Picture picture, const ScreenPlanes& screen0, const ScreenPlanes& screen1,
                     const ViewerSettings& settings, const ColourTables& tables, const FrameImage& target) {
   const int n = settings.texturemode;
   if (n == 0 || target.base == nullptr) return;
+  if (!PlanesAreWhole(screen0) || !PlanesAreWhole(screen1)) return;
   const int width = kScreenWidth * n;
   const int height = kScreenHeight * n;
   const auto rowBytes = static_cast<std::ptrdiff_t>(width) * 4;
@@ -123,10 +143,12 @@ void BuildFramePair(Picture picture, const ScreenImage& screen0, const ScreenIma
   const Expander expand = ChooseExpander(n);
   const auto copyBytes = static_cast<std::size_t>(rowBytes);
   for (int y = 0; y < kScreenHeight; ++y) {
-    const ScreenImage& source = LineSource(picture, y, settings.blinkmode) == 0 ? screen0 : screen1;
+    const ScreenPlanes& source = LineSource(picture, y, settings.blinkmode) == 0 ? screen0 : screen1;
     std::uint8_t* first = target.base + static_cast<std::ptrdiff_t>(y) * n * target.pitch;
     std::uint32_t* expanded = aligned ? reinterpret_cast<std::uint32_t*>(first) : scratch.data();
-    expand(&source.bytes[BitmapOffset(y, 0)], &source.bytes[AttributeOffset(y, 0)], colours, expanded, n);
+    const std::uint8_t* bitmap = source.bitmap.data() + (BitmapOffset(y, 0) - kScreenBitmapOffset);
+    const std::uint8_t* attributes = source.attributes.data() + kColumns * (y / source.cellHeight);
+    expand(bitmap, attributes, colours, expanded, n);
     if (!aligned) std::memcpy(first, expanded, copyBytes);
     std::uint8_t* out = first;
     for (int j = 1; j < n; ++j) {

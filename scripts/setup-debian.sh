@@ -4,7 +4,8 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  libsdl2-dev libpng-dev
+  libsdl2-dev libpng-dev libzip-dev
+  zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   xvfb xauth x11-utils libx11-dev libxtst-dev openbox
   clang libclang-rt-14-dev

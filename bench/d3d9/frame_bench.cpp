@@ -15,6 +15,8 @@
 #include "platform/d3d9/com.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/display/headless/headless_display.h"
+#include "platform/d3d9/scene_memo.h"
+#include "screen/settings.h"
 
 namespace {
 
@@ -24,14 +26,16 @@ struct Case {
   DWORD filter;              // D3DTEXF_NONE, D3DTEXF_LINEAR or D3DTEXF_ANISOTROPIC
 };
 
-// The picture is the largest whole multiple of 256x192 that fits, centred.
+// The picture where the viewer puts it: 1920x1080 gives 1792x960 at (64, 60).
 struct Rect {
   UINT x0, y0, w, h;
 };
 Rect PictureRect(const Case& c) {
-  const UINT n = std::max(1u, std::min(c.width / 256, c.height / 192));
-  const UINT w = 256 * n, h = 192 * n;
-  return {(c.width - w) / 2, (c.height - h) / 2, w, h};
+  ViewerSettings settings;
+  settings.width = static_cast<std::uint16_t>(c.width);
+  settings.height = static_cast<std::uint16_t>(c.height);
+  const DisplayGeometry g = ComputeGeometry(settings);
+  return {static_cast<UINT>(g.X0), static_cast<UINT>(g.Y0), static_cast<UINT>(g.W), static_cast<UINT>(g.H)};
 }
 
 std::vector<std::uint32_t> SourcePicture(UINT w, UINT h) {
@@ -57,6 +61,8 @@ struct ScreenVertex {
 };
 
 void DeviceFrame(benchmark::State& state, Case c) {
+  // Every frame is the same, which the scene memo would not draw again.
+  d3d9::AllowSceneMemo(false);
   auto display = std::make_shared<d3d9::HeadlessState>();
   display->modes = {{c.width, c.height, 60}};
   display->currentMode = {c.width, c.height, 60};
@@ -132,6 +138,7 @@ void DeviceFrame(benchmark::State& state, Case c) {
   device.Reset();
   d3d.Reset();
   d3d9::SetDisplayFactory(nullptr);
+  d3d9::AllowSceneMemo(true);
 }
 
 void PixmanFrame(benchmark::State& state, Case c) {
@@ -200,13 +207,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (auto [w, h] : {std::pair{800u, 600u}, std::pair{1920u, 1080u}})
+  for (auto [w, h] : {std::pair{800u, 600u}, std::pair{1920u, 1080u}, std::pair{3840u, 2160u}})
     for (auto [tw, th] : {std::pair{256u, 192u}, std::pair{1024u, 768u}})
       for (DWORD filter : {D3DTEXF_NONE, D3DTEXF_LINEAR, D3DTEXF_ANISOTROPIC}) {
         const Case c{w, h, tw, th, filter};
         benchmark::RegisterBenchmark(("device/" + CaseName(c)).c_str(), DeviceFrame, c)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("pixman/" + CaseName(c)).c_str(), PixmanFrame, c)->Unit(benchmark::kMillisecond);
       }
+  // texturemode 16 on the smallest display: the texture is reduced, not enlarged.
+  for (DWORD filter : {D3DTEXF_NONE, D3DTEXF_LINEAR}) {
+    const Case c{800, 600, 4096, 3072, filter};
+    benchmark::RegisterBenchmark(("device/" + CaseName(c)).c_str(), DeviceFrame, c)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("pixman/" + CaseName(c)).c_str(), PixmanFrame, c)->Unit(benchmark::kMillisecond);
+  }
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9_interface.h"
+#include "platform/d3d9/draw_setup.h"
 #include "platform/d3d9/rasterizer.h"
 #include "platform/d3d9/span_ops.h"
 
@@ -16,60 +17,8 @@ namespace d3d9 {
 namespace {
 
 constexpr UINT kMaxBackBufferSize = 16384;
-constexpr DWORD kPositionMask = 0x400E;  // D3DFVF_POSITION_MASK
-constexpr DWORD kFvfNormal = 0x010;
-constexpr DWORD kFvfPointSize = 0x020;
-constexpr DWORD kFvfSpecular = 0x080;
-constexpr auto kColorWriteEnable = static_cast<D3DRENDERSTATETYPE>(168);
-constexpr auto kBlendOp = static_cast<D3DRENDERSTATETYPE>(171);
-constexpr auto kBlendFactor = static_cast<D3DRENDERSTATETYPE>(193);
-
-UINT TexCoordCount(DWORD fvf) { return (fvf >> 8) & 0xF; }
-
-UINT TexCoordSize(DWORD fvf, UINT set) {
-  switch ((fvf >> (16 + 2 * set)) & 3) {
-    case 1: return 12;  // D3DFVF_TEXTUREFORMAT3
-    case 2: return 16;  // D3DFVF_TEXTUREFORMAT4
-    case 3: return 4;   // D3DFVF_TEXTUREFORMAT1
-    default: return 8;  // D3DFVF_TEXTUREFORMAT2
-  }
-}
-
-struct FvfLayout {
-  UINT size = 0;
-  int diffuse = -1;
-  int texcoord[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
-};
-
-FvfLayout Layout(DWORD fvf) {
-  FvfLayout layout;
-  UINT offset = 0;
-  switch (fvf & kPositionMask) {
-    case D3DFVF_XYZ: offset = 12; break;
-    case D3DFVF_XYZRHW: offset = 16; break;
-    case 0x006: offset = 16; break;  // D3DFVF_XYZB1
-    case 0x008: offset = 20; break;
-    case 0x00A: offset = 24; break;
-    case 0x00C: offset = 28; break;
-    case 0x00E: offset = 32; break;
-    case 0x4002: offset = 16; break;  // D3DFVF_XYZW
-    default: return layout;
-  }
-  if (fvf & kFvfNormal) offset += 12;
-  if (fvf & kFvfPointSize) offset += 4;
-  if (fvf & D3DFVF_DIFFUSE) {
-    layout.diffuse = static_cast<int>(offset);
-    offset += 4;
-  }
-  if (fvf & kFvfSpecular) offset += 4;
-  const UINT sets = std::min<UINT>(TexCoordCount(fvf), 8);
-  for (UINT i = 0; i < sets; ++i) {
-    layout.texcoord[i] = static_cast<int>(offset);
-    offset += TexCoordSize(fvf, i);
-  }
-  layout.size = offset;
-  return layout;
-}
+// Larger frames are drawn every time rather than kept, which would take memory of their size.
+constexpr std::uint64_t kMemoMaxPixels = 4096 * 2304;
 
 bool IsBackBufferFormat(D3DFORMAT format) { return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8; }
 
@@ -78,8 +27,6 @@ std::uint32_t Depth24(float z) { return static_cast<std::uint32_t>(std::lround(s
 }  // namespace
 
 IDirect3DDevice9* AsInterface(Device* device) { return device; }
-
-UINT FvfVertexSize(DWORD fvf) { return Layout(fvf).size; }
 
 HRESULT Device::Create(Direct3D9* parent, UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow,
                        DWORD BehaviorFlags, D3DPRESENT_PARAMETERS* pp, IDirect3DDevice9** ppDevice) {
@@ -257,36 +204,103 @@ HRESULT Device::EndScene() {
 }
 
 HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) {
-  if (Count != 0 && pRects == nullptr) return D3DERR_INVALIDCALL;
   if (Flags == 0 || (Flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0) return D3DERR_INVALIDCALL;
   if ((Flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !hasDepth_) return D3DERR_INVALIDCALL;
   if ((Flags & D3DCLEAR_ZBUFFER) && !(Z >= 0.0f && Z <= 1.0f)) return D3DERR_INVALIDCALL;
   if (Lost()) return D3DERR_DEVICELOST;
-
-  const PixelView target = backBuffer_->View();
-  const std::uint32_t depth = Depth24(Z);
   if (Flags & D3DCLEAR_STENCIL) stencil_ = Stencil & 0xFF;
-  if (Count == 0) {
-    if (Flags & D3DCLEAR_TARGET) backBuffer_->Pending().Clear(Color);
-    if (Flags & D3DCLEAR_ZBUFFER) depth_.Clear(depth);
-    return S_OK;
+  // Direct3D 9 clears everything where there is no list, whatever the count, and nothing for a
+  // list of no rectangles.
+  if (pRects != nullptr && Count == 0) return S_OK;
+  ClearCommand clear;
+  clear.flags = Flags & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
+  clear.colour = Color;
+  clear.depth = Depth24(Z);
+  if (clear.flags == 0) return S_OK;
+  try {
+    if (pRects != nullptr) clear.rects.assign(pRects, pRects + Count);
+    Record(std::move(clear));
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
   }
-  for (DWORD i = 0; i < Count; ++i) {
-    const D3DRECT& r = pRects[i];
+  return S_OK;
+}
+
+void Device::Run(const ClearCommand& clear) {
+  const PixelView target = backBuffer_->View();
+  if (clear.rects.empty()) {
+    if (clear.flags & D3DCLEAR_TARGET) backBuffer_->Pending().Clear(clear.colour);
+    if (clear.flags & D3DCLEAR_ZBUFFER) depth_.Clear(clear.depth);
+    return;
+  }
+  for (const D3DRECT& r : clear.rects) {
     const UINT x0 = static_cast<UINT>(std::clamp<LONG>(r.x1, 0, static_cast<LONG>(target.width)));
     const UINT x1 = static_cast<UINT>(std::clamp<LONG>(r.x2, 0, static_cast<LONG>(target.width)));
     const UINT y0 = static_cast<UINT>(std::clamp<LONG>(r.y1, 0, static_cast<LONG>(target.height)));
     const UINT y1 = static_cast<UINT>(std::clamp<LONG>(r.y2, 0, static_cast<LONG>(target.height)));
     if (x0 >= x1 || y0 >= y1) continue;
     for (UINT y = y0; y < y1; ++y) {
-      if (Flags & D3DCLEAR_TARGET) {
+      if (clear.flags & D3DCLEAR_TARGET) {
         backBuffer_->Pending().BeforeWrite(target, y, x0, x1);
-        FillPixels(target.Row(y) + x0, x1 - x0, Color);
+        FillPixels(target.Row(y) + x0, x1 - x0, clear.colour);
       }
-      if (Flags & D3DCLEAR_ZBUFFER) depth_.ClearSpan(y, x0, x1, depth);
+      if (clear.flags & D3DCLEAR_ZBUFFER) depth_.ClearSpan(y, x0, x1, clear.depth);
     }
   }
-  return S_OK;
+}
+
+void Device::Run(const DrawCommand& draw) {
+  DrawSetup setup = draw.setup;
+  SamplerSetup sampler = draw.sampler;
+  if (draw.textured) {
+    sampler.levels = draw.texture->Levels().data();
+    setup.sampler = &sampler;
+  }
+  const RasterTarget target{backBuffer_->View(), hasDepth_ ? &depth_ : nullptr, &backBuffer_->Pending()};
+  const std::vector<Triangle> triangles = AssembleTriangles(draw.type, draw.vertices.data(), draw.count);
+  DrawTriangles(target, setup, triangles.data(), triangles.size());
+}
+
+bool Device::SelfContained(const std::vector<SceneCommand>& commands) const {
+  if (commands.empty()) return false;
+  const auto* first = std::get_if<ClearCommand>(&commands.front());
+  if (first == nullptr || !first->Whole(D3DCLEAR_TARGET)) return false;
+  return !hasDepth_ || first->Whole(D3DCLEAR_ZBUFFER);
+}
+
+void Device::Record(SceneCommand command) {
+  // A program that draws and never presents would otherwise pile up its commands.
+  constexpr std::size_t kMaxPending = 256;
+  if (pending_.size() >= kMaxPending) RunPendingScene();
+  pending_.push_back(std::move(command));
+}
+
+void Device::RunCommands(const std::vector<SceneCommand>& commands) {
+  // The back buffer stands for a kept scene until something needs its pixels; a scene that
+  // clears everything first does not.
+  if (owed_ != nullptr && !SelfContained(commands)) {
+    const SceneMemo::Scene* owed = owed_;
+    owed_ = nullptr;
+    RunCommands(owed->commands);
+  }
+  owed_ = nullptr;
+  try {
+    for (const SceneCommand& command : commands) std::visit([&](const auto& c) { Run(c); }, command);
+  } catch (const std::bad_alloc&) {
+    // Drawing that finds no memory leaves the pixels it has not reached.
+  }
+}
+
+void Device::RunPendingScene() {
+  if (pending_.empty()) return;
+  std::vector<SceneCommand> commands = std::move(pending_);
+  pending_.clear();
+  RunCommands(commands);
+}
+
+void Device::BeforeBackBufferAccess() {
+  RunPendingScene();
+  if (owed_ != nullptr) RunCommands({});
 }
 
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) {
@@ -416,95 +430,30 @@ HRESULT Device::DrawPrimitiveUnchecked(D3DPRIMITIVETYPE type, UINT start, UINT c
     return D3DERR_INVALIDCALL;
   if (count == 0) return S_OK;
   const DWORD fvf = state_.fvf;
-  if ((fvf & kPositionMask) != D3DFVF_XYZRHW) return D3DERR_INVALIDCALL;
-  const FvfLayout layout = Layout(fvf);
+  if ((fvf & D3DFVF_POSITION_MASK) != D3DFVF_XYZRHW) return D3DERR_INVALIDCALL;
+  const FvfLayout layout = LayoutOf(fvf);
   const Stream& stream = streams_[0];
   if (!stream.buffer || stream.stride < layout.size) return D3DERR_INVALIDCALL;
-  const std::uint64_t vertices = type == D3DPT_TRIANGLELIST ? std::uint64_t{count} * 3 : std::uint64_t{count} + 2;
-  const std::uint64_t end =
-      stream.offset + (std::uint64_t{start} + vertices - 1) * stream.stride + layout.size;
+  const std::uint64_t vertices = VertexCount(type, count);
+  const std::uint64_t end = stream.offset + (std::uint64_t{start} + vertices - 1) * stream.stride + layout.size;
   if (end > stream.buffer->Length()) return D3DERR_INVALIDCALL;
   if (Lost()) return S_OK;
 
-  const DWORD texcoordSet = state_.stage[0][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
-  const int texcoordOffset = texcoordSet < 8 ? layout.texcoord[texcoordSet] : -1;
-  const std::uint8_t* base = stream.buffer->Data() + stream.offset;
-  std::vector<RasterVertex> v(static_cast<std::size_t>(vertices));
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    const std::uint8_t* p = base + (start + i) * stream.stride;
-    float position[4];
-    std::memcpy(position, p, sizeof position);
-    v[i].x = position[0];
-    v[i].y = position[1];
-    v[i].z = position[2];
-    v[i].u = v[i].v = 0.0f;
-    if (texcoordOffset >= 0) {
-      std::memcpy(&v[i].u, p + texcoordOffset, 4);
-      if (TexCoordSize(fvf, texcoordSet) >= 8) std::memcpy(&v[i].v, p + texcoordOffset + 4, 4);
-    }
-    v[i].diffuse = 0xFFFFFFFFu;
-    if (layout.diffuse >= 0) std::memcpy(&v[i].diffuse, p + layout.diffuse, 4);
+  DrawCommand draw;
+  draw.type = type;
+  draw.count = count;
+  draw.vertices =
+      FetchVertices(stream.buffer->Data() + stream.offset + std::size_t{start} * stream.stride, stream.stride,
+                    static_cast<std::size_t>(vertices), layout, state_.stage[0][D3DTSS_TEXCOORDINDEX] & 0xFFFF);
+  draw.setup = SetupFor(state_, hasDepth_, layout.diffuse >= 0);
+  if (Texture* texture = textures_[0].get()) {
+    draw.textured = true;
+    draw.sampler = SamplerFor(state_, {}, texture->Format());
+    draw.sampler.levelCount = static_cast<UINT>(texture->Levels().size());
+    draw.texture = PrivateRef<Texture>(texture);
+    draw.textureContent = texture->ContentId();
   }
-
-  const auto& r = state_.render;
-  DrawSetup setup;
-  setup.cullMode = r[D3DRS_CULLMODE];
-  setup.depthTest = hasDepth_ && r[D3DRS_ZENABLE] != D3DZB_FALSE;
-  setup.depthFunc = r[D3DRS_ZFUNC];
-  setup.depthWrite = r[D3DRS_ZWRITEENABLE] != FALSE;
-  setup.hasDiffuse = layout.diffuse >= 0;
-  setup.flatShading = r[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
-  const auto& t = state_.stage[0];
-  setup.stage = {t[D3DTSS_COLOROP], t[D3DTSS_COLORARG1], t[D3DTSS_COLORARG2], t[D3DTSS_ALPHAOP],
-                 t[D3DTSS_ALPHAARG1], t[D3DTSS_ALPHAARG2], r[D3DRS_TEXTUREFACTOR]};
-  BlendSetup& blend = setup.blend;
-  blend.alphaTest = r[D3DRS_ALPHATESTENABLE] != FALSE;
-  blend.alphaFunc = r[D3DRS_ALPHAFUNC];
-  blend.alphaRef = r[D3DRS_ALPHAREF] & 0xFF;
-  blend.enabled = r[D3DRS_ALPHABLENDENABLE] != FALSE;
-  blend.srcBlend = r[D3DRS_SRCBLEND];
-  blend.destBlend = r[D3DRS_DESTBLEND];
-  blend.op = r[kBlendOp];
-  blend.factor = r[kBlendFactor];
-  const DWORD mask = r[kColorWriteEnable];
-  // D3DCOLORWRITEENABLE_RED, _GREEN, _BLUE and _ALPHA are bits 0 to 3.
-  blend.writeMask = ((mask & 1) ? 0x00FF0000u : 0) | ((mask & 2) ? 0x0000FF00u : 0) | ((mask & 4) ? 0x000000FFu : 0) |
-                    ((mask & 8) ? 0xFF000000u : 0);
-  blend.perPixel = blend.alphaTest || blend.enabled || blend.writeMask != 0xFFFFFFFFu;
-  SamplerSetup sampler;
-  if (const Texture* texture = textures_[0].get()) {
-    const auto& s = state_.sampler[0];
-    sampler.levels = texture->Levels().data();
-    sampler.levelCount = static_cast<UINT>(texture->Levels().size());
-    sampler.magFilter = s[D3DSAMP_MAGFILTER];
-    sampler.minFilter = s[D3DSAMP_MINFILTER];
-    sampler.mipFilter = s[D3DSAMP_MIPFILTER];
-    sampler.addressU = s[D3DSAMP_ADDRESSU];
-    sampler.addressV = s[D3DSAMP_ADDRESSV];
-    sampler.borderColor = s[D3DSAMP_BORDERCOLOR];
-    sampler.maxMipLevel = s[D3DSAMP_MAXMIPLEVEL];
-    sampler.mipLodBias = std::bit_cast<float>(s[D3DSAMP_MIPMAPLODBIAS]);
-    // A texture without alpha reads as opaque.
-    sampler.opaque = texture->Format() == D3DFMT_X8R8G8B8;
-    setup.sampler = &sampler;
-  }
-  const RasterTarget target{backBuffer_->View(), hasDepth_ ? &depth_ : nullptr, &backBuffer_->Pending()};
-
-  std::vector<Triangle> triangles(count);
-  for (std::size_t i = 0; i < triangles.size(); ++i) {
-    switch (type) {
-      case D3DPT_TRIANGLELIST:
-        triangles[i] = {&v[3 * i], &v[3 * i + 1], &v[3 * i + 2], false};
-        break;
-      case D3DPT_TRIANGLESTRIP:
-        triangles[i] = {&v[i], &v[i + 1], &v[i + 2], (i & 1) != 0};
-        break;
-      default:  // a fan's triangle takes the colour of its first vertex after the centre
-        triangles[i] = {&v[i + 1], &v[i + 2], &v[0], false};
-        break;
-    }
-  }
-  DrawTriangles(target, setup, triangles.data(), triangles.size());
+  Record(std::move(draw));
   return S_OK;
 }
 
@@ -516,8 +465,37 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
     return D3DERR_INVALIDCALL;
   Display& display = parent_->GetDisplay();
   if (display.IsLost()) return D3DERR_DEVICELOST;
+  if (!SceneMemoAllowed()) {
+    if (owed_ != nullptr) RunCommands({});
+    memo_.Forget();
+  }
+  if (pending_.empty() && owed_ != nullptr) return PresentScene(*owed_);
+  if (SceneMemo::Scene* kept = memo_.Find(pending_)) {
+    pending_.clear();
+    owed_ = kept;
+    return PresentScene(*kept);
+  }
+  const bool keep = SceneMemoAllowed() && SelfContained(pending_) &&
+                    std::uint64_t{params_.BackBufferWidth} * params_.BackBufferHeight <= kMemoMaxPixels;
+  std::vector<SceneCommand> commands = std::move(pending_);
+  pending_.clear();
+  RunCommands(commands);
   const PixelView view = backBuffer_->Resolved();
-  return display.PresentFrame({view.base, view.width, view.height, view.pitch});
+  if (!keep) return display.PresentFrame({view.base, view.width, view.height, view.pitch, 0});
+  SceneMemo::Scene* kept = nullptr;
+  const std::uint64_t frameId = NextUniqueId();
+  backBuffer_->ExchangePixels(memo_.Keep(std::move(commands), backBuffer_->TakePixels(), frameId, &kept));
+  if (kept == nullptr) {
+    const PixelView same = backBuffer_->View();
+    return display.PresentFrame({same.base, same.width, same.height, same.pitch, 0});
+  }
+  owed_ = kept;
+  return PresentScene(*kept);
+}
+
+HRESULT Device::PresentScene(const SceneMemo::Scene& scene) {
+  const PixelView view = scene.pixels.View();
+  return parent_->GetDisplay().PresentFrame({view.base, view.width, view.height, view.pitch, scene.frameId});
 }
 
 }  // namespace d3d9

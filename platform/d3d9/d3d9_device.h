@@ -10,13 +10,11 @@
 #include "platform/d3d9/d3d9_surface.h"
 #include "platform/d3d9/d3d9_texture.h"
 #include "platform/d3d9/depth_buffer.h"
+#include "platform/d3d9/scene_memo.h"
 
 namespace d3d9 {
 
 class Direct3D9;
-
-// The bytes of one vertex of a flexible vertex format, 0 for a format without a position.
-UINT FvfVertexSize(DWORD fvf);
 
 class Device final : public ComObject<IDirect3DDevice9> {
  public:
@@ -55,11 +53,23 @@ class Device final : public ComObject<IDirect3DDevice9> {
   HRESULT Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
                   const RGNDATA* pDirtyRegion) override;
 
+  // Draws what has been recorded, so that the back buffer holds its real pixels: before the
+  // program locks the back buffer, and before a texture's pixels change under recorded draws.
+  void BeforeBackBufferAccess();
+  void RunPendingScene();
+
  private:
   Device(Direct3D9* parent, const D3DPRESENT_PARAMETERS& params, PixelBuffer backBuffer, DeferredClear clear,
          bool hasDepth, DepthBuffer depth, bool fullscreen);
   bool Lost();
   HRESULT DrawPrimitiveUnchecked(D3DPRIMITIVETYPE type, UINT start, UINT count);
+  void Record(SceneCommand command);
+  // True for commands whose pixels do not depend on what the back and depth buffers held.
+  bool SelfContained(const std::vector<SceneCommand>& commands) const;
+  void RunCommands(const std::vector<SceneCommand>& commands);
+  void Run(const ClearCommand& clear);
+  void Run(const DrawCommand& draw);
+  HRESULT PresentScene(const SceneMemo::Scene& scene);
 
   Direct3D9* parent_;
   D3DPRESENT_PARAMETERS params_;
@@ -76,6 +86,11 @@ class Device final : public ComObject<IDirect3DDevice9> {
   } streams_[kStreamCount];
   bool inScene_ = false;
   std::uint32_t stencil_ = 0;
+  std::vector<SceneCommand> pending_;  // recorded since the back buffer last held real pixels
+  SceneMemo memo_;
+  // The kept scene whose pixels the back buffer stands for while its own memory does not hold
+  // them, or null.
+  const SceneMemo::Scene* owed_ = nullptr;
 };
 
 }  // namespace d3d9

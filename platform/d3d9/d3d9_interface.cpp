@@ -4,7 +4,7 @@
 #include <new>
 
 #include "platform/d3d9/d3d9_device.h"
-#include "platform/d3d9/display/sdl2/sdl2_display.h"
+#include "platform/d3d9/default_display.h"
 
 namespace d3d9 {
 
@@ -22,7 +22,7 @@ std::unique_ptr<Display> MakeDisplay() {
     std::lock_guard lock(factoryMutex);
     factory = CurrentFactory();
   }
-  return factory ? factory() : CreateSdl2Display();
+  return factory ? factory() : CreateDefaultDisplay();
 }
 
 }  // namespace

@@ -9,10 +9,10 @@ namespace d3d9 {
 
 constexpr DWORD kRenderStateCount = 256;
 constexpr DWORD kTextureStageCount = 8;
-constexpr DWORD kTextureStageStateCount = 33;  // D3DTSS_COLOROP .. D3DTSS_CONSTANT
+constexpr DWORD kTextureStageStateCount = D3DTSS_CONSTANT + 1;
 constexpr DWORD kPixelSamplerCount = 16;
-constexpr DWORD kSamplerSlotCount = kPixelSamplerCount + 5;  // plus D3DDMAPSAMPLER and four vertex samplers
-constexpr DWORD kSamplerStateCount = 14;                      // D3DSAMP_ADDRESSU .. D3DSAMP_DMAPOFFSET
+constexpr DWORD kSamplerSlotCount = kPixelSamplerCount + 1 + (D3DVERTEXTEXTURESAMPLER3 - D3DDMAPSAMPLER);
+constexpr DWORD kSamplerStateCount = D3DSAMP_DMAPOFFSET + 1;
 constexpr DWORD kStreamCount = 16;
 
 // Slot of a sampler or texture stage number, or -1 where Direct3D 9 has none: 0-15 are the pixel

@@ -1,5 +1,7 @@
 #include "platform/d3d9/d3d9_surface.h"
 
+#include "platform/d3d9/d3d9_device.h"
+
 namespace d3d9 {
 
 HRESULT CheckLockRect(const RECT* rect, UINT width, UINT height, RECT* out) {
@@ -33,6 +35,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD 
   if (!lockable_ || locked_) return D3DERR_INVALIDCALL;
   RECT r;
   if (const HRESULT hr = CheckLockRect(pRect, pixels_.Width(), pixels_.Height(), &r); FAILED(hr)) return hr;
+  Owner()->BeforeBackBufferAccess();
   const PixelView view = Resolved();
   pLockedRect->pBits = view.base + view.pitch * r.top + 4 * r.left;
   pLockedRect->Pitch = static_cast<std::int32_t>(view.pitch);

@@ -29,6 +29,13 @@ class Surface final : public Resource<IDirect3DSurface9> {
     clear_.ResolveAll(pixels_.View());
     return pixels_.View();
   }
+  // For the device's scene memo: the memory, resolved, handed over, and memory of the same size
+  // put in its place, whose content the device accounts for.
+  PixelBuffer TakePixels() {
+    Resolved();
+    return std::move(pixels_);
+  }
+  void ExchangePixels(PixelBuffer pixels) { pixels_ = std::move(pixels); }
 
  private:
   PixelBuffer pixels_;

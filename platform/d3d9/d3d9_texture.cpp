@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/d3d9/d3d9_device.h"
 #include "platform/d3d9/d3d9_surface.h"
+#include "platform/d3d9/scene_memo.h"
 
 namespace d3d9 {
 
@@ -27,7 +29,7 @@ Texture* Texture::Create(Device* device, UINT width, UINT height, UINT levels, D
 
 Texture::Texture(Device* device, std::vector<PixelBuffer> levels, DWORD usage, D3DFORMAT format, D3DPOOL pool)
     : Resource(device), levels_(std::move(levels)), locked_(levels_.size(), false), usage_(usage),
-      format_(format), pool_(pool) {
+      format_(format), pool_(pool), contentId_(NextUniqueId()) {
   for (const PixelBuffer& level : levels_) {
     const PixelView view = level.View();
     views_.push_back({view.base, view.pitch, view.width, view.height});
@@ -52,6 +54,9 @@ HRESULT Texture::LockRect(UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT* p
   RECT r;
   const PixelView view = levels_[Level].View();
   if (const HRESULT hr = CheckLockRect(pRect, view.width, view.height, &r); FAILED(hr)) return hr;
+  // Draws recorded before the lock read the texels as they are now.
+  Owner()->RunPendingScene();
+  contentId_ = NextUniqueId();
   pLockedRect->pBits = view.base + view.pitch * r.top + 4 * r.left;
   pLockedRect->Pitch = static_cast<std::int32_t>(view.pitch);
   locked_[Level] = true;

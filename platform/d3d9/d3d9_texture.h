@@ -29,6 +29,8 @@ class Texture final : public Resource<IDirect3DTexture9> {
   // The levels as the rasterizer reads them.
   const std::vector<TexelLevel>& Levels() const { return views_; }
   D3DFORMAT Format() const { return format_; }
+  // Changes with every lock, and differs between textures: equal ids mean equal texels.
+  std::uint64_t ContentId() const { return contentId_; }
 
  private:
   Texture(Device* device, std::vector<PixelBuffer> levels, DWORD usage, D3DFORMAT format, D3DPOOL pool);
@@ -39,6 +41,7 @@ class Texture final : public Resource<IDirect3DTexture9> {
   DWORD usage_;
   D3DFORMAT format_;
   D3DPOOL pool_;
+  std::uint64_t contentId_;
 };
 
 }  // namespace d3d9

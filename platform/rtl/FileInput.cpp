@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/rtl/ErrorLines.h"
+
 namespace {
 
 // Both strerror_r flavours: the GNU one returns the text, the POSIX one fills the buffer.
@@ -20,7 +22,7 @@ std::string Reason(int error) {
 }
 
 [[noreturn]] void Raise(const char* doing, const TUntypedFile& file, int error, const std::string& reason) {
-  throw EInOutError(error, std::string("Cannot ") + doing + " file \"" + file.Name() + "\": " + reason);
+  throw EInOutError(error, std::string("Cannot ") + doing + " file " + QuotedPath(file.Name()) + ": " + reason);
 }
 
 [[noreturn]] void RaiseErrno(const char* doing, const TUntypedFile& file, int error) {

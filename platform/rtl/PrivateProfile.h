@@ -8,17 +8,19 @@
 //     the first matching key in it win, later duplicates are never seen
 //   - spaces and tabs around names and values are dropped; a value enclosed in matching single or
 //     double quotes loses them
-//   - lines whose first non-blank character is ';' are comments; LF and CRLF line ends; a UTF-8
-//     byte-order mark at the start of the file is ignored; a line without '=' is a key with an
-//     empty value; a section header runs from '[' to the line's last ']', and a '[' without
-//     one is no header
+//   - lines whose first non-blank character is ';' are comments; LF and CRLF line ends; a file
+//     that starts with a byte-order mark is read in its encoding: UTF-8, or UTF-16 little- or
+//     big-endian (what many Windows editors save), whose text comes back as UTF-8; a line
+//     without '=' is a key with an empty value; a section header runs from '[' to the line's
+//     last ']', and a '[' without one is no header
 //   - the value is cut to nSize - 1 characters and always NUL-terminated
 //   - a missing or unreadable file (a folder, a device) or a missing section or key gives
 //     lpDefault (NULL meaning ""), with its trailing blanks dropped
-//   - only the first kMaxPrivateProfileBytes bytes of a file are looked at
+//   - only the first kMaxPrivateProfileBytes bytes of a file are looked at; of a longer file,
+//     unlike the platform's reader, a note on standard error says so, once per file
 //
 // Not implemented: enumeration of sections or keys (NULL lpAppName or lpKeyName gives the
-// default), UTF-16 files, and writing.
+// default), UTF-16 without a byte-order mark, and writing.
 #pragma once
 
 #include <cstddef>

@@ -91,6 +91,20 @@ std::string MegabyteOfComments() {
   return text;
 }
 
+// The text as UTF-16 after its byte-order mark, as Windows editors save a settings file.
+std::string Utf16(const std::string& ascii, bool bigEndian) {
+  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char ch : ascii) bytes += bigEndian ? std::string{'\0', ch} : std::string{ch, '\0'};
+  return bytes;
+}
+
+// A settings file past the reader's 16 MiB, whose first part holds a key and whose rest is lost.
+std::string SettingsOverTheReadLimit() {
+  std::string text = "[SETTINGS]\nwidth=1024\n";
+  text.resize(std::size_t{16} << 20, ' ');
+  return text + "\nheight=768\n";
+}
+
 const std::vector<Row> kRows = {
     // Every key at 0, 1, its maximum, negative, overflowing, hexadecimal, garbage, empty, repeated.
     Frames("NoSettingsFile", Missing(), {0, {kDefaultsNote}, 800, 600, {}}),
@@ -168,6 +182,12 @@ const std::vector<Row> kRows = {
     Frames("SettingsNulAndInvalidUtf8",
            Bytes("\0\0\xff\xfe\n[SETTINGS]\n\xc3\x28\xa0\xa1=1\nh\xe9ight=5\n\0=7\nwidth=1024\n"s),
            Size(1024, 600)),
+    Frames("SettingsUtf16LittleEndian", Bytes(Utf16("[SETTINGS]\r\nwidth=1024\r\nheight=768\r\n", false)),
+           Size(1024, 768)),
+    Frames("SettingsUtf16BigEndian", Bytes(Utf16("[SETTINGS]\nwidth=1024\n", true)), Size(1024, 600)),
+    Frames("SettingsUtf8ByteOrderMark", Bytes("\xEF\xBB\xBF[SETTINGS]\nwidth=1024\n"), Size(1024, 600)),
+    Frames("SettingsOverTheReadLimit", Bytes(SettingsOverTheReadLimit()),
+           {0, {"note: only the first 16 MiB of \"", "tessmora.ini\" are read; the rest of it is ignored"}, 1024, 600, {}}),
     Frames("SettingsIsAFolder", Folder(), {0, {"is a folder"}, 800, 600, {}}),
     Frames("SettingsSymlinkLoop", SymlinkLoop(), Size(800, 600)),
     Frames("SettingsUnreadable", Unreadable("[SETTINGS]\nwidth=1024\n"), Size(800, 600)),

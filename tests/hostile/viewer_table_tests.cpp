@@ -1,6 +1,7 @@
 // A few hostile settings through the viewer itself on a private X server (run under
 // tests/support/with-xvfb --wm --size 1024x768): a device that cannot be made stops rendering,
-// the window stays, and Esc, a real key event, still ends the program with status 0.
+// the window stays, and Esc, a real key event, still ends the program: with status 0 after a
+// start-up that rendered, 1 after one that failed.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -144,7 +145,7 @@ TEST_P(HostileViewer, StopsOrRendersAndEndsOnEscape) {
   if (!endedOnFirst) secondTry += outcome.exited ? "ended it" : "did not end it either";
   EXPECT_TRUE(endedOnFirst) << "the viewer did not end on Esc" << secondTry << "\n" << outcome.Describe();
   ASSERT_FALSE(outcome.Crashed()) << outcome.Describe();
-  // A viewer whose start-up failed says so in its status once it ends.
+  // A start-up that could not take the display ends with status 1, so a script learns of it.
   EXPECT_EQ(outcome.status, row.renders ? 0 : 1) << outcome.Describe();
   EXPECT_EQ(Snapshot(folder.path()), before) << "the viewer's folder changed";
 }

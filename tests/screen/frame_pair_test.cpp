@@ -325,4 +325,118 @@ TEST(BuildFramePair, LargerTargetGetsThePictureAtItsTopLeftOnly) {
   }
 }
 
+// Screens of one cell height with noise in every byte, each screen its own.
+ScreenPlanes NoisePlanes(int cellHeight, std::uint32_t seed) {
+  ScreenPlanes planes;
+  planes.cellHeight = cellHeight;
+  planes.attributes.resize(static_cast<std::size_t>(32 * (192 / cellHeight)));
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<std::uint8_t>(seed >> 16);
+  };
+  for (std::uint8_t& byte : planes.bitmap) byte = next();
+  for (std::uint8_t& byte : planes.attributes) byte = next();
+  return planes;
+}
+
+// The same texel rule with line y's attributes in row y / cellHeight of its own screen.
+std::uint32_t ModelPlanesTexel(Picture picture, const ScreenPlanes& s0, const ScreenPlanes& s1,
+                               const ViewerSettings& settings, const ColourTables& tables, int tx, int ty) {
+  const int n = settings.texturemode;
+  const int x = tx / n, y = ty / n, c = x / 8, k = x % 8;
+  bool fromOne = picture == Picture::B;
+  if (settings.blinkmode == 1 && y % 2 == 1) fromOne = !fromOne;
+  if (settings.blinkmode == 2 && (y & 2) != 0) fromOne = !fromOne;
+  const ScreenPlanes& s = fromOne ? s1 : s0;
+  const std::uint8_t pixels = s.bitmap[static_cast<std::size_t>(2048 * (y / 64) + 256 * (y % 8) + 32 * ((y % 64) / 8) + c)];
+  const std::uint8_t attribute = s.attributes[static_cast<std::size_t>(32 * (y / s.cellHeight) + c)];
+  const int bright = (attribute >> 6) & 1;
+  const int index = (pixels & (0x80 >> k)) != 0 ? 8 * bright + (attribute & 7) : 8 * bright + ((attribute >> 3) & 7);
+  return 0xFF000000u | std::uint32_t{tables.red[index]} << 16 | std::uint32_t{tables.green[index]} << 8 |
+         tables.blue[index];
+}
+
+struct CellCase {
+  int cellHeight0, cellHeight1;
+  int n;
+  int blinkmode;
+};
+
+class CellHeights : public ::testing::TestWithParam<CellCase> {};
+
+TEST_P(CellHeights, EveryTexelTakesTheAttributesOfItsOwnCellRow) {
+  const CellCase& c = GetParam();
+  const ScreenPlanes s0 = NoisePlanes(c.cellHeight0, 21), s1 = NoisePlanes(c.cellHeight1, 22);
+  const ViewerSettings settings = Settings(c.n, c.blinkmode);
+  const ColourTables tables = BuildColourTables(settings);
+  const int width = 256 * c.n, height = 192 * c.n;
+  for (const Picture picture : {Picture::A, Picture::B}) {
+    Canvas canvas(width, height, 4 * width + 8);
+    BuildFramePair(picture, s0, s1, settings, tables, canvas.Image());
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        ASSERT_EQ(canvas.Texel(x, y), ModelPlanesTexel(picture, s0, s1, settings, tables, x, y))
+            << (picture == Picture::A ? "A" : "B") << " texel " << x << "," << y;
+      }
+    }
+  }
+}
+
+const CellCase kCellCases[] = {
+    {8, 8, 1, 0}, {4, 4, 1, 1}, {2, 2, 2, 2}, {1, 1, 1, 0}, {1, 1, 3, 1},
+    {8, 1, 1, 1}, {4, 2, 2, 0}, {1, 8, 4, 2}, {2, 4, 1, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CellHeights, ::testing::ValuesIn(kCellCases));
+
+TEST(BuildFramePair, HobetaImageAsPlanesGivesTheSamePixels) {
+  const ScreenImage s0 = Noise(31), s1 = Noise(32);
+  const ViewerSettings settings = Settings(2, 2);
+  const ColourTables tables = BuildColourTables(settings);
+  Canvas fromImages(512, 384, 2048), fromPlanes(512, 384, 2048);
+  BuildFramePair(Picture::B, s0, s1, settings, tables, fromImages.Image());
+  BuildFramePair(Picture::B, PlanesOf(s0), PlanesOf(s1), settings, tables, fromPlanes.Image());
+  EXPECT_EQ(fromImages.Bytes(), fromPlanes.Bytes());
+  const ScreenPlanes planes = PlanesOf(s0);
+  EXPECT_EQ(planes.cellHeight, 8);
+  EXPECT_EQ(planes.border, -1);
+  EXPECT_EQ(planes.bitmap[0], s0.bytes[17]);
+  EXPECT_EQ(planes.bitmap[6143], s0.bytes[6160]);
+  ASSERT_EQ(planes.attributes.size(), 768u);
+  EXPECT_EQ(planes.attributes[767], s0.bytes[6928]);
+}
+
+struct BrokenPlanesCase {
+  const char* name;
+  int cellHeight;
+  std::size_t attributeBytes;
+};
+
+class BrokenPlanes : public ::testing::TestWithParam<BrokenPlanesCase> {};
+
+TEST_P(BrokenPlanes, LeaveTheTargetAlone) {
+  ScreenPlanes broken = NoisePlanes(8, 3);
+  broken.cellHeight = GetParam().cellHeight;
+  broken.attributes.resize(GetParam().attributeBytes);
+  EXPECT_FALSE(PlanesAreWhole(broken));
+  const ScreenPlanes whole = NoisePlanes(8, 4);
+  EXPECT_TRUE(PlanesAreWhole(whole));
+  const ViewerSettings settings = Settings(1);
+  for (const bool brokenFirst : {true, false}) {
+    Canvas canvas(256, 192, 1024);
+    BuildFramePair(Picture::A, brokenFirst ? broken : whole, brokenFirst ? whole : broken, settings,
+                   BuildColourTables(settings), canvas.Image());
+    EXPECT_TRUE(Untouched(canvas));
+  }
+}
+
+const BrokenPlanesCase kBrokenPlanesCases[] = {
+    {"cell_height_zero", 0, 768},      {"cell_height_three", 3, 2048}, {"cell_height_sixteen", 16, 384},
+    {"attributes_short", 8, 767},      {"attributes_long", 8, 769},    {"fine_cells_coarse_rows", 1, 768},
+    {"negative_cell_height", -8, 768},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, BrokenPlanes, ::testing::ValuesIn(kBrokenPlanesCases),
+                         [](const auto& tested) { return std::string(tested.param.name); });
+
 }  // namespace

@@ -48,6 +48,10 @@ bool ParseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
     };
 
     if (onlyFolders || argument.empty() || argument[0] != '-' || argument == "-") {
+      if (argument.empty()) {
+        *error = "the folder is an empty text (leave it out for the executable's own folder)";
+        return false;
+      }
       if (haveFolder) {
         *error = "only one folder can be given (got \"" + parsed.folder + "\" and \"" + argument + "\")";
         return false;
@@ -76,6 +80,13 @@ bool ParseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
                  value + "\"";
         return false;
       }
+    } else if (name == "--animation") {
+      if (!takeValue("a file name")) return false;
+      if (value.empty()) {
+        *error = "option " + name + " needs a file name, not an empty text";
+        return false;
+      }
+      parsed.animation = value;
     } else if (name == "--plain-mix") {
       if (!noValue()) return false;
       parsed.mix = MixMode::Stored;
@@ -88,9 +99,18 @@ bool ParseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
   return true;
 }
 
-std::string FramePath(const std::string& prefix, char which) { return prefix + "-" + which + ".png"; }
+namespace {
 
-std::string MixPath(const std::string& prefix) { return prefix + "-mix.png"; }
+// A prefix naming a folder ("out/") keeps the usual file names inside it.
+std::string NamePrefix(const std::string& prefix) {
+  return !prefix.empty() && prefix.back() == '/' ? prefix + "quillmesh" : prefix;
+}
+
+}  // namespace
+
+std::string FramePath(const std::string& prefix, char which) { return NamePrefix(prefix) + "-" + which + ".png"; }
+
+std::string MixPath(const std::string& prefix) { return NamePrefix(prefix) + "-mix.png"; }
 
 std::string RenderHelpText() {
   return "Usage: quillmesh-render [OPTION]... [FOLDER]\n"
@@ -113,7 +133,9 @@ std::string RenderHelpText() {
          "\n"
          "Options:\n"
          "  -o, --output PREFIX  where to write: PREFIX-a.png, PREFIX-b.png, PREFIX-mix.png\n"
-         "                       (default ./quillmesh); the folder must exist\n"
+         "                       (default ./quillmesh; a PREFIX ending in / is a folder, in\n"
+         "                       which quillmesh-a.png and so on are written); the folder\n"
+         "                       must exist\n"
          "  -p, --pictures       write the two pictures as built into the textures, 256N x 192N\n"
          "                       for \"texturemode\" N, without the display's placement, scaling\n"
          "                       and filter\n"
@@ -122,6 +144,10 @@ std::string RenderHelpText() {
          "                       pixels are written\n"
          "      --plain-mix      mix by the plain average of the stored 8-bit values, as most\n"
          "                       image tools do, instead of in linear light (it looks darker)\n"
+         "      --animation FILE  also write FILE, an animated PNG of one whole cycle of what\n"
+         "                       the viewer presents: A, then B, each for \"hold\" refreshes of\n"
+         "                       1/\"frequency\" s, looping forever; viewers that do not animate\n"
+         "                       PNG files show A\n"
          "  -h, --help           show this text and exit\n"
          "\n"
          "Both mixes round to the nearest value, halves upward.\n"

@@ -13,6 +13,7 @@ struct RenderOptions {
   int scale = 1;
   MixMode mix = MixMode::Linear;
   bool help = false;
+  std::string animation;             // "" for none; else the animated PNG of one cycle
 };
 
 inline constexpr int kMaxScale = 16;

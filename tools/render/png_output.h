@@ -1,9 +1,11 @@
 // PNG files that appear whole or not at all.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tools/render/output_files.h"
 #include "tools/render/rgb_image.h"
 
 struct PngOutput {
@@ -11,9 +13,13 @@ struct PngOutput {
   const RgbImage* image = nullptr;
 };
 
-// Writes every image as an 8-bit RGB PNG: first each to a temporary file beside its path
-// (path + ".tmp-" and six random characters), then, once all are complete and flushed, renames
-// them into place. On failure every temporary is removed, no path is touched, and *error says
-// which file could not be written and why. A path that names a folder is refused before anything
-// is written. Should a rename still fail, the files renamed before it stay in place, each whole.
+// Writes the image to file as an 8-bit RGB PNG; false with libpng's reason, or the reason of a
+// failed write underneath.
+bool WritePng(std::FILE* file, const RgbImage& image, std::string* reason);
+
+// The image as one of the files WriteOutputFiles puts in place; image must outlive it.
+OutputFile PngFile(const std::string& path, const RgbImage& image);
+
+// Writes every image as an 8-bit RGB PNG through WriteOutputFiles: all of them or none. An empty
+// image is refused before anything is written.
 bool WritePngFiles(const std::vector<PngOutput>& outputs, std::string* error);

@@ -7,8 +7,11 @@
 #include <cstring>
 #include <new>
 
+#include "platform/rtl/ErrorLines.h"
 #include "platform/rtl/SysUtils.h"
+#include "tools/render/apng_output.h"
 #include "tools/render/options.h"
+#include "tools/render/output_files.h"
 #include "tools/render/png_output.h"
 #include "tools/render/render_frames.h"
 
@@ -19,7 +22,7 @@ constexpr const char* kProgram = "quillmesh-render: ";
 // Three pictures are held at once; this keeps them within a few hundred megabytes.
 constexpr std::int64_t kMaxWrittenPixels = std::int64_t{8192} * 8192;
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Quoted(const std::string& path) { return QuotedPath(path); }
 
 // The folder with its trailing separator, as the viewer's own folder is given; false with the
 // reason when it is not a folder that can be looked into.
@@ -57,14 +60,14 @@ void NoteSettingsFile(const std::string& folder, std::ostream& err) {
 int Render(const RenderOptions& options, std::ostream& out, std::ostream& err) {
   std::string folder, error;
   if (!ResolveFolder(options.folder, &folder, &error)) {
-    err << kProgram << error << "\n";
+    err << kProgram << EscapeControlCharacters(error) << "\n";
     return kExitFailed;
   }
   NoteSettingsFile(folder, err);
 
   ViewerFrames frames;
   if (!RenderViewerFrames(folder, &frames, &error)) {
-    err << kProgram << error << "\n";
+    err << kProgram << EscapeControlCharacters(error) << "\n";
     return kExitFailed;
   }
 
@@ -92,25 +95,36 @@ int Render(const RenderOptions& options, std::ostream& out, std::ostream& err) {
   const RgbImage mix = Enlarge(Mix(*a, *b, options.mix), options.scale);
   const RgbImage largeA = Enlarge(*a, options.scale);
   const RgbImage largeB = Enlarge(*b, options.scale);
-  const std::vector<PngOutput> outputs = {
-      {FramePath(options.prefix, 'a'), &largeA},
-      {FramePath(options.prefix, 'b'), &largeB},
-      {MixPath(options.prefix), &mix},
+  std::vector<OutputFile> outputs = {
+      PngFile(FramePath(options.prefix, 'a'), largeA),
+      PngFile(FramePath(options.prefix, 'b'), largeB),
+      PngFile(MixPath(options.prefix), mix),
   };
-  if (!WritePngFiles(outputs, &error)) {
-    err << kProgram << error << "; nothing was written\n";
+  const std::vector<AnimationFrame> cycle = ViewerCycle(largeA, largeB, frames.settings.frequency, frames.settings.hold);
+  if (!options.animation.empty()) {
+    if (cycle.empty()) {
+      err << kProgram << "a refresh rate of 0 Hz gives the animation's frames no duration; nothing was written\n";
+      return kExitFailed;
+    }
+    outputs.push_back(AnimationFile(options.animation, cycle));
+  }
+  if (!WriteOutputFiles(outputs, &error)) {
+    err << kProgram << EscapeControlCharacters(error) << "; nothing was written\n";
     return kExitFailed;
   }
 
   const char* what = options.pictures ? "picture" : "frame";
   const std::string size = std::to_string(mix.width) + " x " + std::to_string(mix.height);
   out << "Wrote the pictures of " << Quoted(folder) << ", " << size << " each:\n"
-      << "  " << outputs[0].path << "  " << what << " A\n"
-      << "  " << outputs[1].path << "  " << what << " B\n"
-      << "  " << outputs[2].path << "  A and B mixed "
+      << "  " << EscapeControlCharacters(outputs[0].path) << "  " << what << " A\n"
+      << "  " << EscapeControlCharacters(outputs[1].path) << "  " << what << " B\n"
+      << "  " << EscapeControlCharacters(outputs[2].path) << "  A and B mixed "
       << (options.mix == MixMode::Linear ? "in linear light, as the eye sees them alternate"
                                          : "by the plain average of their stored values")
       << "\n";
+  if (!options.animation.empty())
+    out << "  " << EscapeControlCharacters(options.animation) << "  A and B alternating, each for " << cycle[0].delayNumerator << "/"
+        << cycle[0].delayDenominator << " s, looping\n";
   return kExitWritten;
 }
 
@@ -120,7 +134,7 @@ int RunRender(const std::vector<std::string>& arguments, std::ostream& out, std:
   RenderOptions options;
   std::string error;
   if (!ParseRenderOptions(arguments, &options, &error)) {
-    err << kProgram << error << "\n";
+    err << kProgram << EscapeControlCharacters(error) << "\n";
     return kExitUsage;
   }
   if (options.help) {

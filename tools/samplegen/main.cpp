@@ -1,4 +1,5 @@
-// Writes the sample pair and the default settings file into the folder given.
+// Writes the sample pair and the default settings file into the folder given, and the samples
+// of every picture format into its samples/ folder.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -6,6 +7,7 @@
 #include <string_view>
 
 #include "screen/settings.h"
+#include "tools/samplegen/sample_formats.h"
 #include "tools/samplegen/sample_pair.h"
 
 namespace {
@@ -49,8 +51,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   const SamplePair pair = BuildSamplePair();
-  const bool written = WriteFile(folder / "texture0.$c", Bytes(pair.screen0)) &&
-                       WriteFile(folder / "texture1.$c", Bytes(pair.screen1)) &&
-                       WriteFile(folder / kSettingsFileName, DefaultSettingsText());
+  bool written = WriteFile(folder / "texture0.$c", Bytes(pair.screen0)) &&
+                 WriteFile(folder / "texture1.$c", Bytes(pair.screen1)) &&
+                 WriteFile(folder / kSettingsFileName, DefaultSettingsText());
+  const std::filesystem::path samples = folder / "samples";
+  std::filesystem::create_directories(samples, error);
+  if (error) {
+    std::fprintf(stderr, "cannot make %s: %s\n", samples.c_str(), error.message().c_str());
+    return 1;
+  }
+  for (const NamedFile& sample : BuildFormatSamples()) {
+    const std::string_view bytes(reinterpret_cast<const char*>(sample.bytes.data()), sample.bytes.size());
+    written = written && WriteFile(samples / sample.name, bytes);
+  }
   return written ? 0 : 1;
 }

@@ -26,6 +26,9 @@ struct FrameView {
   UINT width = 0;
   UINT height = 0;
   std::ptrdiff_t pitch = 0;  // bytes from one row to the next
+  // Frames presented with the same non-zero id have the same size and pixels, so a display may
+  // show what it kept of the earlier one instead of taking the pixels again; 0 means unknown.
+  std::uint64_t frameId = 0;
 };
 
 class Display {
@@ -50,12 +53,20 @@ class Display {
 
   // True once the display has been lost; checked by the device before drawing.
   virtual bool IsLost() = 0;
+
+  // True while a lost display could be taken again (its window is back in front). A backend
+  // that cannot tell keeps a loss for good.
+  virtual bool CanRestore() { return false; }
+
+  // Ends the loss where CanRestore() allows it, true then; a full-screen device takes the display
+  // again afterwards with EnterFullscreen.
+  virtual bool Restore() { return false; }
 };
 
 using DisplayFactory = std::function<std::unique_ptr<Display>()>;
 
 // Chooses the display that later Direct3DCreate9 calls put their devices on. Passing an empty
-// factory restores the default, the SDL2 display.
+// factory restores the default, the one of the default-display library the program links.
 void SetDisplayFactory(DisplayFactory factory);
 
 }  // namespace d3d9

@@ -86,7 +86,7 @@ const DeviceCall kDeviceCalls[] = {
     {"begin scene twice", D3DERR_INVALIDCALL, [](auto d) { d->BeginScene(); const HRESULT hr = d->BeginScene(); d->EndScene(); return hr; }},
     {"end scene without begin", D3DERR_INVALIDCALL, [](auto d) { return d->EndScene(); }},
     {"end scene twice", D3DERR_INVALIDCALL, [](auto d) { d->BeginScene(); d->EndScene(); return d->EndScene(); }},
-    {"clear a count without rectangles", D3DERR_INVALIDCALL, [](auto d) { return d->Clear(1, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0); }},
+    {"clear a count without rectangles", S_OK, [](auto d) { return d->Clear(1, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0); }},
     {"clear nothing", D3DERR_INVALIDCALL, [](auto d) { return d->Clear(0, nullptr, 0, 0, 1.0f, 0); }},
     {"clear an unknown flag", D3DERR_INVALIDCALL, [](auto d) { return d->Clear(0, nullptr, 0x8 | D3DCLEAR_TARGET, 0, 1.0f, 0); }},
     {"clear depth above 1", D3DERR_INVALIDCALL, [](auto d) { return d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.5f, 0); }},

@@ -534,8 +534,8 @@ class BlendTest : public DeviceTest {
 
 TEST_F(BlendTest, SourceAlphaOverTheTarget) {
   ASSERT_EQ(device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE), S_OK);
-  ASSERT_EQ(device->SetRenderState(D3DRS_SRCBLEND, 5 /* D3DBLEND_SRCALPHA */), S_OK);
-  ASSERT_EQ(device->SetRenderState(D3DRS_DESTBLEND, 6 /* D3DBLEND_INVSRCALPHA */), S_OK);
+  ASSERT_EQ(device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA), S_OK);
+  ASSERT_EQ(device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA), S_OK);
   DrawTexel(0x80FFFFFFu);
   // Each channel: c * 128/255 + d * 127/255, each product rounded: 255 -> 128, 0x20 -> 16, 0x40 -> 32, 0x60 -> 48;
   // alpha 128 * 128/255 + 255 * 127/255 = 64 + 127.
@@ -554,7 +554,7 @@ TEST_F(BlendTest, AlphaTestRejectsColourAndDepth) {
 }
 
 TEST_F(BlendTest, WriteMaskKeepsTheMaskedChannels) {
-  ASSERT_EQ(device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(168) /* D3DRS_COLORWRITEENABLE */, 0x1 | 0x8), S_OK);
+  ASSERT_EQ(device->SetRenderState(D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_ALPHA), S_OK);
   DrawTexel(0x11AABBCCu);
   EXPECT_EQ(Pixels()[0], 0x11AA4060u);
 }

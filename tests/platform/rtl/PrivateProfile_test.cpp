@@ -7,8 +7,21 @@
 #include <string>
 
 #include "tests/platform/rtl/scratch_folder.h"
+#include "tests/platform/rtl/stderr_capture.h"
 
 namespace {
+
+// The code units after a byte-order mark, in either byte order.
+std::string Utf16(const std::u16string& text, bool bigEndian) {
+  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char16_t unit : text) {
+    const auto high = static_cast<char>(static_cast<unsigned>(unit) >> 8 & 0xFF);
+    const auto low = static_cast<char>(static_cast<unsigned>(unit) & 0xFF);
+    bytes += bigEndian ? high : low;
+    bytes += bigEndian ? low : high;
+  }
+  return bytes;
+}
 
 struct LookupCase {
   const char* name;
@@ -69,6 +82,16 @@ const LookupCase kLookupCases[] = {
     {"unclosed_header_is_no_section", "[SETTINGS\nwidth=25\n", "SETTINGS", "width", "<none>"},
     {"unclosed_header_keeps_section", "[SETTINGS]\n[OTHER\nwidth=26\n", "SETTINGS", "width", "26"},
     {"header_to_last_bracket", "[SET]TINGS]\nwidth=27\n[SETTINGS]\nwidth=28\n", "SET]TINGS", "width", "27"},
+    {"utf16le_as_windows_saves_it", Utf16(u"\r\n[SETTINGS]\r\nwidth=1920\r\n", false), "SETTINGS", "width", "1920"},
+    {"utf16be", Utf16(u"[SETTINGS]\nwidth=29\n", true), "SETTINGS", "width", "29"},
+    {"utf16_names_match_without_case", Utf16(u"[settings]\nWIDTH=30\n", false), "SETTINGS", "width", "30"},
+    {"utf16_value_comes_back_as_utf8", Utf16(u"[SETTINGS]\nname=caf\xE9 \x65E5\n", false), "SETTINGS", "name",
+     "caf\xC3\xA9 \xE6\x97\xA5"},
+    {"utf16_surrogate_pair", Utf16(u"[SETTINGS]\nname=\xD83C\xDFA8\n", false), "SETTINGS", "name", "\xF0\x9F\x8E\xA8"},
+    {"utf16_lone_surrogate", Utf16(u"[SETTINGS]\nname=a\xDC00z\n", false), "SETTINGS", "name", "a\xEF\xBF\xBDz"},
+    {"utf16_odd_last_byte_dropped", Utf16(u"[SETTINGS]\nwidth=31", false) + "\x33", "SETTINGS", "width", "31"},
+    {"utf16_without_mark_is_not_read", Utf16(u"[SETTINGS]\nwidth=32\n", false).substr(2), "SETTINGS", "width",
+     "<none>"},
     {"nul_bytes_before", std::string("\0\0\0\n[SETTINGS]\nwidth=23\n", 24), "SETTINGS", "width", "23"},
 };
 
@@ -133,6 +156,21 @@ TEST(PrivateProfile, NeverReadsPastTheCap) {
   text.resize(kMaxPrivateProfileBytes, ' ');
   text += "\nwidth=1\n";
   EXPECT_EQ(Lookup(folder.Write("huge.ini", text), "SETTINGS", "width"), "<none>");
+}
+
+TEST(PrivateProfile, AFileOverTheCapIsNotedOnceAndOneAtTheCapNot) {
+  ScratchFolder folder;
+  std::string text = "[SETTINGS]\nwidth=2\n";
+  text.resize(kMaxPrivateProfileBytes, ' ');
+  const std::string atCap = folder.Write("at-cap.ini", text);
+  const std::string overCap = folder.Write("over\x1B[2J.ini", text + "\nheight=1\n");
+  EXPECT_EQ(CaptureStderr([&] { EXPECT_EQ(Lookup(atCap, "SETTINGS", "width"), "2"); }), "");
+  const std::string note = CaptureStderr([&] {
+    EXPECT_EQ(Lookup(overCap, "SETTINGS", "width"), "2");
+    EXPECT_EQ(Lookup(overCap, "SETTINGS", "height"), "<none>");
+  });
+  EXPECT_EQ(note, std::string(program_invocation_short_name) + ": note: only the first 16 MiB of \"" +
+                      folder.Path() + "over\\x1B[2J.ini\" are read; the rest of it is ignored\n");
 }
 
 TEST(PrivateProfile, EndlessDeviceIsNotRead) {

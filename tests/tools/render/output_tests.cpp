@@ -265,6 +265,8 @@ TEST(ParseRenderOptions, RefusesMalformedCommandLinesAndSaysWhy) {
       {{"--scale"}, "option --scale needs a whole number"},
       {{"--pictures=yes"}, "option --pictures takes no value"},
       {{"a", "b"}, "only one folder can be given (got \"a\" and \"b\")"},
+      {{""}, "the folder is an empty text (leave it out for the executable's own folder)"},
+      {{"--", ""}, "the folder is an empty text (leave it out for the executable's own folder)"},
   };
   for (const auto& [arguments, message] : cases) {
     SCOPED_TRACE(testing::PrintToString(arguments));
@@ -289,6 +291,8 @@ TEST(OutputPaths, FollowThePrefix) {
   EXPECT_EQ(FramePath("out/q", 'a'), "out/q-a.png");
   EXPECT_EQ(FramePath("out/q", 'b'), "out/q-b.png");
   EXPECT_EQ(MixPath("./quillmesh"), "./quillmesh-mix.png");
+  EXPECT_EQ(FramePath("out/", 'a'), "out/quillmesh-a.png");
+  EXPECT_EQ(MixPath("/"), "/quillmesh-mix.png");
 }
 
 }  // namespace

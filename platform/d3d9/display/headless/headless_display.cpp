@@ -9,6 +9,7 @@ namespace d3d9 {
 
 void HeadlessState::MakeLost() {
   lost = true;
+  restorable = false;
   if (fullscreen) {
     currentMode = previousMode;
     fullscreen = false;
@@ -59,6 +60,7 @@ HRESULT HeadlessDisplay::PresentFrame(const FrameView& frame) {
     HeadlessFrame copy;
     copy.width = frame.width;
     copy.height = frame.height;
+    copy.frameId = frame.frameId;
     copy.pixels.resize(static_cast<std::size_t>(frame.width) * frame.height);
     for (UINT y = 0; y < frame.height; ++y)
       std::memcpy(copy.pixels.data() + static_cast<std::size_t>(y) * frame.width, frame.pixels + frame.pitch * y,
@@ -74,6 +76,14 @@ HRESULT HeadlessDisplay::PresentFrame(const FrameView& frame) {
 }
 
 bool HeadlessDisplay::IsLost() { return state_->lost; }
+
+bool HeadlessDisplay::CanRestore() { return state_->lost && state_->restorable; }
+
+bool HeadlessDisplay::Restore() {
+  if (!CanRestore()) return false;
+  state_->lost = false;
+  return true;
+}
 
 DisplayFactory HeadlessDisplayFactory(std::shared_ptr<HeadlessState> state) {
   return [state]() -> std::unique_ptr<Display> { return std::make_unique<HeadlessDisplay>(state); };

@@ -20,6 +20,7 @@ struct HeadlessFrame {
   UINT width = 0;
   UINT height = 0;
   std::vector<std::uint32_t> pixels;
+  std::uint64_t frameId = 0;  // as the device gave it
 
   std::uint32_t At(UINT x, UINT y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
@@ -37,9 +38,10 @@ struct HeadlessState {
   std::uint64_t presentCount = 0;
   std::deque<HeadlessFrame> frames;
   bool lost = false;
+  bool restorable = false;  // set by the creator: the window of a lost display is back
 
   // The window leaves exclusive full-screen as if minimised or switched away from: the previous
-  // mode comes back and the display is lost for good.
+  // mode comes back and the display is lost until it is restorable and restored.
   void MakeLost();
 
  private:
@@ -56,6 +58,8 @@ class HeadlessDisplay : public Display {
   void LeaveFullscreen() override;
   HRESULT PresentFrame(const FrameView& frame) override;
   bool IsLost() override;
+  bool CanRestore() override;
+  bool Restore() override;
 
  private:
   std::shared_ptr<HeadlessState> state_;

@@ -1,0 +1,270 @@
+#include "pictures/picture_formats.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kBitmapBytes = 6144;
+constexpr std::size_t kPlainAttributeBytes = 768;
+constexpr std::size_t kScreenBytes = kBitmapBytes + kPlainAttributeBytes;  // 6912
+constexpr std::size_t kTwoScreenBytes = 2 * kScreenBytes;                  // 13824
+constexpr std::size_t kHobetaHeaderBytes = 17;
+constexpr std::size_t kMghHeaderBytes = 256;
+constexpr int kColumns = 32;
+constexpr int kLines = 192;
+
+int LittleEndian16(std::span<const std::uint8_t> bytes, std::size_t at) { return bytes[at] | bytes[at + 1] << 8; }
+
+bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view signature) {
+  return bytes.size() >= signature.size() && std::memcmp(bytes.data(), signature.data(), signature.size()) == 0;
+}
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& ch : lower) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  }
+  return lower;
+}
+
+ParsedPicture Refused(std::string problem) {
+  ParsedPicture parsed;
+  parsed.problem = std::move(problem);
+  return parsed;
+}
+
+ParsedPicture WrongSize(std::size_t size, std::string_view what, std::size_t expected) {
+  return Refused(std::to_string(size) + " bytes where " + std::string(what) + " has " + std::to_string(expected));
+}
+
+ScreenPlanes PlainPlanes(std::span<const std::uint8_t> screen) {
+  ScreenPlanes planes;
+  std::copy_n(screen.begin(), kBitmapBytes, planes.bitmap.begin());
+  planes.attributes.assign(screen.begin() + kBitmapBytes, screen.begin() + kScreenBytes);
+  return planes;
+}
+
+// The file's size for each MGH cell height: header, two bitmaps, two attribute areas.
+std::size_t MghSize(int cellHeight) {
+  if (cellHeight == 1) return kMghHeaderBytes + 2 * kBitmapBytes + 2 * (192 * 16 + 24 * 16);
+  return kMghHeaderBytes + 2 * kBitmapBytes + 2 * static_cast<std::size_t>(kColumns * (kLines / cellHeight));
+}
+
+// The 8×1 layout keeps columns 8-23 per line and the outer columns per band of eight lines.
+std::vector<std::uint8_t> SpreadNarrowCells(std::span<const std::uint8_t> inner, std::span<const std::uint8_t> outer) {
+  std::vector<std::uint8_t> grid(static_cast<std::size_t>(kColumns * kLines));
+  for (int y = 0; y < kLines; ++y) {
+    std::uint8_t* row = grid.data() + kColumns * y;
+    const std::uint8_t* band = outer.data() + 16 * (y / 8);
+    std::copy_n(band, 8, row);
+    std::copy_n(inner.data() + 16 * y, 16, row + 8);
+    std::copy_n(band + 8, 8, row + 24);
+  }
+  return grid;
+}
+
+bool Utf8Continuation(std::uint8_t byte) { return (byte & 0xC0) == 0x80; }
+
+// The length of a well-formed UTF-8 sequence starting at text[i], or 0.
+std::size_t Utf8Length(std::string_view text, std::size_t i) {
+  const auto lead = static_cast<std::uint8_t>(text[i]);
+  std::size_t length = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+  else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+  else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+  if (length == 0 || i + length > text.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    if (!Utf8Continuation(static_cast<std::uint8_t>(text[i + k]))) return 0;
+  }
+  const auto second = static_cast<std::uint8_t>(text[i + 1]);
+  if (lead == 0xE0 && second < 0xA0) return 0;  // overlong
+  if (lead == 0xED && second > 0x9F) return 0;  // surrogate
+  if (lead == 0xF0 && second < 0x90) return 0;  // overlong
+  if (lead == 0xF4 && second > 0x8F) return 0;  // past U+10FFFF
+  if (lead == 0xC2 && second < 0xA0) return 0;  // C1 controls, which terminals act on
+  return length;
+}
+
+}  // namespace
+
+FileKind KindByName(std::string_view name) {
+  const std::size_t slash = name.find_last_of('/');
+  const std::string_view base = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  const std::size_t dot = base.find_last_of('.');
+  if (dot == std::string_view::npos || dot == 0) return FileKind::Unknown;
+  const std::string extension = Lower(base.substr(dot + 1));
+  if (extension.size() == 2 && extension[0] == '$') return FileKind::Hobeta;
+  if (extension == "scr") return FileKind::Screen;
+  if (extension == "img") return FileKind::TwoScreen;
+  if (extension == "mg1" || extension == "mg2" || extension == "mg4" || extension == "mg8") return FileKind::Mgh;
+  if (extension == "trd") return FileKind::Trd;
+  if (extension == "scl") return FileKind::Scl;
+  if (extension == "tap") return FileKind::Tap;
+  if (extension == "zip") return FileKind::Zip;
+  return FileKind::Unknown;
+}
+
+FileKind KindByContent(std::span<const std::uint8_t> bytes) {
+  const std::size_t size = bytes.size();
+  if (StartsWith(bytes, "MGH") && size > 3 && bytes[3] == 1) return FileKind::Mgh;
+  if (StartsWith(bytes, "PK\x03\x04") || StartsWith(bytes, "PK\x05\x06")) return FileKind::Zip;
+  if (StartsWith(bytes, "SINCLAIR")) return FileKind::Scl;
+  if (size >= kHobetaHeaderBytes) {
+    const auto length = static_cast<std::size_t>(LittleEndian16(bytes, 11));
+    if ((length == kScreenBytes || length == kTwoScreenBytes) && size == kHobetaHeaderBytes + length) {
+      return FileKind::Hobeta;
+    }
+  }
+  if (size >= 21 && LittleEndian16(bytes, 0) == 19 && bytes[2] == 0) {
+    std::uint8_t parity = 0;
+    for (std::size_t i = 2; i < 21; ++i) parity ^= bytes[i];
+    if (parity == 0) return FileKind::Tap;
+  }
+  if (size >= 9 * 256 && bytes[8 * 256 + 0xE7] == 0x10) return FileKind::Trd;
+  if (size == kScreenBytes) return FileKind::Screen;
+  if (size == kTwoScreenBytes) return FileKind::TwoScreen;
+  return FileKind::Unknown;
+}
+
+std::string_view KindDescription(FileKind kind) {
+  switch (kind) {
+    case FileKind::Screen: return "a 6912-byte screen";
+    case FileKind::Hobeta: return "a Hobeta file (a 17-byte header and a 6912-byte screen or 13824-byte .img)";
+    case FileKind::TwoScreen: return "a 13824-byte two-screen .img";
+    case FileKind::Mgh: return "an MGH multicolour file (14080, 15616, 18688 or 19456 bytes)";
+    case FileKind::Trd: return "a TR-DOS disk image";
+    case FileKind::Scl: return "an SCL archive";
+    case FileKind::Tap: return "a tape";
+    case FileKind::Zip: return "a zip file";
+    case FileKind::Unknown: break;
+  }
+  return "a picture file (a screen, Hobeta, .img, MGH, .trd, .scl, .tap or .zip)";
+}
+
+std::size_t ReadBound(FileKind kind) {
+  switch (kind) {
+    case FileKind::Screen:
+    case FileKind::Hobeta:
+    case FileKind::TwoScreen:
+    case FileKind::Mgh: return kLargestPicture;
+    default: return kLargestContainer;
+  }
+}
+
+bool HasPictureSize(std::size_t size) {
+  if (size == kScreenBytes || size == kTwoScreenBytes) return true;
+  if (size == kHobetaHeaderBytes + kScreenBytes || size == kHobetaHeaderBytes + kTwoScreenBytes) return true;
+  for (const int cellHeight : {8, 4, 2, 1}) {
+    if (size == MghSize(cellHeight)) return true;
+  }
+  return false;
+}
+
+ParsedPicture ParseScreen(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() != kScreenBytes) return WrongSize(bytes.size(), "a screen", kScreenBytes);
+  ParsedPicture parsed;
+  parsed.ok = parsed.single = true;
+  parsed.screen0 = PlainPlanes(bytes);
+  return parsed;
+}
+
+ParsedPicture ParseTwoScreen(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() != kTwoScreenBytes) return WrongSize(bytes.size(), "an .img", kTwoScreenBytes);
+  ParsedPicture parsed;
+  parsed.ok = true;
+  parsed.screen0 = PlainPlanes(bytes.first(kScreenBytes));
+  parsed.screen1 = PlainPlanes(bytes.subspan(kScreenBytes));
+  return parsed;
+}
+
+ParsedPicture ParseHobeta(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < kHobetaHeaderBytes) {
+    return Refused(std::to_string(bytes.size()) + " bytes, shorter than the 17-byte Hobeta header");
+  }
+  const auto length = static_cast<std::size_t>(LittleEndian16(bytes, 11));
+  if (length != kScreenBytes && length != kTwoScreenBytes) {
+    return Refused("the Hobeta header announces " + std::to_string(length) + " bytes, not 6912 or 13824");
+  }
+  const std::size_t data = bytes.size() - kHobetaHeaderBytes;
+  if (data != length) {
+    return Refused("the Hobeta header announces " + std::to_string(length) + " bytes, the file holds " +
+                   std::to_string(data));
+  }
+  const std::span<const std::uint8_t> body = bytes.subspan(kHobetaHeaderBytes);
+  ParsedPicture parsed = length == kScreenBytes ? ParseScreen(body) : ParseTwoScreen(body);
+  const int stored = LittleEndian16(bytes, 15);
+  const std::uint16_t computed = HobetaChecksum(bytes.first(kHobetaHeaderBytes));
+  if (stored != computed) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Hobeta checksum 0x%04X, expected 0x%04X; read anyway", stored, computed);
+    parsed.notes.emplace_back(text);
+  }
+  return parsed;
+}
+
+ParsedPicture ParseMgh(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < kMghHeaderBytes || !StartsWith(bytes, "MGH")) {
+    return Refused(std::to_string(bytes.size()) + " bytes without the MGH header");
+  }
+  if (bytes[3] != 1) return Refused("MGH version " + std::to_string(bytes[3]) + ", expected 1");
+  const int cellHeight = bytes[4];
+  if (cellHeight != 8 && cellHeight != 4 && cellHeight != 2 && cellHeight != 1) {
+    return Refused("MGH cell height " + std::to_string(cellHeight) + ", expected 8, 4, 2 or 1");
+  }
+  const std::size_t size = MghSize(cellHeight);
+  if (bytes.size() != size) {
+    return Refused("MGH cell height " + std::to_string(cellHeight) + " takes " + std::to_string(size) +
+                   " bytes, the file holds " + std::to_string(bytes.size()));
+  }
+  ParsedPicture parsed;
+  parsed.ok = true;
+  ScreenPlanes* screens[2] = {&parsed.screen0, &parsed.screen1};
+  const std::span<const std::uint8_t> bitmaps = bytes.subspan(kMghHeaderBytes, 2 * kBitmapBytes);
+  const std::span<const std::uint8_t> attributes = bytes.subspan(kMghHeaderBytes + 2 * kBitmapBytes);
+  for (std::size_t s = 0; s < 2; ++s) {
+    ScreenPlanes& screen = *screens[s];
+    std::copy_n(bitmaps.begin() + static_cast<std::ptrdiff_t>(s * kBitmapBytes), kBitmapBytes, screen.bitmap.begin());
+    screen.cellHeight = cellHeight;
+    screen.border = bytes[5 + s] & 7;
+    if (cellHeight == 1) {
+      const std::size_t innerBytes = 192 * 16, outerBytes = 24 * 16;
+      screen.attributes = SpreadNarrowCells(attributes.subspan(s * innerBytes, innerBytes),
+                                            attributes.subspan(2 * innerBytes + s * outerBytes, outerBytes));
+    } else {
+      const auto perScreen = static_cast<std::size_t>(kColumns * (kLines / cellHeight));
+      const auto first = attributes.begin() + static_cast<std::ptrdiff_t>(s * perScreen);
+      screen.attributes.assign(first, first + static_cast<std::ptrdiff_t>(perScreen));
+    }
+  }
+  return parsed;
+}
+
+std::uint16_t HobetaChecksum(std::span<const std::uint8_t> header) {
+  unsigned sum = 0;
+  for (unsigned i = 0; i < 15 && i < header.size(); ++i) sum += header[i] * 257u + i;
+  return static_cast<std::uint16_t>(sum);
+}
+
+std::string PrintableName(std::string_view name) {
+  std::string printable;
+  for (std::size_t i = 0; i < name.size();) {
+    const auto byte = static_cast<std::uint8_t>(name[i]);
+    if (byte >= 0x20 && byte < 0x7F) {
+      printable += name[i++];
+      continue;
+    }
+    const std::size_t length = byte >= 0x80 ? Utf8Length(name, i) : 0;
+    if (length > 0) {
+      printable.append(name.substr(i, length));
+      i += length;
+      continue;
+    }
+    char escaped[5];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+    printable += escaped;
+    ++i;
+  }
+  return printable;
+}

@@ -1,0 +1,250 @@
+#include "pictures/picture_list.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "pictures/containers.h"
+#include "pictures/picture_formats.h"
+#include "platform/rtl/FileInput.h"
+
+namespace {
+
+// A picture as one file or entry gives it, before single screens are paired.
+struct Found {
+  std::string name;
+  ScreenPlanes screen0, screen1;
+  bool single = false;
+};
+
+struct Opened {
+  std::vector<Found> found;
+  std::vector<std::string> notes;
+};
+
+// Where a file or entry is met decides what it may be: files and zip members may be containers
+// (a zip not inside a zip), the entries of disks, archives and tapes only pictures.
+enum class Place { File, ZipMember, ContainerEntry };
+
+std::string Bytes(std::size_t size) { return std::to_string(size) + (size == 1 ? " byte" : " bytes"); }
+
+bool IsPicture(FileKind kind) {
+  return kind == FileKind::Screen || kind == FileKind::Hobeta || kind == FileKind::TwoScreen || kind == FileKind::Mgh;
+}
+
+bool Allowed(FileKind kind, Place place) {
+  if (kind == FileKind::Unknown) return false;
+  if (place == Place::ContainerEntry) return IsPicture(kind);
+  if (place == Place::ZipMember) return kind != FileKind::Zip;
+  return true;
+}
+
+ParsedPicture ParsePicture(FileKind kind, std::span<const std::uint8_t> bytes) {
+  switch (kind) {
+    case FileKind::Screen: return ParseScreen(bytes);
+    case FileKind::Hobeta: return ParseHobeta(bytes);
+    case FileKind::TwoScreen: return ParseTwoScreen(bytes);
+    default: return ParseMgh(bytes);
+  }
+}
+
+ContainerContents ReadContainer(FileKind kind, std::span<const std::uint8_t> bytes) {
+  switch (kind) {
+    case FileKind::Trd: return ReadTrd(bytes);
+    case FileKind::Scl: return ReadScl(bytes);
+    case FileKind::Tap: return ReadTap(bytes);
+    default: return ReadZip(bytes);
+  }
+}
+
+void OpenBytes(const std::string& name, std::span<const std::uint8_t> bytes, Place place, Opened& opened);
+
+// A container's entries, with the screens of a tape that follow each other made pairs.
+void OpenEntries(const std::string& name, FileKind kind, std::size_t size, const ContainerContents& contents,
+                 Opened& opened) {
+  const Place entryPlace = kind == FileKind::Zip ? Place::ZipMember : Place::ContainerEntry;
+  for (const std::string& note : contents.notes) opened.notes.push_back(name + ": " + PrintableName(note));
+  const std::size_t before = opened.found.size();
+  int previousPosition = -2;
+  for (const ContainerEntry& entry : contents.entries) {
+    const std::size_t count = opened.found.size();
+    OpenBytes(name + ":" + PrintableName(entry.name), entry.bytes, entryPlace, opened);
+    const bool oneScreen = opened.found.size() == count + 1 && opened.found.back().single;
+    if (contents.pairsScreens && oneScreen && count > before && previousPosition == entry.position - 1 &&
+        opened.found[count - 1].single) {
+      Found& first = opened.found[count - 1];
+      first.name += " + " + PrintableName(entry.name);
+      first.screen1 = std::move(opened.found.back().screen0);
+      first.single = false;
+      opened.found.pop_back();
+      previousPosition = -2;
+      continue;
+    }
+    previousPosition = oneScreen ? entry.position : -2;
+  }
+  if (opened.found.size() == before) {
+    opened.notes.push_back(name + ": " + Bytes(size) + ", " + std::string(KindDescription(kind)) +
+                           " without a picture in it (a screen, Hobeta, .img or MGH file); skipped");
+  }
+}
+
+void OpenAs(FileKind kind, const std::string& name, std::span<const std::uint8_t> bytes, Opened& opened,
+            std::string* problem) {
+  if (IsPicture(kind)) {
+    ParsedPicture parsed = ParsePicture(kind, bytes);
+    if (!parsed.ok) {
+      *problem = parsed.problem;
+      return;
+    }
+    for (const std::string& note : parsed.notes) opened.notes.push_back(name + ": " + note);
+    opened.found.push_back({name, std::move(parsed.screen0), std::move(parsed.screen1), parsed.single});
+    problem->clear();
+    return;
+  }
+  ContainerContents contents = ReadContainer(kind, bytes);
+  if (!contents.ok) {
+    *problem = contents.problem;
+    return;
+  }
+  problem->clear();
+  OpenEntries(name, kind, bytes.size(), contents, opened);
+}
+
+void OpenBytes(const std::string& name, std::span<const std::uint8_t> bytes, Place place, Opened& opened) {
+  const FileKind byName = KindByName(name);
+  const FileKind byContent = KindByContent(bytes);
+  std::string problem;
+  if (Allowed(byName, place)) {
+    OpenAs(byName, name, bytes, opened, &problem);
+    if (problem.empty()) return;
+  }
+  if (byContent != byName && Allowed(byContent, place)) {
+    std::string contentProblem;
+    const std::size_t notesBefore = opened.notes.size();
+    OpenAs(byContent, name, bytes, opened, &contentProblem);
+    if (contentProblem.empty()) {
+      if (byName != FileKind::Unknown) {
+        opened.notes.insert(opened.notes.begin() + static_cast<std::ptrdiff_t>(notesBefore),
+                            name + ": read as " + std::string(KindDescription(byContent)) +
+                                ", which its content is, not as its extension says");
+      }
+      return;
+    }
+    if (problem.empty()) problem = contentProblem;
+  }
+  // Entries of a container that are no picture at all are passed over without a word.
+  if (byName == FileKind::Unknown && byContent == FileKind::Unknown && place != Place::File) return;
+  std::string note = name + ": " + Bytes(bytes.size()) + ", not " + std::string(KindDescription(byName));
+  if (!problem.empty()) note += ": " + problem;
+  opened.notes.push_back(note + "; skipped");
+}
+
+// Reads at most one byte more than bound, so that a file too large shows as such and a device
+// that never ends does not hold the start.
+bool ReadBounded(const std::string& path, std::size_t bound, std::vector<std::uint8_t>& bytes, std::string* problem) {
+  bytes.assign(bound + 1, 0);
+  try {
+    TUntypedFile file;
+    AssignFile(file, path);
+    Reset(file, 1);
+    std::size_t amountRead = 0;
+    BlockRead(file, bytes.data(), bytes.size(), &amountRead);
+    CloseFile(file);
+    bytes.resize(amountRead);
+    return true;
+  } catch (const EInOutError& error) {
+    *problem = error.Message;
+    return false;
+  }
+}
+
+void OpenFile(const std::string& path, Opened& opened) {
+  const std::string name = PrintableName(path);
+  const FileKind byName = KindByName(path);
+  const std::size_t bound = ReadBound(byName);
+  std::vector<std::uint8_t> bytes;
+  std::string problem;
+  if (!ReadBounded(path, bound, bytes, &problem)) {
+    opened.notes.push_back(name + ": cannot be read (" + PrintableName(problem) + "); expected " +
+                           std::string(KindDescription(byName)) + "; skipped");
+    return;
+  }
+  if (bytes.size() > bound) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    const std::string actual = error ? "more than " + Bytes(bound) : Bytes(static_cast<std::size_t>(size));
+    opened.notes.push_back(name + ": " + actual + ", larger than " + std::string(KindDescription(byName)) +
+                           " can be (at most " + Bytes(bound) + "); skipped");
+    return;
+  }
+  OpenBytes(name, bytes, Place::File, opened);
+}
+
+void OpenFolder(const std::string& path, Opened& opened) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
+    std::error_code typeError;
+    if (!it->is_regular_file(typeError)) continue;
+    const std::string fileName = it->path().filename().string();
+    if (KindByName(fileName) != FileKind::Unknown) names.push_back(fileName);
+  }
+  if (error) {
+    opened.notes.push_back(PrintableName(path) + ": the folder cannot be listed (" + error.message() + "); skipped");
+    return;
+  }
+  if (names.empty()) {
+    opened.notes.push_back(PrintableName(path) + ": a folder without picture files; skipped");
+    return;
+  }
+  std::sort(names.begin(), names.end());
+  const std::string prefix = path.back() == '/' ? path : path + "/";
+  for (const std::string& fileName : names) OpenFile(prefix + fileName, opened);
+}
+
+PicturePair Alone(Found&& found) {
+  PicturePair pair{std::move(found.name), std::move(found.screen0), std::move(found.screen1)};
+  if (found.single) pair.screen1 = pair.screen0;
+  return pair;
+}
+
+PicturePair Together(Found&& first, Found&& second) {
+  return {first.name + " + " + second.name, std::move(first.screen0), std::move(second.screen0)};
+}
+
+PictureList Listed(Opened&& opened, bool pairSingles) {
+  PictureList list;
+  list.notes = std::move(opened.notes);
+  std::vector<Found>& found = opened.found;
+  if (found.size() == 2 && found[0].single && found[1].single) pairSingles = true;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (pairSingles && found[i].single && i + 1 < found.size() && found[i + 1].single) {
+      list.pictures.push_back(Together(std::move(found[i]), std::move(found[i + 1])));
+      ++i;
+    } else {
+      list.pictures.push_back(Alone(std::move(found[i])));
+    }
+  }
+  return list;
+}
+
+}  // namespace
+
+PictureList OpenPictureFiles(const std::vector<std::string>& arguments, bool pairSingles) {
+  Opened opened;
+  for (const std::string& argument : arguments) {
+    std::error_code error;
+    if (!argument.empty() && std::filesystem::is_directory(argument, error)) {
+      OpenFolder(argument, opened);
+    } else {
+      OpenFile(argument, opened);
+    }
+  }
+  return Listed(std::move(opened), pairSingles);
+}
+
+PictureList OpenPictureBytes(const std::string& name, std::span<const std::uint8_t> bytes) {
+  Opened opened;
+  OpenBytes(PrintableName(name), bytes, Place::File, opened);
+  return Listed(std::move(opened), false);
+}

@@ -1,0 +1,35 @@
+// The ordered list of pictures the viewer steps through, opened from the command line's files.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "screen/frame_pair.h"
+
+// name: "pic.img", "disk.trd:PIC.C", "a.scr + b.scr", printable (control characters escaped).
+struct PicturePair {
+  std::string name;
+  ScreenPlanes screen0, screen1;
+};
+
+struct PictureList {
+  std::vector<PicturePair> pictures;
+  // One plain line each, without the program's name, e.g.
+  //   "junk.bin: 1234 bytes, not a picture file (expected a screen, Hobeta, .img, MGH, .trd, .scl, .tap or .zip)"
+  // for a file skipped, or a fault read past ("pic.$c: Hobeta checksum 0x1234, expected 0x4321").
+  std::vector<std::string> notes;
+};
+
+// Opens every argument in order: a picture file, a single screen, a container or a folder (its
+// picture files and containers in name order, not its subfolders). Each file is read to the bound
+// of its kind only; its kind comes from its extension, then its content; where the two disagree
+// the content wins, with a note. Exactly two single screens and nothing else make one pair; in any
+// other list a single screen is a pair with itself, unless pairSingles pairs consecutive ones.
+// Unreadable and unknown files are skipped with a note; no pictures means nothing to show.
+PictureList OpenPictureFiles(const std::vector<std::string>& arguments, bool pairSingles);
+
+// The list OpenPictureFiles gives for that one file alone (pairSingles off), from bytes already
+// read: for tests and fuzzers.
+PictureList OpenPictureBytes(const std::string& name, std::span<const std::uint8_t> bytes);

@@ -1,0 +1,257 @@
+#include "pictures/picture_list.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/pictures/reference_picture.h"
+#include "tests/support/scratch/temp_folder.h"
+#include "tools/samplegen/sample_formats.h"
+
+namespace {
+
+using reference::Layout;
+using reference::Source;
+
+std::string Sample(const std::string& name) { return std::string(QM_SAMPLES_DIR) + name; }
+
+const reference::Bytes& SampleBytes(const std::string& name) {
+  static std::map<std::string, reference::Bytes> cache;
+  auto [it, added] = cache.try_emplace(name);
+  if (added) it->second = reference::ReadWhole(Sample(name));
+  return it->second;
+}
+
+Source Of(const std::string& sample, Layout layout, int screen = 0) { return {layout, &SampleBytes(sample), screen}; }
+
+void Write(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> Names(const PictureList& list) {
+  std::vector<std::string> names;
+  for (const PicturePair& pair : list.pictures) names.push_back(pair.name);
+  return names;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+struct SampleCase {
+  const char* file;
+  // Each picture the file holds: its name after the file's, and where its two screens come from.
+  struct Expected {
+    const char* name;
+    const char* sample0;
+    Layout layout0;
+    int screen0;
+    const char* sample1;
+    Layout layout1;
+    int screen1;
+  };
+  std::vector<Expected> pictures;
+};
+
+class Samples : public ::testing::TestWithParam<SampleCase> {};
+
+TEST_P(Samples, EachPictureShowsItsFilesPixels) {
+  const SampleCase& c = GetParam();
+  const PictureList list = OpenPictureFiles({Sample(c.file)}, false);
+  EXPECT_TRUE(list.notes.empty()) << Joined(list.notes);
+  ASSERT_EQ(list.pictures.size(), c.pictures.size()) << ::testing::PrintToString(Names(list));
+  for (std::size_t i = 0; i < c.pictures.size(); ++i) {
+    const SampleCase::Expected& e = c.pictures[i];
+    EXPECT_EQ(list.pictures[i].name, Sample(c.file) + e.name);
+    EXPECT_TRUE(reference::PairShows(list.pictures[i], Of(e.sample0, e.layout0, e.screen0), Of(e.sample1, e.layout1, e.screen1)));
+  }
+}
+
+const Layout kScr = Layout::Screen, kHob = Layout::Hobeta, kImg = Layout::TwoScreen, kMgh = Layout::Mgh;
+
+const SampleCase kSampleCases[] = {
+    {"screen0.scr", {{"", "screen0.scr", kScr, 0, "screen0.scr", kScr, 0}}},
+    {"screen.$c", {{"", "screen.$c", kHob, 0, "screen.$c", kHob, 0}}},
+    {"pair.$c", {{"", "pair.$c", kHob, 0, "pair.$c", kHob, 1}}},
+    {"pair.img", {{"", "pair.img", kImg, 0, "pair.img", kImg, 1}}},
+    {"colour.mg8", {{"", "colour.mg8", kMgh, 0, "colour.mg8", kMgh, 1}}},
+    {"colour.mg4", {{"", "colour.mg4", kMgh, 0, "colour.mg4", kMgh, 1}}},
+    {"colour.mg2", {{"", "colour.mg2", kMgh, 0, "colour.mg2", kMgh, 1}}},
+    {"colour.mg1", {{"", "colour.mg1", kMgh, 0, "colour.mg1", kMgh, 1}}},
+    {"disk.trd",
+     {{":screen0.C", "screen0.scr", kScr, 0, "screen0.scr", kScr, 0},
+      {":screen1.C", "screen1.scr", kScr, 0, "screen1.scr", kScr, 0},
+      {":pair.C", "pair.img", kImg, 0, "pair.img", kImg, 1},
+      {":colour4.C", "colour.mg4", kMgh, 0, "colour.mg4", kMgh, 1}}},
+    {"archive.scl",
+     {{":pair.C", "pair.img", kImg, 0, "pair.img", kImg, 1},
+      {":colour2.C", "colour.mg2", kMgh, 0, "colour.mg2", kMgh, 1},
+      {":colour1.C", "colour.mg1", kMgh, 0, "colour.mg1", kMgh, 1}}},
+    {"tape.tap",
+     {{":screen0 + screen1", "screen0.scr", kScr, 0, "screen1.scr", kScr, 0},
+      {":colour8", "colour.mg8", kMgh, 0, "colour.mg8", kMgh, 1}}},
+    {"pictures.zip",
+     {{":art/pair.img", "pair.img", kImg, 0, "pair.img", kImg, 1},
+      {":art/colour.mg8", "colour.mg8", kMgh, 0, "colour.mg8", kMgh, 1},
+      {":tape.tap:screen0 + screen1", "screen0.scr", kScr, 0, "screen1.scr", kScr, 0},
+      {":tape.tap:colour8", "colour.mg8", kMgh, 0, "colour.mg8", kMgh, 1}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Samples, ::testing::ValuesIn(kSampleCases));
+
+TEST(OpenPictureFiles, TwoSingleScreensAloneAreOnePair) {
+  const PictureList list = OpenPictureFiles({Sample("screen0.scr"), Sample("screen.$c")}, false);
+  ASSERT_EQ(list.pictures.size(), 1u);
+  EXPECT_EQ(list.pictures[0].name, Sample("screen0.scr") + " + " + Sample("screen.$c"));
+  EXPECT_TRUE(reference::PairShows(list.pictures[0], Of("screen0.scr", kScr), Of("screen.$c", kHob)));
+}
+
+struct PairingCase {
+  std::vector<const char*> files;
+  bool pairSingles;
+  std::vector<std::string> names;
+};
+
+class Pairing : public ::testing::TestWithParam<PairingCase> {};
+
+TEST_P(Pairing, SingleScreensPairOnlyAsAsked) {
+  std::vector<std::string> arguments;
+  for (const char* file : GetParam().files) arguments.push_back(Sample(file));
+  std::vector<std::string> expected;
+  for (const std::string& name : GetParam().names) {
+    std::string full;
+    for (std::size_t at = 0, plus; at <= name.size(); at = plus + 3) {
+      plus = name.find(" + ", at);
+      if (plus == std::string::npos) plus = name.size();
+      full += (full.empty() ? "" : " + ") + Sample(name.substr(at, plus - at));
+    }
+    expected.push_back(full);
+  }
+  const PictureList list = OpenPictureFiles(arguments, GetParam().pairSingles);
+  EXPECT_EQ(Names(list), expected);
+  EXPECT_TRUE(list.notes.empty()) << Joined(list.notes);
+}
+
+const PairingCase kPairingCases[] = {
+    {{"screen0.scr", "screen1.scr"}, false, {"screen0.scr + screen1.scr"}},
+    {{"screen0.scr", "screen1.scr"}, true, {"screen0.scr + screen1.scr"}},
+    {{"screen0.scr"}, false, {"screen0.scr"}},
+    {{"screen0.scr", "screen1.scr", "screen.$c"}, false, {"screen0.scr", "screen1.scr", "screen.$c"}},
+    {{"screen0.scr", "screen1.scr", "screen.$c"}, true, {"screen0.scr + screen1.scr", "screen.$c"}},
+    {{"screen0.scr", "pair.img", "screen1.scr"}, true, {"screen0.scr", "pair.img", "screen1.scr"}},
+    {{"screen0.scr", "pair.img"}, false, {"screen0.scr", "pair.img"}},
+    {{"pair.img", "screen0.scr", "screen1.scr", "screen.$c", "screen0.scr"}, true,
+     {"pair.img", "screen0.scr + screen1.scr", "screen.$c + screen0.scr"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Pairing, ::testing::ValuesIn(kPairingCases));
+
+TEST(OpenPictureFiles, ASingleScreenAloneIsAPairWithItself) {
+  const PictureList list = OpenPictureFiles({Sample("screen1.scr"), Sample("pair.img")}, false);
+  ASSERT_EQ(list.pictures.size(), 2u);
+  EXPECT_TRUE(reference::PairShows(list.pictures[0], Of("screen1.scr", kScr), Of("screen1.scr", kScr)));
+}
+
+TEST(OpenPictureFiles, AFolderGivesItsPictureFilesInNameOrder) {
+  qmtest::TempFolder folder;
+  std::filesystem::create_directory(folder / "sub");
+  Write(folder / "sub/inner.img", SampleBytes("pair.img"));
+  Write(folder / "b.img", SampleBytes("pair.img"));
+  Write(folder / "a.mg2", SampleBytes("colour.mg2"));
+  Write(folder / "C.scr", SampleBytes("screen0.scr"));
+  Write(folder / "notes.txt", {'h', 'i'});
+  const PictureList list = OpenPictureFiles({folder.path().string()}, false);
+  const std::string at = folder.path().string() + "/";
+  EXPECT_EQ(Names(list), (std::vector<std::string>{at + "C.scr", at + "a.mg2", at + "b.img"}));
+  EXPECT_TRUE(list.notes.empty()) << Joined(list.notes);
+}
+
+TEST(OpenPictureFiles, ContentOverridesAnExtensionThatDisagreesWithANote) {
+  qmtest::TempFolder folder;
+  Write(folder / "pair.scr", SampleBytes("pair.img"));
+  Write(folder / "screen.img", SampleBytes("screen.$c"));
+  const PictureList list = OpenPictureFiles({folder / "pair.scr", folder / "screen.img"}, false);
+  ASSERT_EQ(list.pictures.size(), 2u);
+  EXPECT_TRUE(reference::PairShows(list.pictures[0], Of("pair.img", kImg, 0), Of("pair.img", kImg, 1)));
+  EXPECT_TRUE(reference::PairShows(list.pictures[1], Of("screen.$c", kHob), Of("screen.$c", kHob)));
+  EXPECT_EQ(list.notes, (std::vector<std::string>{
+                            folder / "pair.scr" + ": read as a 13824-byte two-screen .img, which its content is, not as its extension says",
+                            folder / "screen.img" + ": read as " + "a Hobeta file (a 17-byte header and a 6912-byte screen or 13824-byte .img), which its content is, not as its extension says"}));
+}
+
+struct SkipCase {
+  const char* name;
+  std::vector<std::uint8_t> bytes;
+  const char* note;  // after "<folder>/<name>: "
+};
+
+class Skipped : public ::testing::TestWithParam<SkipCase> {};
+
+TEST_P(Skipped, FileIsNamedWithItsSizeAndWhatWasExpected) {
+  qmtest::TempFolder folder;
+  Write(folder / GetParam().name, GetParam().bytes);
+  const PictureList list = OpenPictureFiles({folder / GetParam().name, Sample("pair.img")}, false);
+  EXPECT_EQ(Names(list), std::vector<std::string>{Sample("pair.img")});
+  EXPECT_EQ(list.notes, std::vector<std::string>{folder / GetParam().name + ": " + GetParam().note});
+}
+
+std::vector<std::uint8_t> Filled(std::size_t size, std::uint8_t value = 0) { return std::vector<std::uint8_t>(size, value); }
+
+const SkipCase kSkipCases[] = {
+    {"junk.bin", Filled(1234), "1234 bytes, not a picture file (a screen, Hobeta, .img, MGH, .trd, .scl, .tap or .zip); skipped"},
+    {"empty.scr", {}, "0 bytes, not a 6912-byte screen: 0 bytes where a screen has 6912; skipped"},
+    {"short.scr", Filled(6911), "6911 bytes, not a 6912-byte screen: 6911 bytes where a screen has 6912; skipped"},
+    {"big.scr", Filled(19457), "19457 bytes, larger than a 6912-byte screen can be (at most 19456 bytes); skipped"},
+    {"short.mg8", Filled(14079), "14079 bytes, not an MGH multicolour file (14080, 15616, 18688 or 19456 bytes): "
+                                 "14079 bytes without the MGH header; skipped"},
+    {"disk.trd", Filled(4096), "4096 bytes, not a TR-DOS disk image: no TR-DOS disk identifier (0x10 at offset 0x8E7); skipped"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Skipped, ::testing::ValuesIn(kSkipCases));
+
+TEST(OpenPictureFiles, ControlCharactersInANameAreEscaped) {
+  qmtest::TempFolder folder;
+  Write(folder / "a\x01\x1b[2Jb.img", Filled(10));
+  const PictureList list = OpenPictureFiles({folder / "a\x01\x1b[2Jb.img"}, false);
+  ASSERT_EQ(list.notes.size(), 1u);
+  EXPECT_EQ(list.notes[0].rfind(folder.path().string() + "/a\\x01\\x1B[2Jb.img: 10 bytes", 0), 0u) << list.notes[0];
+}
+
+TEST(OpenPictureFiles, AMissingFileIsNamedWithTheReason) {
+  qmtest::TempFolder folder;
+  const PictureList list = OpenPictureFiles({folder / "gone.img"}, false);
+  EXPECT_TRUE(list.pictures.empty());
+  ASSERT_EQ(list.notes.size(), 1u);
+  EXPECT_EQ(list.notes[0].rfind(folder / "gone.img" + ": cannot be read (", 0), 0u) << list.notes[0];
+  EXPECT_NE(list.notes[0].find("expected a 13824-byte two-screen .img; skipped"), std::string::npos) << list.notes[0];
+}
+
+TEST(OpenPictureFiles, AContainerWithoutAPictureIsNamed) {
+  qmtest::TempFolder folder;
+  Write(folder / "empty.tap", {});
+  Write(folder / "blank.trd", TrdImage({}));
+  const PictureList list = OpenPictureFiles({folder / "empty.tap", folder / "blank.trd"}, false);
+  EXPECT_TRUE(list.pictures.empty());
+  EXPECT_EQ(list.notes, (std::vector<std::string>{
+                            folder / "empty.tap" + ": 0 bytes, a tape without a picture in it (a screen, Hobeta, .img or MGH file); skipped",
+                            folder / "blank.trd" + ": 655360 bytes, a TR-DOS disk image without a picture in it (a screen, Hobeta, .img or MGH file); skipped"}));
+}
+
+TEST(OpenPictureFiles, AFolderWithoutPictureFilesIsNamed) {
+  qmtest::TempFolder folder;
+  Write(folder / "readme.txt", {'x'});
+  const PictureList list = OpenPictureFiles({folder.path().string()}, false);
+  EXPECT_TRUE(list.pictures.empty());
+  EXPECT_EQ(list.notes, std::vector<std::string>{folder.path().string() + ": a folder without picture files; skipped"});
+}
+
+TEST(OpenPictureBytes, GivesWhatTheFileGives) {
+  const PictureList fromBytes = OpenPictureBytes("tape.tap", SampleBytes("tape.tap"));
+  EXPECT_EQ(Names(fromBytes), (std::vector<std::string>{"tape.tap:screen0 + screen1", "tape.tap:colour8"}));
+  EXPECT_TRUE(reference::PairShows(fromBytes.pictures[1], Of("colour.mg8", kMgh, 0), Of("colour.mg8", kMgh, 1)));
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+// The colours of a picture file read straight from its bytes, by the layout of each format and
+// nothing of the parsers or the builder: what the pictures opened from a file are held to.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pictures/picture_list.h"
+
+namespace reference {
+
+enum class Layout { Screen, Hobeta, TwoScreen, Mgh };
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ReadWhole(const std::string& path);
+
+// The palette index (0-15) of pixel (x, y) of screen 0 or 1 of a file of that layout.
+int PaletteIndex(Layout layout, const Bytes& file, int screen, int x, int y);
+
+// The border colour a file carries for a screen, or -1.
+int Border(Layout layout, const Bytes& file, int screen);
+
+// Checks both pictures the builder makes of the pair (default settings, scale 1, blinkmode 0:
+// picture A is screen 0 alone, B screen 1) against the files' pixels. Screen s of the pair is
+// screen screens[s] of files[s].
+struct Source {
+  Layout layout;
+  const Bytes* file;
+  int screen;
+};
+::testing::AssertionResult PairShows(const PicturePair& pair, Source screen0, Source screen1);
+
+}  // namespace reference

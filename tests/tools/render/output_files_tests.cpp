@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "tests/support/scratch/temp_folder.h"
+#include "tools/render/output_files.h"
+#include "tools/render/stop_signals.h"
+
+namespace {
+
+using qmtest::TempFolder;
+
+OutputFile Text(const std::string& path, const std::string& text) {
+  return {path, [text](std::FILE* file, std::string*) { return std::fputs(text.c_str(), file) >= 0; }};
+}
+
+std::string Content(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(WriteOutputFiles, AnyNameTheFolderCanHoldIsWritten) {
+  TempFolder folder;
+  for (std::size_t length : {1u, 200u, 245u, 255u}) {
+    SCOPED_TRACE(length);
+    const std::string name(length, 'n');
+    std::string error;
+    ASSERT_TRUE(WriteOutputFiles({Text(folder / name, "whole")}, &error)) << error;
+    EXPECT_EQ(Content(folder / name), "whole");
+    EXPECT_EQ(folder.Entries(), std::set<std::string>{name});
+    std::filesystem::remove(folder / name);
+  }
+}
+
+TEST(WriteOutputFiles, AWriterThatFailsLeavesNothingAndGivesItsReason) {
+  TempFolder folder;
+  const OutputFile failing{folder / "b", [](std::FILE* file, std::string* reason) {
+                             std::fputs("half", file);
+                             *reason = "the encoder gave up";
+                             return false;
+                           }};
+  std::string error;
+  EXPECT_FALSE(WriteOutputFiles({Text(folder / "a", "whole"), failing}, &error));
+  EXPECT_EQ(error, "cannot write \"" + folder / "b" + "\": the encoder gave up");
+  EXPECT_EQ(folder.Entries(), std::set<std::string>{});
+}
+
+TEST(WriteOutputFiles, AFolderNameIsRefusedBeforeAnythingIsWritten) {
+  TempFolder folder;
+  for (const std::string& path : {folder / "", folder / "sub/"}) {
+    std::string error;
+    EXPECT_FALSE(WriteOutputFiles({Text(folder / "a", "whole"), Text(path, "x")}, &error));
+    EXPECT_EQ(error, "cannot write \"" + path + "\": it is a folder");
+    EXPECT_EQ(folder.Entries(), std::set<std::string>{});
+  }
+}
+
+class StopSignalHandler : public testing::TestWithParam<int> {};
+
+TEST_P(StopSignalHandler, RemovesTheRegisteredTemporariesAndEndsByTheSignal) {
+  TempFolder folder;
+  { std::ofstream(folder / ".qm-abcdef") << "partial"; }
+  { std::ofstream(folder / "kept") << "someone else's"; }
+  const int signalNumber = GetParam();
+  EXPECT_EXIT(
+      {
+        InstallStopSignalHandlers();
+        const int folderFd = ::open(folder.path().c_str(), O_PATH | O_DIRECTORY);
+        ForgetTemporary(RegisterTemporary(folderFd, "kept"));
+        if (RegisterTemporary(folderFd, ".qm-abcdef") < 0) std::_Exit(3);
+        ::raise(signalNumber);
+        std::_Exit(4);
+      },
+      testing::KilledBySignal(signalNumber), "");
+  EXPECT_EQ(folder.Entries(), std::set<std::string>{"kept"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalHandler, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const testing::TestParamInfo<int>& signal) { return std::string(sigabbrev_np(signal.param)); });
+
+TEST(RegisterTemporary, RefusesANameTooLongForItsSlotAndRunsOutOfSlots) {
+  EXPECT_EQ(RegisterTemporary(AT_FDCWD, std::string(kMaxTemporaryName + 1, 'x').c_str()), -1);
+  int slots[kMaxTemporaries];
+  for (int& slot : slots) {
+    slot = RegisterTemporary(AT_FDCWD, "never-made");
+    EXPECT_GE(slot, 0);
+  }
+  EXPECT_EQ(RegisterTemporary(AT_FDCWD, "never-made"), -1);
+  for (int slot : slots) ForgetTemporary(slot);
+  const int again = RegisterTemporary(AT_FDCWD, "never-made");
+  EXPECT_GE(again, 0);
+  ForgetTemporary(again);
+}
+
+}  // namespace

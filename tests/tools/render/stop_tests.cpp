@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/process/subprocess.h"
+#include "tests/support/scratch/temp_folder.h"
+#include "tests/support/wait/wait_for.h"
+#include "tests/tools/render/viewer_folder.h"
+
+namespace {
+
+using qmtest::TempFolder;
+
+// Whether the process holds a file open inside folder: the moment its output is being written.
+bool HoldsAFileIn(int pid, const std::filesystem::path& folder) {
+  std::error_code error;
+  const std::string inside = folder.string() + "/";
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+    if (!error && target.string().rfind(inside, 0) == 0) return true;
+  }
+  return false;
+}
+
+class StopSignal : public testing::TestWithParam<int> {};
+
+TEST_P(StopSignal, EndsTheRunByTheSignalAndLeavesNoFile) {
+  const int signalNumber = GetParam();
+  TempFolder pair, out, working;
+  const std::string folder = pair.path().string() + "/";
+  WriteScreenPair(folder, 21);
+  WriteSettings(folder, "");
+  // Pictures of 6400 x 4800 take long enough to write that the signal comes while they are.
+  qmtest::RunOptions run;
+  run.arguments = {QM_RENDER_EXECUTABLE, "-s", "8", "-o", out / "shot", folder};
+  run.workingFolder = working.path().string();
+  qmtest::Child child = qmtest::Spawn(run);
+  ASSERT_TRUE(child.outcome.started) << child.outcome.Describe();
+  const bool writing = qmtest::WaitFor([&] { return HoldsAFileIn(child.pid, out.path()) || !child.Running(); },
+                                       std::chrono::milliseconds(60000));
+  ASSERT_TRUE(writing && child.Running()) << "the run ended before it was writing its files";
+  ASSERT_EQ(::kill(child.pid, signalNumber), 0);
+  const qmtest::RunOutcome outcome = qmtest::Collect(child, std::chrono::milliseconds(60000));
+  EXPECT_FALSE(outcome.exited) << outcome.Describe();
+  EXPECT_EQ(outcome.signal, signalNumber) << outcome.Describe();
+  EXPECT_EQ(out.Entries(), std::set<std::string>{});
+  EXPECT_EQ(working.Entries(), std::set<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const testing::TestParamInfo<int>& signal) { return std::string(sigabbrev_np(signal.param)); });
+
+}  // namespace
