@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/d3d9/display/result_codes.h"
 #include "platform/win/windows.h"
 
 namespace d3d9 {
