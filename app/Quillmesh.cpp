@@ -1,8 +1,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "app/Unit1.h"
+#include "platform/rtl/ErrorLines.h"
+#include "platform/d3d9/display/sdl2/sdl2_display.h"
 
 namespace {
 
@@ -17,14 +23,31 @@ void KeepToItself() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  std::string error;
+  if (!ParseCommandLine(Program::Viewer, arguments, &Arguments, &error)) {
+    std::fprintf(stderr, "quillmesh: %s\n", EscapeControlCharacters(error).c_str());
+    return 2;
+  }
+  if (Arguments.help || Arguments.version) {
+    std::fputs((Arguments.help ? HelpText(Program::Viewer) : VersionText(Program::Viewer)).c_str(), stdout);
+    return 0;
+  }
   KeepToItself();
   if (!Application->Initialize()) {
     std::fprintf(stderr, "quillmesh: cannot open a display: %s\n", Application->InitError().c_str());
     return 1;
   }
   Application->SetTitle(kApplicationTitle);
+  if (!OpenPictureList()) return 1;
+  std::shared_ptr<FrameStats> stats;
+  if (Arguments.stats) {
+    stats = std::make_shared<FrameStats>(std::cerr);
+    d3d9::SetDisplayFactory(stats->Counting(d3d9::CreateSdl2Display));
+  }
   Application->CreateForm(form1);
+  form1->Stats = stats;
   const bool startUpFailed = form1->StartUpFailed();
   Application->Run();
   // Ended by a signal: the forms are gone and the display given back; the parent learns of the

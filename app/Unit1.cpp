@@ -1,10 +1,15 @@
 #include "app/Unit1.h"
 
+#include <cstdio>
+
+#include "platform/rtl/ErrorLines.h"
 #include "platform/rtl/SysUtils.h"
 
 ViewerSettings Settings;
 DisplayGeometry Geometry;
 ColourTables Colours;
+CommandLine Arguments;
+PictureList Pictures;
 std::int32_t FrameCount = 0;
 Tform1* form1 = nullptr;
 
@@ -35,6 +40,8 @@ Tform1::Tform1(TComponent* AOwner) : TForm(AOwner), Folder(ExtractFilePath(Param
 
 void Tform1::FormCreate(TObject*) {
   Settings = LoadSettings(Folder);
+  ApplyOverrides(Arguments.overrides, &Settings);
+  Views.hold = Settings.hold;
   Geometry = ComputeGeometry(Settings);
   Colours = BuildColourTables(Settings);
   LastRateTime = 0;
@@ -43,7 +50,11 @@ void Tform1::FormCreate(TObject*) {
   if (FAILED(InitD3DResult)) ReportFailure();
   InitGeometryResult = InitGeometry();
   if (FAILED(InitGeometryResult)) ReportFailure();
-  LoadScreens(Folder + "texture0.$c", Folder + "texture1.$c");
+  if (Pictures.pictures.empty()) {
+    LoadScreens(Folder + "texture0.$c", Folder + "texture1.$c");
+  } else {
+    ShowPicture(0);
+  }
   StartUpFinished = true;
 }
 
@@ -54,10 +65,16 @@ bool Tform1::StartUpFailed() const {
 void Tform1::FormActivate(TObject*) { Active = kActiveTrue; }
 
 void Tform1::FormKeyDown(TObject*, WORD& Key, TShiftState) {
-  if (Key == VK_ESCAPE) Close();
+  if (Key == VK_ESCAPE)
+    Close();
+  else if (!ViewKeyDown(Key))
+    PictureKey(Key);
 }
 
-void Tform1::FormDestroy(TObject*) { ReleaseDevice(); }
+void Tform1::FormDestroy(TObject*) {
+  if (Stats) Stats->Finish();
+  ReleaseDevice();
+}
 
 void Tform1::ApplicationEvents1Minimize(TObject*) { Active = FALSE; }
 
@@ -80,10 +97,13 @@ void Tform1::ApplicationEvents1Idle(TObject*, bool& Done) {
     // The product wraps as the 32-bit signed multiplication it stands for, without overflowing.
     const auto product = static_cast<std::int32_t>(static_cast<std::uint32_t>(FrameCount) * 1000u);
     const double rate = static_cast<double>(product) / static_cast<double>(elapsed);
-    SetCaption("FPS = " + FormatFloat("%6.2f", rate));
+    RateText = "FPS = " + FormatFloat("%6.2f", rate);
+    UpdateCaption();
     LastRateTime = now;
     FrameCount = 0;
   }
+  StepPhaseGuard(now);
+  if (Stats) Stats->Tick(now);
   Done = false;
 }
 
@@ -100,11 +120,13 @@ HRESULT Tform1::InitD3D() {
 HRESULT Tform1::InitGeometry() { return ::InitGeometry(Objects, Geometry); }
 
 HRESULT Tform1::LoadScreens(const std::string& screen0Path, const std::string& screen1Path) {
-  return ::LoadScreens(Objects, screen0Path, screen1Path, Settings, Colours);
+  const ScreenImage screen0 = ReadScreenFile(screen0Path);
+  const ScreenImage screen1 = ReadScreenFile(screen1Path);
+  return ShowScreens(PlanesOf(screen0), PlanesOf(screen1));
 }
 
 HRESULT Tform1::Render() {
-  return ::Render(Objects, Settings, [] { Application->ProcessMessages(); });
+  return ::Render(Objects, Settings, Views, [] { Application->ProcessMessages(); });
 }
 
 void Tform1::ReleaseDevice() { ::ReleaseDevice(Objects); }
@@ -112,4 +134,43 @@ void Tform1::ReleaseDevice() { ::ReleaseDevice(Objects); }
 void Tform1::ReportFailure() {
   Active = FALSE;
   ReleaseDevice();
+}
+
+bool OpenPictureList() {
+  if (Arguments.files.empty()) return true;
+  Pictures = OpenPictureFiles(Arguments.files, Arguments.pair);
+  for (const std::string& note : Pictures.notes) std::fprintf(stderr, "quillmesh: %s\n", EscapeControlCharacters(note).c_str());
+  std::fflush(stderr);
+  if (!Pictures.pictures.empty()) return true;
+  const std::size_t count = Arguments.files.size();
+  Application->ShowException(Exception(count == 1 ? "nothing to show: the file given holds no picture"
+                                                  : "nothing to show: none of the " + std::to_string(count) +
+                                                        " files given holds a picture"));
+  return false;
+}
+
+bool Tform1::PictureKey(WORD key) {
+  const std::size_t count = Pictures.pictures.size();
+  if (count == 0) return false;
+  if (key == VK_NEXT || key == VK_SPACE) {
+    ShowPicture((PictureIndex + 1) % count);
+  } else if (key == VK_PRIOR || key == VK_BACK) {
+    ShowPicture((PictureIndex + count - 1) % count);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void Tform1::ShowPicture(std::size_t index) {
+  PictureIndex = index;
+  const PicturePair& picture = Pictures.pictures[index];
+  ShowScreens(picture.screen0, picture.screen1);
+  UpdateCaption();
+}
+
+std::string Tform1::PictureCaption() const {
+  if (Pictures.pictures.empty()) return "";
+  return "  " + Pictures.pictures[PictureIndex].name + " " + std::to_string(PictureIndex + 1) + "/" +
+         std::to_string(Pictures.pictures.size());
 }

@@ -3,18 +3,34 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "app/frame_stats.h"
+#include "cli/command_line.h"
+#include "pictures/picture_list.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win/windows.h"
 #include "present/present.h"
+#include "present/views.h"
 #include "screen/frame_pair.h"
+#include "screen/screen_file.h"
 #include "screen/settings.h"
 
 // Written once during start-up, read-only afterwards.
 extern ViewerSettings Settings;
 extern DisplayGeometry Geometry;
 extern ColourTables Colours;
+
+// The command line, and the pictures its FILEs hold; both empty for the viewer as designed, which
+// reads its pair from its folder. Written before the main window is created.
+extern CommandLine Arguments;
+extern PictureList Pictures;
+
+// Opens Pictures from the command line's FILEs, with a line on stderr for each file skipped. False
+// when FILEs were given and none holds a picture, after the error was shown as the application
+// shows errors.
+bool OpenPictureList();
 
 // Frames since the last rate update.
 extern std::int32_t FrameCount;
@@ -44,6 +60,19 @@ class Tform1 : public TForm {
   // The millisecond clock of the frame loop.
   std::function<DWORD()> TickCount = GetTickCount;
 
+  // Beyond the designed viewer: what the frames show and how long each picture stays.
+  ViewState Views;
+  // The screens shown, kept so that the pictures can be built again.
+  bool ScreensRead = false;
+  ScreenPlanes Screen0, Screen1;
+  // The caption's rate part; the name of a view other than the alternation follows it.
+  std::string RateText;
+  // The tick of the last extra refresh of the phase guard, or of its start.
+  bool PhaseGuardStarted = false;
+  DWORD LastPhaseGuardTime = 0;
+  // --stats: the frame accounting printed while rendering and at the end; none as designed.
+  std::shared_ptr<FrameStats> Stats;
+
   void FormCreate(TObject* Sender);
   void FormActivate(TObject* Sender);
   void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
@@ -58,6 +87,25 @@ class Tform1 : public TForm {
   HRESULT Render();
   void ReleaseDevice();
   void ReportFailure();
+
+  // app/views.cpp: what the viewer does beyond its design.
+  // The keys of the views, filter and line mixing; false for a key that is none of them.
+  bool ViewKeyDown(WORD key);
+  void ShowView(View view);
+  // One extra refresh every phase_guard seconds, counted on the frame loop's clock.
+  void StepPhaseGuard(DWORD now);
+  // Both pictures, their mix and their margins from a pair of screens, kept for building again
+  // (RebuildPictures, E_FAIL before any pair); the result is that of FillTextures.
+  HRESULT ShowScreens(const ScreenPlanes& screen0, const ScreenPlanes& screen1);
+  HRESULT RebuildPictures();
+  // The rate text, then the name of any view but the alternation, then the picture of the list.
+  void UpdateCaption();
+
+  // Stepping through the picture list, when the command line named files.
+  std::size_t PictureIndex = 0;
+  bool PictureKey(WORD key);  // PageDown/Space, PageUp/Backspace; false for any other key
+  void ShowPicture(std::size_t index);
+  std::string PictureCaption() const;  // "  pic.img 3/17"; "" without a list
 };
 
 extern Tform1* form1;

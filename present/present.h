@@ -11,6 +11,7 @@
 #include "platform/d3d9/com.h"
 #include "platform/d3d9/d3d9.h"
 #include "screen/frame_pair.h"
+#include "screen/screen_file.h"
 #include "screen/settings.h"
 
 // The counted references the main window holds. ReleaseDevice lets go of the first three;
@@ -21,7 +22,10 @@ struct DeviceObjects {
   Com<IDirect3DVertexBuffer9> vertexBuffer;
   Com<IDirect3DTexture9> TextureA;
   Com<IDirect3DTexture9> TextureB;
+  Com<IDirect3DTexture9> TextureMix;  // the two pictures mixed, made by BuildMix (views.h)
 };
+
+struct ViewState;
 
 // One pre-transformed, textured corner of the screen quad.
 struct ScreenVertex {
@@ -34,8 +38,12 @@ inline constexpr DWORD kScreenVertexFvf = D3DFVF_XYZRHW | D3DFVF_TEX1;
 inline constexpr UINT kScreenVertexCount = 4;
 inline constexpr UINT kScreenQuadBytes = kScreenVertexCount * sizeof(ScreenVertex);
 
-// False: the next frame shows TextureA. Only DrawScene reads and flips it.
+// False: the next frame of the alternation shows TextureA. Only DrawScene reads and flips it.
 extern bool ShowB;
+
+// The presentation InitD3D asks for: the settings' mode, exclusive, one 32-bit back buffer with
+// depth and stencil, one present per refresh.
+D3DPRESENT_PARAMETERS PresentParameters(const ViewerSettings& settings, HWND window);
 
 // Releases what is held, runs prepareWindow (which gives the window its full-screen shape), then
 // takes the display in the settings' mode and creates the device and both textures. E_FAIL when
@@ -51,6 +59,11 @@ HRESULT InitD3D(DeviceObjects& objects, const ViewerSettings& settings, HWND win
 HRESULT LoadScreens(DeviceObjects& objects, const std::string& screen0Path, const std::string& screen1Path,
                     const ViewerSettings& settings, const ColourTables& tables);
 
+// The filling half of LoadScreens, from screens already read (of any attribute-cell height): the
+// same order, the same results.
+HRESULT FillTextures(DeviceObjects& objects, const ScreenPlanes& screen0, const ScreenPlanes& screen1,
+                     const ViewerSettings& settings, const ColourTables& tables);
+
 // Releases the vertex buffer, the device and the Direct3D object, in that order, each if held.
 void ReleaseDevice(DeviceObjects& objects);
 
@@ -62,8 +75,14 @@ HRESULT InitGeometry(DeviceObjects& objects, const DisplayGeometry& geometry);
 // and Present. E_FAIL without a device; otherwise the first failure of Clear, BeginScene,
 // EndScene, or the result of Present.
 HRESULT Render(DeviceObjects& objects, const ViewerSettings& settings, const std::function<void()>& processMessages);
+// The same frame in the view and cadence of views (views.h); with a ViewState as it starts, it
+// is the designed frame.
+HRESULT Render(DeviceObjects& objects, const ViewerSettings& settings, ViewState& views,
+               const std::function<void()>& processMessages);
 
 // Binds the quad and the texture the previous frame did not show, sets the filter by
 // settings.filter (values other than 0, 1, 2 leave the device's filters alone) and draws.
 // The result of DrawPrimitive; E_FAIL without a device, in which case ShowB keeps its value.
 HRESULT DrawScene(DeviceObjects& objects, const ViewerSettings& settings);
+// The same, binding the texture NextTexture (views.h) chooses.
+HRESULT DrawScene(DeviceObjects& objects, const ViewerSettings& settings, ViewState& views);

@@ -1,13 +1,21 @@
 #include "present/present.h"
 
+#include "present/views.h"
+
 bool ShowB = false;
 
 HRESULT Render(DeviceObjects& objects, const ViewerSettings& settings, const std::function<void()>& processMessages) {
+  ViewState designed;
+  return Render(objects, settings, designed, processMessages);
+}
+
+HRESULT Render(DeviceObjects& objects, const ViewerSettings& settings, ViewState& views,
+               const std::function<void()>& processMessages) {
   if (processMessages) processMessages();
   if (!objects.device) return E_FAIL;
   IDirect3DDevice9& device = *objects.device.get();
 
-  HRESULT hr = device.Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+  HRESULT hr = device.Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, MarginColour(views), 1.0f, 0);
   if (FAILED(hr)) return hr;
   hr = device.BeginScene();
   if (FAILED(hr)) return hr;
@@ -17,7 +25,7 @@ HRESULT Render(DeviceObjects& objects, const ViewerSettings& settings, const std
   device.SetRenderState(D3DRS_AMBIENT, 0x00202020);
   device.SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
 
-  DrawScene(objects, settings);
+  DrawScene(objects, settings, views);
 
   hr = device.EndScene();
   if (FAILED(hr)) return hr;
@@ -25,6 +33,11 @@ HRESULT Render(DeviceObjects& objects, const ViewerSettings& settings, const std
 }
 
 HRESULT DrawScene(DeviceObjects& objects, const ViewerSettings& settings) {
+  ViewState designed;
+  return DrawScene(objects, settings, designed);
+}
+
+HRESULT DrawScene(DeviceObjects& objects, const ViewerSettings& settings, ViewState& views) {
   if (!objects.device) return E_FAIL;
   IDirect3DDevice9& device = *objects.device.get();
 
@@ -33,13 +46,7 @@ HRESULT DrawScene(DeviceObjects& objects, const ViewerSettings& settings) {
   device.SetFVF(kScreenVertexFvf);
   device.SetRenderState(D3DRS_LIGHTING, FALSE);
 
-  if (!ShowB) {
-    device.SetTexture(0, objects.TextureA.get());
-    ShowB = true;
-  } else {
-    device.SetTexture(0, objects.TextureB.get());
-    ShowB = false;
-  }
+  device.SetTexture(0, NextTexture(objects, views));
   device.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
 
   DWORD filter = 0;

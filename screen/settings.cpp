@@ -1,5 +1,6 @@
 #include "screen/settings.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/rtl/IniFiles.h"
@@ -33,11 +34,16 @@ ViewerSettings LoadSettings(const std::string& executableFolder) {
 }
 
 DisplayGeometry ComputeGeometry(const ViewerSettings& settings) {
+  return ComputeGeometry(settings, settings.width, settings.height);
+}
+
+DisplayGeometry ComputeGeometry(const ViewerSettings& settings, std::int32_t width, std::int32_t height) {
   DisplayGeometry geometry;
-  const std::int32_t width = settings.width;
-  const std::int32_t height = settings.height;
-  geometry.W = width / 256 * 256;
-  geometry.H = height / 192 * 192;
+  std::int32_t scaleX = width / 256;
+  std::int32_t scaleY = height / 192;
+  if (settings.aspect != 0) scaleX = scaleY = std::min(scaleX, scaleY);
+  geometry.W = scaleX * 256;
+  geometry.H = scaleY * 192;
   geometry.X0 = (width - geometry.W) / 2;
   geometry.Y0 = (height - geometry.H) / 2;
   return geometry;

@@ -38,4 +38,10 @@ inline constexpr const char* kSettingsSection = "SETTINGS";
 // unreadable file, a missing key or a value that is not a number gives that key's default.
 ViewerSettings LoadSettings(const std::string& executableFolder);
 
+// The picture on the display mode of the settings.
 DisplayGeometry ComputeGeometry(const ViewerSettings& settings);
+
+// The picture on an area of width × height pixels (a window's client area), centred. The two
+// scales are whole and chosen independently, or with "aspect" set, both the smaller of them, so
+// that screen pixels stay square: 1920 × 1080 gives 1280 × 960 at (320, 60).
+DisplayGeometry ComputeGeometry(const ViewerSettings& settings, std::int32_t width, std::int32_t height);

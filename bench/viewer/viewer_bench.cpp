@@ -8,6 +8,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,6 +139,79 @@ void BM_CaptionRate(benchmark::State& state) {
   state.counters["error_pct"] = 100.0 * (mean - frequency) / frequency;
 }
 BENCHMARK(BM_CaptionRate)->Arg(60)->Arg(75)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The viewer process's CPU time (every thread's, user and system, from /proc) in clock ticks.
+long ProcessCpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The command name in parentheses may hold spaces; the fields after it are counted from there.
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int index = 3; index <= 15 && fields >> field; ++index) {
+    if (index == 14) utime = std::stol(field);
+    if (index == 15) stime = std::stol(field);
+  }
+  return utime + stime;
+}
+
+// CPU time per presented frame of the running viewer, full-screen (0) or in a window (1): the
+// process's CPU time over a few seconds against the frames the caption's rate says were shown.
+void BM_ViewerCpuPerFrame(benchmark::State& state) {
+  qmtest::XClient x(qmtest::XErrors::IgnoreAll);
+  if (!x.Open()) {
+    state.SkipWithError("needs an X server (DISPLAY)");
+    return;
+  }
+  const std::string ini = qmtest::SettingsText(x.Width(), x.Height(), 60) + "window=" +
+                          std::to_string(state.range(0)) + "\n";
+  double cpuSeconds = 0, frames = 0;
+  for (auto _ : state) {
+    qmtest::ViewerProcess viewer(QM_BIN_DIR, ini, kBothScreens);
+    if (!viewer.Start()) {
+      state.SkipWithError("cannot start the viewer");
+      return;
+    }
+    Window window = None;
+    const bool rated = WaitFor(
+        [&] {
+          for (Window candidate : x.WindowsOf(viewer.Pid())) {
+            if (x.Name(candidate).rfind("FPS = ", 0) == 0) {
+              window = candidate;
+              return true;
+            }
+          }
+          return false;
+        },
+        20s);
+    if (!rated) {
+      state.SkipWithError(("no rate caption; stderr: " + viewer.Stderr()).c_str());
+      return;
+    }
+    // Past the first caption, which divides by the tick count since boot; then five whole
+    // seconds, each covered by the caption that follows it.
+    auto next = std::chrono::steady_clock::now() + 1500ms;
+    WaitFor([&] { return std::chrono::steady_clock::now() >= next; }, 3s);
+    const long before = ProcessCpuTicks(viewer.Pid());
+    const auto start = std::chrono::steady_clock::now();
+    double rateSum = 0;
+    for (int i = 0; i < 5; ++i) {
+      next += 1000ms;
+      WaitFor([&] { return std::chrono::steady_clock::now() >= next; }, 3s);
+      rateSum += CaptionRate(x.Name(window));
+    }
+    const long after = ProcessCpuTicks(viewer.Pid());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpuSeconds += static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    frames += rateSum / 5 * seconds;
+    viewer.Kill();
+  }
+  state.counters["cpu_ms_per_frame"] = frames > 0 ? 1000.0 * cpuSeconds / frames : 0;
+  state.counters["fps"] = frames / (5.0 * static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_ViewerCpuPerFrame)->ArgName("window")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 // CPU time of Render: clear, scene, the textured quad and Present on the headless display.
 void BM_RenderFrame(benchmark::State& state) {

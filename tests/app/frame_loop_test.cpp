@@ -4,79 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
-#include "app/Unit1.h"
-#include "platform/d3d9/display/display.h"
-#include "platform/d3d9/display/headless/headless_display.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/headless/headless_window_system.h"
-#include "tests/present/reference_frame.h"
-#include "tests/present/screen_files.h"
+#include "tests/app/main_window_fixture.h"
 
 namespace {
 
-class MainWindow : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previousApplication_ = Application;
-    windows_ = std::make_shared<vcl::HeadlessWindowState>();
-    Application = new TApplication(nullptr, std::make_unique<vcl::HeadlessWindowSystem>(windows_));
-    ASSERT_TRUE(Application->Initialize()) << Application->InitError();
-    Application->SetTitle(kApplicationTitle);
-
-    display_ = std::make_shared<d3d9::HeadlessState>();
-    display_->modes = {{800, 600, 60}, {1024, 768, 60}};
-    display_->currentMode = {1024, 768, 60};
-    d3d9::SetDisplayFactory([display = display_] { return std::make_unique<d3d9::HeadlessDisplay>(display); });
-
-    ShowB = false;
-    FrameCount = 0;
-    FormatSettings.DecimalSeparator = '.';
-  }
-
-  void TearDown() override {
-    if (form_ != nullptr) form_->Free();
-    form1 = nullptr;
-    delete Application;
-    Application = previousApplication_;
-    d3d9::SetDisplayFactory({});
-  }
-
-  // Creates the form as the application does: constructor, then its creation handler.
-  Tform1& Create() {
-    form_ = new Tform1(Application);
-    form_->Folder = screens_.Folder();
-    form1 = form_;
-    form_->AfterConstruction();
-    return *form_;
-  }
-
-  // Creates the form and lets it render, with the loop's clock reading `now`.
-  Tform1& CreateRendering() {
-    Tform1& form = Create();
-    form.TickCount = [this] { return now_; };
-    form.FormActivate(&form);
-    return form;
-  }
-
-  bool Pass(Tform1& form) {
-    bool done = true;
-    form.ApplicationEvents1Idle(&form, done);
-    return done;
-  }
-
-  std::size_t Presented() const { return display_->frames.size(); }
-
-  reference::ScreenFolder screens_;
-  std::shared_ptr<d3d9::HeadlessState> display_;
-  std::shared_ptr<vcl::HeadlessWindowState> windows_;
-  Tform1* form_ = nullptr;
-  DWORD now_ = 0;
-  TApplication* previousApplication_ = nullptr;
-};
+using apptest::MainWindow;
 
 TEST_F(MainWindow, FormDescription) {
   Tform1 form(nullptr);
@@ -306,6 +243,125 @@ TEST_F(MainWindow, DestroyReleasesTheDeviceObjects) {
   EXPECT_FALSE(form.Objects.vertexBuffer);
   EXPECT_FALSE(form.Objects.direct3d);
   EXPECT_TRUE(form.Objects.TextureB);
+}
+
+// The main window with a picture list, as the command line's FILEs give it.
+class PictureListWindow : public MainWindow {
+ protected:
+  void SetUp() override {
+    MainWindow::SetUp();
+    for (std::uint32_t seed : {11u, 22u, 33u, 44u, 55u, 66u}) images_.push_back(RandomScreen(seed));
+    Pictures.pictures = {{"one.img", PlanesOf(images_[0]), PlanesOf(images_[1])},
+                         {"disk.trd:TWO.C", PlanesOf(images_[2]), PlanesOf(images_[3])},
+                         {"three.mg8", PlanesOf(images_[4]), PlanesOf(images_[5])}};
+  }
+  void TearDown() override {
+    MainWindow::TearDown();
+    Pictures = {};
+    Arguments = {};
+  }
+
+  static ScreenImage RandomScreen(std::uint32_t seed) {
+    std::mt19937 generator(seed);
+    ScreenImage image;
+    for (auto& byte : image.bytes) byte = static_cast<std::uint8_t>(generator());
+    return image;
+  }
+
+  static std::vector<std::uint32_t> Texels(IDirect3DTexture9* texture) {
+    std::vector<std::uint32_t> texels;
+    D3DSURFACE_DESC desc{};
+    D3DLOCKED_RECT locked{};
+    if (texture == nullptr || FAILED(texture->GetLevelDesc(0, &desc)) ||
+        FAILED(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)))
+      return texels;
+    for (UINT y = 0; y < desc.Height; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(locked.pBits) +
+                                                               static_cast<std::ptrdiff_t>(y) * locked.Pitch);
+      texels.insert(texels.end(), row, row + desc.Width);
+    }
+    texture->UnlockRect(0);
+    return texels;
+  }
+
+  // Both textures hold picture `index` of the list, built from its screens' bytes.
+  void ExpectShowing(Tform1& form, std::size_t index) {
+    EXPECT_EQ(form.PictureIndex, index);
+    const ScreenImage& screen0 = images_[2 * index];
+    const ScreenImage& screen1 = images_[2 * index + 1];
+    EXPECT_EQ(Texels(form.Objects.TextureA.get()),
+              reference::BuiltPicture(Picture::A, screen0, screen1, Settings).pixels);
+    EXPECT_EQ(Texels(form.Objects.TextureB.get()),
+              reference::BuiltPicture(Picture::B, screen0, screen1, Settings).pixels);
+  }
+
+  std::vector<ScreenImage> images_;
+};
+
+TEST_F(PictureListWindow, OpensTheFirstPictureInsteadOfTheFolderPair) {
+  screens_.Remove("texture0.$c");  // the folder's pair is not read at all
+  screens_.WriteSettings("[SETTINGS]\nblinkmode=1\n");
+  Tform1& form = Create();
+  ASSERT_TRUE(form.Objects.device);
+  ExpectShowing(form, 0);
+}
+
+TEST_F(PictureListWindow, KeysStepThroughTheListBothWaysWrappingAndTheCaptionSaysWhere) {
+  Tform1& form = CreateRendering();
+  now_ = 5000;
+  EXPECT_FALSE(Pass(form));
+  EXPECT_EQ(form.Caption(), "FPS =   0.20  one.img 1/3");
+
+  const struct {
+    WORD key;
+    std::size_t index;
+    const char* caption;
+  } steps[] = {
+      {VK_NEXT, 1, "FPS =   0.20  disk.trd:TWO.C 2/3"}, {VK_SPACE, 2, "FPS =   0.20  three.mg8 3/3"},
+      {VK_NEXT, 0, "FPS =   0.20  one.img 1/3"},        {VK_PRIOR, 2, "FPS =   0.20  three.mg8 3/3"},
+      {VK_BACK, 1, "FPS =   0.20  disk.trd:TWO.C 2/3"}, {VK_RETURN, 1, "FPS =   0.20  disk.trd:TWO.C 2/3"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.key);
+    WORD key = step.key;
+    form.FormKeyDown(&form, key, 0);
+    ExpectShowing(form, step.index);
+    EXPECT_EQ(form.Caption(), step.caption) << "at once, not at the next rate update";
+  }
+  EXPECT_FALSE(Application->Terminated());
+
+  // The rate keeps its place in front of the name.
+  now_ = 6100;
+  EXPECT_FALSE(Pass(form));
+  EXPECT_EQ(form.Caption(), "FPS =   0.91  disk.trd:TWO.C 2/3");
+}
+
+TEST_F(PictureListWindow, AStepBeforeTheFirstRateLeavesTheDesignedCaption) {
+  Tform1& form = Create();
+  WORD key = VK_NEXT;
+  form.FormKeyDown(&form, key, 0);
+  ExpectShowing(form, 1);
+  EXPECT_EQ(form.Caption(), "Kalvenor_Quillmesh");
+}
+
+TEST_F(MainWindow, CommandLineValuesWinOverTheSettingsFile) {
+  screens_.WriteSettings("[SETTINGS]\nwidth=800\nheight=600\ntexturemode=1\nfilter=2\n");
+  Arguments.overrides.width = 1024;
+  Arguments.overrides.height = 768;
+  Arguments.overrides.texturemode = 3;
+  Tform1& form = Create();
+  Arguments = {};
+  EXPECT_EQ(Settings.width, 1024);
+  EXPECT_EQ(Settings.texturemode, 3);
+  EXPECT_EQ(Settings.filter, 2) << "a value the command line leaves alone stays the file's";
+  EXPECT_EQ(Geometry.W, 1024);
+  EXPECT_EQ(Geometry.H, 768);
+  EXPECT_EQ(form.Width(), 1024);
+  ASSERT_TRUE(form.Objects.TextureA);
+  D3DSURFACE_DESC desc{};
+  ASSERT_EQ(form.Objects.TextureA->GetLevelDesc(0, &desc), S_OK);
+  EXPECT_EQ(desc.Width, 768u);
+  EXPECT_EQ(desc.Height, 576u);
 }
 
 }  // namespace

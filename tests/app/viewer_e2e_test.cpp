@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <thread>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -127,8 +129,7 @@ class ViewerOnX : public ::testing::Test {
         << "caption: \"" << caption << "\"; stderr: " << viewer.Stderr();
   }
 
-  // Esc as a user types it, into the window that has the focus.
-  void ExpectEscEnds(ViewerProcess& viewer, int expectedStatus = 0) {
+  void ExpectFocus(ViewerProcess& viewer) {
     ASSERT_TRUE(WaitFor(
         [&] {
           const std::optional<Window> window = MainWindow(viewer.Pid());
@@ -136,6 +137,47 @@ class ViewerOnX : public ::testing::Test {
         },
         10s))
         << "the viewer never got the input focus";
+  }
+
+  // The screen comes to show exactly `expected` and stays so for a run of read-backs.
+  void ExpectSteady(const std::vector<std::uint32_t>& expected, const char* what) {
+    std::vector<std::uint32_t> screen;
+    std::size_t mismatches = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          if (!x_.Grab(screen)) return false;
+          mismatches = Mismatches(screen, expected);
+          return mismatches == 0;
+        },
+        20s))
+        << what << ": the last screen differs in " << mismatches << " pixels";
+    for (int grab = 0; grab < 20; ++grab) {
+      ASSERT_TRUE(x_.Grab(screen));
+      ASSERT_EQ(Mismatches(screen, expected), 0u) << what << " did not stay, read-back " << grab;
+    }
+  }
+
+  void ExpectCaption(ViewerProcess& viewer, const std::string& view) {
+    std::string caption;
+    const auto matches = [&] {
+      if (caption.rfind("FPS = ", 0) != 0) return false;
+      const std::size_t rate = caption.find_first_of("0123456789");
+      const std::size_t end = caption.find_first_not_of("0123456789.,", rate);
+      return caption.substr(end == std::string::npos ? caption.size() : end) == view;
+    };
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          const std::optional<Window> window = MainWindow(viewer.Pid());
+          caption = window ? x_.Name(*window) : "";
+          return matches();
+        },
+        10s))
+        << "caption: \"" << caption << "\", wanted the rate then \"" << view << "\"";
+  }
+
+  // Esc as a user types it, into the window that has the focus.
+  void ExpectEscEnds(ViewerProcess& viewer, int expectedStatus = 0) {
+    ExpectFocus(viewer);
     x_.Tap(XK_Escape);
     const std::optional<int> status = viewer.WaitExit(1000ms);
     ASSERT_TRUE(status.has_value()) << "still running a second after Esc";
@@ -269,6 +311,79 @@ TEST_F(ViewerOnX, IconifyingStopsRenderingForGoodAndTheWindowStays) {
   EXPECT_TRUE(viewer.Running());
   EXPECT_TRUE(x_.Viewable(window));
 
+  ExpectEscEnds(viewer);
+}
+
+TEST_F(ViewerOnX, KeysShowTheMixEachPictureAloneTheFilterAndTheLineMixing) {
+  ExpectPictures();
+  ViewerProcess viewer(QM_BIN_DIR, Ini(), kBothScreens);
+  ASSERT_TRUE(viewer.Start());
+  ASSERT_NE(WaitMainWindow(viewer), None);
+  ExpectBothPicturesShown(viewer);
+  ExpectCaption(viewer, "");
+  ExpectFocus(viewer);
+
+  const auto frames = [&] {
+    const ScreenImage screen0 = ReadScreenFile(std::string(QM_BIN_DIR) + "/texture0.$c");
+    const ScreenImage screen1 = ReadScreenFile(std::string(QM_BIN_DIR) + "/texture1.$c");
+    reference::ViewPictures pictures = reference::ExpectedViewPictures(screen0, screen1, settings_);
+    for (auto* picture : {&pictures.a, &pictures.b, &pictures.mix})
+      for (auto& pixel : picture->pixels) pixel &= 0xFFFFFFu;
+    return pictures;
+  };
+
+  x_.Tap(XK_Tab);
+  ExpectSteady(frames().mix.pixels, "the mix");
+  ExpectCaption(viewer, "  mix");
+  x_.Tap(XK_1);
+  ExpectSteady(pictureA_, "screen A");
+  ExpectCaption(viewer, "  screen A");
+
+  // Linear filtering blends texels where the nearest one stood; two more steps come back to it.
+  x_.Tap(XK_f);
+  std::vector<std::uint32_t> screen;
+  EXPECT_TRUE(WaitFor([&] { return x_.Grab(screen) && Mismatches(screen, pictureA_) > 0; }, 10s))
+      << "the filter did not change";
+  x_.Tap(XK_f);
+  x_.Tap(XK_f);
+  ExpectSteady(pictureA_, "screen A after the filter came round");
+
+  x_.Tap(XK_2);
+  ExpectSteady(pictureB_, "screen B");
+  ExpectCaption(viewer, "  screen B");
+
+  // Every other line from the other screen: screen B is built again, and so is the mix.
+  settings_.blinkmode = 1;
+  x_.Tap(XK_l);
+  ExpectSteady(frames().b.pixels, "screen B, every other line from the other screen");
+  x_.Tap(XK_Tab);
+  ExpectSteady(frames().mix.pixels, "the mix of the lines mixed");
+
+  x_.Tap(XK_0);
+  ExpectCaption(viewer, "");
+  pictureA_ = frames().a.pixels;
+  pictureB_ = frames().b.pixels;
+  ExpectBothPicturesShown(viewer);
+  ExpectEscEnds(viewer);
+}
+
+TEST_F(ViewerOnX, StatsPrintsTheFrameAccountingOnceASecond) {
+  ViewerProcess viewer(QM_BIN_DIR, Ini(), kBothScreens);
+  viewer.SetArguments({"--stats"});
+  ASSERT_TRUE(viewer.Start());
+  ASSERT_NE(WaitMainWindow(viewer), None);
+  const std::regex line(R"(quillmesh: [0-9]+\.[0-9]{2} frames/s, [0-9]+ missed, [0-9]+ doubled, longest [0-9]+\.[0-9] ms\n)");
+  std::string text;
+  // Two lines: the first after a second of frames, the next a second later.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        text = viewer.Stderr();
+        return std::count(text.begin(), text.end(), '\n') >= 2;
+      },
+      20s))
+      << "stderr: " << text;
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(text, match, line)) << text;
   ExpectEscEnds(viewer);
 }
 

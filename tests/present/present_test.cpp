@@ -7,88 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d9/display/display.h"
-#include "platform/d3d9/display/headless/headless_display.h"
 #include "platform/rtl/SysUtils.h"
-#include "present/present.h"
-#include "tests/present/reference_frame.h"
-#include "tests/present/screen_files.h"
+#include "tests/present/present_fixture.h"
 
 namespace {
 
-// The headless display never looks inside the window handle; any distinct value will do.
-int windowStandIn;
-HWND const kWindow = reinterpret_cast<HWND>(&windowStandIn);
-
-class Present : public ::testing::Test {
- protected:
-  void SetUp() override {
-    display_ = std::make_shared<d3d9::HeadlessState>();
-    display_->modes = {{640, 480, 60}, {800, 600, 60}, {1024, 768, 60}, {1280, 1024, 60}, {1920, 1080, 60}};
-    display_->currentMode = {1920, 1080, 60};
-    d3d9::SetDisplayFactory([display = display_] { return std::make_unique<d3d9::HeadlessDisplay>(display); });
-    ShowB = false;
-  }
-  void TearDown() override {
-    objects_ = DeviceObjects{};
-    d3d9::SetDisplayFactory({});
-  }
-
-  // InitD3D, InitGeometry and LoadScreens as the main window runs them.
-  void StartUp() {
-    ASSERT_EQ(InitD3D(objects_, settings_, kWindow, nullptr), S_OK);
-    ASSERT_EQ(InitGeometry(objects_, ComputeGeometry(settings_)), S_OK);
-    ASSERT_EQ(LoadScreens(objects_, screens_.Path("texture0.$c"), screens_.Path("texture1.$c"), settings_,
-                          BuildColourTables(settings_)),
-              S_OK);
-  }
-
-  HRESULT RenderFrame() {
-    return Render(objects_, settings_, [this] { ++pumped_; });
-  }
-
-  reference::Picture32 LastFrame() const {
-    const d3d9::HeadlessFrame& presented = display_->frames.back();
-    return {static_cast<int>(presented.width), static_cast<int>(presented.height), presented.pixels};
-  }
-
-  reference::Picture32 Expected(Picture picture) const {
-    return reference::ExpectedFrame(picture, screens_.Screen0(), screens_.Screen1(), settings_);
-  }
-
-  DWORD Sampler(D3DSAMPLERSTATETYPE type) const {
-    DWORD value = 0xdeadbeef;
-    EXPECT_EQ(objects_.device->GetSamplerState(0, type, &value), S_OK);
-    return value;
-  }
-
-  DWORD RenderState(D3DRENDERSTATETYPE type) const {
-    DWORD value = 0xdeadbeef;
-    EXPECT_EQ(objects_.device->GetRenderState(type, &value), S_OK);
-    return value;
-  }
-
-  std::vector<std::uint32_t> Texels(IDirect3DTexture9* texture) const {
-    D3DSURFACE_DESC desc{};
-    D3DLOCKED_RECT locked{};
-    std::vector<std::uint32_t> texels;
-    if (FAILED(texture->GetLevelDesc(0, &desc)) || FAILED(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)))
-      return texels;
-    for (UINT y = 0; y < desc.Height; ++y) {
-      const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(locked.pBits) +
-                                                               static_cast<std::ptrdiff_t>(y) * locked.Pitch);
-      texels.insert(texels.end(), row, row + desc.Width);
-    }
-    texture->UnlockRect(0);
-    return texels;
-  }
-
-  std::shared_ptr<d3d9::HeadlessState> display_;
-  reference::ScreenFolder screens_;
-  ViewerSettings settings_;
-  DeviceObjects objects_;
-  int pumped_ = 0;
-};
+using presenttest::kWindow;
+using presenttest::Present;
 
 TEST_F(Present, InitD3DTakesTheDisplayInTheConfiguredMode) {
   settings_.width = 1024;
@@ -125,6 +50,27 @@ TEST_F(Present, InitD3DTakesTheDisplayInTheConfiguredMode) {
             S_OK);
   EXPECT_TRUE(releasedFirst);
   EXPECT_TRUE(objects_.device);
+}
+
+TEST_F(Present, PresentParametersAreTheDesignedRecord) {
+  settings_.width = 1280;
+  settings_.height = 1024;
+  settings_.frequency = 75;
+  const D3DPRESENT_PARAMETERS p = PresentParameters(settings_, kWindow);
+  EXPECT_EQ(p.BackBufferWidth, 1280u);
+  EXPECT_EQ(p.BackBufferHeight, 1024u);
+  EXPECT_EQ(p.BackBufferFormat, D3DFMT_A8R8G8B8);
+  EXPECT_EQ(p.BackBufferCount, 1u);
+  EXPECT_EQ(p.MultiSampleType, D3DMULTISAMPLE_NONE);
+  EXPECT_EQ(p.MultiSampleQuality, 0u);
+  EXPECT_EQ(p.SwapEffect, D3DSWAPEFFECT_DISCARD);
+  EXPECT_EQ(p.hDeviceWindow, kWindow);
+  EXPECT_EQ(p.Windowed, FALSE);
+  EXPECT_EQ(p.EnableAutoDepthStencil, -1) << "true written as all bits set";
+  EXPECT_EQ(p.AutoDepthStencilFormat, D3DFMT_D24S8);
+  EXPECT_EQ(p.Flags, DWORD{D3DPRESENTFLAG_LOCKABLE_BACKBUFFER});
+  EXPECT_EQ(p.FullScreen_RefreshRateInHz, 75u);
+  EXPECT_EQ(p.PresentationInterval, DWORD{D3DPRESENT_INTERVAL_ONE});
 }
 
 TEST_F(Present, ModeTheDisplayLacksFailsBeforeAnyTexture) {
@@ -344,6 +290,54 @@ TEST_F(Present, MissingTexturesAreNotTouched) {
   // A frame without a texture still presents: the quad is drawn untextured.
   EXPECT_EQ(RenderFrame(), S_OK);
   EXPECT_EQ(display_->frames.size(), 1u);
+}
+
+// Screens of cell height h with every byte from a running pattern, so no two cells agree.
+ScreenPlanes PatternPlanes(int cellHeight, unsigned seed) {
+  ScreenPlanes planes;
+  planes.cellHeight = cellHeight;
+  for (std::size_t i = 0; i < planes.bitmap.size(); ++i) planes.bitmap[i] = static_cast<std::uint8_t>(i * 7 + seed);
+  planes.attributes.resize(static_cast<std::size_t>(32 * (192 / cellHeight)));
+  for (std::size_t i = 0; i < planes.attributes.size(); ++i)
+    planes.attributes[i] = static_cast<std::uint8_t>(i * 13 + seed * 5);
+  return planes;
+}
+
+// Picture A with blinkmode 0 at scale 1 is screen 0 alone, texel for texel, read here from the
+// layout of the screen memory rather than from the builder.
+std::vector<std::uint32_t> ScreenTexels(const ScreenPlanes& screen, const ViewerSettings& settings) {
+  const ColourTables tables = BuildColourTables(settings);
+  std::vector<std::uint32_t> texels;
+  for (int y = 0; y < 192; ++y) {
+    const int line = 2048 * (y / 64) + 256 * (y % 8) + 32 * ((y % 64) / 8);
+    for (int x = 0; x < 256; ++x) {
+      const bool ink = (screen.bitmap[static_cast<std::size_t>(line + x / 8)] >> (7 - x % 8)) & 1;
+      const std::uint8_t attribute = screen.attributes[static_cast<std::size_t>(32 * (y / screen.cellHeight) + x / 8)];
+      const int index = (ink ? attribute & 7 : (attribute >> 3) & 7) + ((attribute & 0x40) ? 8 : 0);
+      texels.push_back(XrgbColour(tables, index));
+    }
+  }
+  return texels;
+}
+
+TEST_F(Present, FillTexturesWritesScreensOfEveryCellHeightAndReplacesWhatWasThere) {
+  ASSERT_EQ(InitD3D(objects_, settings_, kWindow, nullptr), S_OK);
+  for (int cellHeight : {8, 4, 2, 1}) {
+    SCOPED_TRACE(cellHeight);
+    const ScreenPlanes screen0 = PatternPlanes(cellHeight, static_cast<unsigned>(cellHeight));
+    const ScreenPlanes screen1 = PatternPlanes(cellHeight, static_cast<unsigned>(cellHeight) + 100);
+    EXPECT_EQ(FillTextures(objects_, screen0, screen1, settings_, BuildColourTables(settings_)), S_OK);
+    EXPECT_EQ(Texels(objects_.TextureA.get()), ScreenTexels(screen0, settings_));
+    EXPECT_EQ(Texels(objects_.TextureB.get()), ScreenTexels(screen1, settings_));
+  }
+}
+
+TEST_F(Present, FillTexturesWithoutTextureBFillsAAndFails) {
+  ASSERT_EQ(InitD3D(objects_, settings_, kWindow, nullptr), S_OK);
+  objects_.TextureB.Reset();
+  const ScreenPlanes screen0 = PatternPlanes(4, 1);
+  EXPECT_EQ(FillTextures(objects_, screen0, PatternPlanes(4, 2), settings_, BuildColourTables(settings_)), E_FAIL);
+  EXPECT_EQ(Texels(objects_.TextureA.get()), ScreenTexels(screen0, settings_));
 }
 
 }  // namespace

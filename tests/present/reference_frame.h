@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "screen/frame_pair.h"
+#include "screen/linear_mix.h"
 #include "screen/screen_file.h"
 #include "screen/settings.h"
 
@@ -59,6 +60,45 @@ inline Picture32 ExpectedFrame(::Picture picture, const ScreenImage& screen0, co
                                const ViewerSettings& settings) {
   return PlacedPicture(BuiltPicture(picture, screen0, screen1, settings), ComputeGeometry(settings), settings.width,
                        settings.height);
+}
+
+// Texel by texel, each component as LinearMixComponent mixes it; alpha 255.
+inline Picture32 MixedPicture(const Picture32& a, const Picture32& b) {
+  Picture32 mixed = a;
+  for (std::size_t i = 0; i < mixed.pixels.size() && i < b.pixels.size(); ++i) {
+    std::uint32_t texel = 0xFF000000u;
+    for (int shift : {0, 8, 16}) {
+      texel |= std::uint32_t{LinearMixComponent(static_cast<std::uint8_t>(a.pixels[i] >> shift),
+                                                static_cast<std::uint8_t>(b.pixels[i] >> shift))}
+               << shift;
+    }
+    mixed.pixels[i] = texel;
+  }
+  return mixed;
+}
+
+// The steady view of the mix: both pictures mixed in their texture, then placed.
+inline Picture32 ExpectedMixFrame(const ScreenImage& screen0, const ScreenImage& screen1,
+                                  const ViewerSettings& settings) {
+  return PlacedPicture(MixedPicture(BuiltPicture(::Picture::A, screen0, screen1, settings),
+                                    BuiltPicture(::Picture::B, screen0, screen1, settings)),
+                       ComputeGeometry(settings), settings.width, settings.height);
+}
+
+// The three frames the viewer's views show, for naming what a display showed.
+struct ViewPictures {
+  Picture32 a, b, mix;
+
+  // 'A', 'B' or 'M' for a frame that is exactly that picture, '?' for any other.
+  char Name(const std::vector<std::uint32_t>& pixels) const {
+    return pixels == a.pixels ? 'A' : pixels == b.pixels ? 'B' : pixels == mix.pixels ? 'M' : '?';
+  }
+};
+
+inline ViewPictures ExpectedViewPictures(const ScreenImage& screen0, const ScreenImage& screen1,
+                                         const ViewerSettings& settings) {
+  return {ExpectedFrame(::Picture::A, screen0, screen1, settings), ExpectedFrame(::Picture::B, screen0, screen1, settings),
+          ExpectedMixFrame(screen0, screen1, settings)};
 }
 
 }  // namespace reference

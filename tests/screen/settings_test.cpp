@@ -133,6 +133,7 @@ TEST(LoadSettings, UnreadableFileGivesDefaults) {
 struct GeometryCase {
   std::uint16_t width, height;
   DisplayGeometry expected;
+  std::uint8_t aspect = 0;
 };
 
 class Geometry : public ::testing::TestWithParam<GeometryCase> {};
@@ -141,12 +142,14 @@ TEST_P(Geometry, WholeMultiplesCentred) {
   ViewerSettings settings;
   settings.width = GetParam().width;
   settings.height = GetParam().height;
-  const DisplayGeometry g = ComputeGeometry(settings);
+  settings.aspect = GetParam().aspect;
   const DisplayGeometry& e = GetParam().expected;
-  EXPECT_EQ(g.W, e.W);
-  EXPECT_EQ(g.H, e.H);
-  EXPECT_EQ(g.X0, e.X0);
-  EXPECT_EQ(g.Y0, e.Y0);
+  for (const DisplayGeometry& g : {ComputeGeometry(settings), ComputeGeometry(settings, settings.width, settings.height)}) {
+    EXPECT_EQ(g.W, e.W);
+    EXPECT_EQ(g.H, e.H);
+    EXPECT_EQ(g.X0, e.X0);
+    EXPECT_EQ(g.Y0, e.Y0);
+  }
 }
 
 const GeometryCase kGeometryCases[] = {
@@ -159,8 +162,31 @@ const GeometryCase kGeometryCases[] = {
     {256, 192, {256, 192, 0, 0}},
     {0, 0, {0, 0, 0, 0}},
     {65535, 65535, {65280, 65472, 127, 31}},
+    // "aspect": one scale, the smaller, in both directions.
+    {1920, 1080, {1280, 960, 320, 60}, 1},
+    {800, 600, {768, 576, 16, 12}, 1},
+    {1280, 1024, {1280, 960, 0, 32}, 1},
+    {1024, 1024, {1024, 768, 0, 128}, 1},
+    {3840, 800, {1024, 768, 1408, 16}, 255},
+    {200, 1000, {0, 0, 100, 500}, 1},
+    {65535, 65535, {65280, 48960, 127, 8287}, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Geometry, ::testing::ValuesIn(kGeometryCases));
+
+TEST(GeometryInArea, FollowsTheAreaNotTheDisplayMode) {
+  ViewerSettings settings;  // 800 x 600
+  const DisplayGeometry g = ComputeGeometry(settings, 1000, 500);
+  EXPECT_EQ(g.W, 768);
+  EXPECT_EQ(g.H, 384);
+  EXPECT_EQ(g.X0, 116);
+  EXPECT_EQ(g.Y0, 58);
+  settings.aspect = 1;
+  const DisplayGeometry square = ComputeGeometry(settings, 1000, 500);
+  EXPECT_EQ(square.W, 512);
+  EXPECT_EQ(square.H, 384);
+  EXPECT_EQ(square.X0, 244);
+  EXPECT_EQ(square.Y0, 58);
+}
 
 }  // namespace

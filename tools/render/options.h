@@ -1,30 +1,22 @@
-// The command line of quillmesh-render.
+// The names of the files quillmesh-render writes.
 #pragma once
 
+#include <cstddef>
 #include <string>
-#include <vector>
 
-#include "tools/render/rgb_image.h"
+// The -o PREFIX as the files are named from it: a PREFIX ending in '/' is a folder, in which the
+// files are named as by default.
+std::string OutputPrefix(const std::string& prefix);
 
-struct RenderOptions {
-  std::string folder;                // "" means the executable's own folder
-  std::string prefix = "./quillmesh";
-  bool pictures = false;             // the textures as built, instead of the display's frames
-  int scale = 1;
-  MixMode mix = MixMode::Linear;
-  bool help = false;
-  std::string animation;             // "" for none; else the animated PNG of one cycle
-};
+// With several pictures, each gets its place in the list (from 1, padded to the width of count)
+// after the prefix: "out/q-07" for the seventh of twelve; one picture keeps the prefix as it is.
+std::string PicturePrefix(const std::string& prefix, std::size_t index, std::size_t count);
 
-inline constexpr int kMaxScale = 16;
+// The --animation FILE of picture index of count: numbered as the prefix is, before the
+// extension ("flicker-07.png").
+std::string AnimationPath(const std::string& path, std::size_t index, std::size_t count);
 
-// Fills *options from the arguments after the program name; false with a one-line reason in
-// *error for an unknown option, a missing or malformed value, or more than one folder.
-bool ParseRenderOptions(const std::vector<std::string>& arguments, RenderOptions* options, std::string* error);
-
-// The --help text: every option, the files read and written, the exit status.
-std::string RenderHelpText();
-
-// The three files one run writes, in this order: frame A, frame B, the mix.
+// The three files one picture gives, in this order: frame A, frame B, the mix; a prefix naming a
+// folder as OutputPrefix.
 std::string FramePath(const std::string& prefix, char which);
 std::string MixPath(const std::string& prefix);

@@ -1,5 +1,6 @@
 #include "tools/render/render_frames.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -90,18 +91,26 @@ std::string DescribeResult(HRESULT result) {
 }
 
 bool RenderViewerFrames(const std::string& folder, ViewerFrames* frames, std::string* error) {
-  try {
-    ReadScreenFile(folder + "texture0.$c");
-    ReadScreenFile(folder + "texture1.$c");
-  } catch (const EInOutError& e) {
-    *error = e.Message;
-    return false;
+  return RenderViewerFrames(folder, ViewerStart{}, frames, error);
+}
+
+bool RenderViewerFrames(const std::string& folder, const ViewerStart& start, ViewerFrames* frames,
+                        std::string* error) {
+  if (start.picture == nullptr) {
+    try {
+      ReadScreenFile(folder + "texture0.$c");
+      ReadScreenFile(folder + "texture1.$c");
+    } catch (const EInOutError& e) {
+      *error = e.Message;
+      return false;
+    }
   }
   if (!OpenWindowLayer(error)) return false;
 
   // The viewer takes the display in exactly its configured mode; this display offers that mode
   // and nothing else, so what can be set up here is what the viewer would get.
-  const ViewerSettings settings = LoadSettings(folder);
+  ViewerSettings settings = LoadSettings(folder);
+  ApplyOverrides(start.overrides, &settings);
   auto display = std::make_shared<d3d9::HeadlessState>();
   const d3d9::DisplayMode mode{settings.width, settings.height, settings.frequency};
   display->modes = {mode};
@@ -110,6 +119,9 @@ bool RenderViewerFrames(const std::string& folder, ViewerFrames* frames, std::st
 
   // A run of the viewer starts with TextureA shown first.
   ShowB = false;
+  Arguments.overrides = start.overrides;
+  Pictures = {};
+  if (start.picture != nullptr) Pictures.pictures = {*start.picture};
   auto* form = new Tform1(Application);
   form->Folder = folder;
   form1 = form;
@@ -123,7 +135,9 @@ bool RenderViewerFrames(const std::string& folder, ViewerFrames* frames, std::st
     *error = StartUpFailure(*form);
     ok = false;
   }
-  for (int frame = 0; ok && frame < 2; ++frame) {
+  // Picture B comes once A has stayed its "hold" refreshes.
+  const int count = std::max(1, int{Settings.hold}) + 1;
+  for (int frame = 0; ok && frame < count; ++frame) {
     const HRESULT hr = form->Render();
     if (FAILED(hr)) {
       *error = "frame " + std::to_string(frame + 1) + " failed: " + DescribeResult(hr);
@@ -132,11 +146,12 @@ bool RenderViewerFrames(const std::string& folder, ViewerFrames* frames, std::st
   }
   if (ok) {
     const auto& presented = display->frames;
-    if (presented.size() < 2) {
-      *error = "the display shows " + std::to_string(presented.size()) + " frames after two were presented";
+    if (presented.size() < static_cast<std::size_t>(count)) {
+      *error = "the display shows " + std::to_string(presented.size()) + " frames after " + std::to_string(count) +
+               " were presented";
       ok = false;
     } else {
-      const auto& first = presented[presented.size() - 2];
+      const auto& first = presented[presented.size() - static_cast<std::size_t>(count)];
       const auto& second = presented[presented.size() - 1];
       frames->frameA = PresentedImage(first);
       frames->frameB = PresentedImage(second);
@@ -149,6 +164,8 @@ bool RenderViewerFrames(const std::string& folder, ViewerFrames* frames, std::st
   }
   form->Free();
   form1 = nullptr;
+  Arguments = {};
+  Pictures = {};
   d3d9::SetDisplayFactory({});
   return ok;
 }

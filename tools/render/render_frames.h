@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "cli/command_line.h"
+#include "pictures/picture_list.h"
 #include "platform/win/windows.h"
 #include "screen/settings.h"
 #include "tools/render/rgb_image.h"
@@ -22,6 +24,17 @@ struct ViewerFrames {
 // in *error, when a screen file cannot be read, no window can be made, the device or the screen
 // quad cannot be set up, or a frame fails.
 bool RenderViewerFrames(const std::string& folder, ViewerFrames* frames, std::string* error);
+
+// What the viewer is started with beside its folder: the command line's settings overrides, and
+// the picture to show instead of the folder's pair (whose files are then not read).
+struct ViewerStart {
+  SettingOverrides overrides;
+  const PicturePair* picture = nullptr;
+};
+
+// The same, started as the command line starts the viewer.
+bool RenderViewerFrames(const std::string& folder, const ViewerStart& start, ViewerFrames* frames,
+                        std::string* error);
 
 // "D3DERR_NOTAVAILABLE (the display has no such mode)", or the code in hex where it has no name.
 std::string DescribeResult(HRESULT result);

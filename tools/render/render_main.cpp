@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "cli/command_line.h"
+#include "pictures/picture_list.h"
 #include "platform/rtl/ErrorLines.h"
 #include "platform/rtl/SysUtils.h"
 #include "tools/render/apng_output.h"
@@ -57,23 +59,12 @@ void NoteSettingsFile(const std::string& folder, std::ostream& err) {
   }
 }
 
-int Render(const RenderOptions& options, std::ostream& out, std::ostream& err) {
-  std::string folder, error;
-  if (!ResolveFolder(options.folder, &folder, &error)) {
-    err << kProgram << EscapeControlCharacters(error) << "\n";
-    return kExitFailed;
-  }
-  NoteSettingsFile(folder, err);
-
-  ViewerFrames frames;
-  if (!RenderViewerFrames(folder, &frames, &error)) {
-    err << kProgram << EscapeControlCharacters(error) << "\n";
-    return kExitFailed;
-  }
-
+// One picture's three files, each set whole or not at all.
+int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std::string& prefix,
+                 const std::string& animation, const std::string& source, std::ostream& out, std::ostream& err) {
   const RgbImage* a = &frames.frameA;
   const RgbImage* b = &frames.frameB;
-  if (options.pictures) {
+  if (line.pictures) {
     if (frames.pictureA.rgb.empty() || frames.pictureB.rgb.empty()) {
       err << kProgram << "no pictures to write: " << frames.note << "\n";
       return kExitFailed;
@@ -84,65 +75,129 @@ int Render(const RenderOptions& options, std::ostream& out, std::ostream& err) {
     err << kProgram << "note: " << frames.note << "; the frames show what the viewer shows then\n";
   }
 
-  const std::int64_t width = std::int64_t{a->width} * options.scale;
-  const std::int64_t height = std::int64_t{a->height} * options.scale;
+  const std::int64_t width = std::int64_t{a->width} * line.zoom;
+  const std::int64_t height = std::int64_t{a->height} * line.zoom;
   if (width * height > kMaxWrittenPixels) {
-    err << kProgram << "a scale of " << options.scale << " makes pictures of " << width << " x " << height
+    err << kProgram << "a zoom of " << line.zoom << " makes pictures of " << width << " x " << height
         << " pixels, more than the " << kMaxWrittenPixels << " (8192 x 8192) written at most; nothing was written\n";
     return kExitFailed;
   }
 
-  const RgbImage mix = Enlarge(Mix(*a, *b, options.mix), options.scale);
-  const RgbImage largeA = Enlarge(*a, options.scale);
-  const RgbImage largeB = Enlarge(*b, options.scale);
+  const MixMode mode = line.plainMix ? MixMode::Stored : MixMode::Linear;
+  const RgbImage mix = Enlarge(Mix(*a, *b, mode), line.zoom);
+  const RgbImage largeA = Enlarge(*a, line.zoom);
+  const RgbImage largeB = Enlarge(*b, line.zoom);
   std::vector<OutputFile> outputs = {
-      PngFile(FramePath(options.prefix, 'a'), largeA),
-      PngFile(FramePath(options.prefix, 'b'), largeB),
-      PngFile(MixPath(options.prefix), mix),
+      PngFile(FramePath(prefix, 'a'), largeA),
+      PngFile(FramePath(prefix, 'b'), largeB),
+      PngFile(MixPath(prefix), mix),
   };
   const std::vector<AnimationFrame> cycle = ViewerCycle(largeA, largeB, frames.settings.frequency, frames.settings.hold);
-  if (!options.animation.empty()) {
+  if (!animation.empty()) {
     if (cycle.empty()) {
       err << kProgram << "a refresh rate of 0 Hz gives the animation's frames no duration; nothing was written\n";
       return kExitFailed;
     }
-    outputs.push_back(AnimationFile(options.animation, cycle));
+    outputs.push_back(AnimationFile(animation, cycle));
   }
+  std::string error;
   if (!WriteOutputFiles(outputs, &error)) {
-    err << kProgram << EscapeControlCharacters(error) << "; nothing was written\n";
+    err << kProgram << EscapeControlCharacters(error) << "; nothing " << (prefix == OutputPrefix(line.prefix) ? "was" : "more was")
+        << " written\n";
     return kExitFailed;
   }
 
-  const char* what = options.pictures ? "picture" : "frame";
+  const char* what = line.pictures ? "picture" : "frame";
   const std::string size = std::to_string(mix.width) + " x " + std::to_string(mix.height);
-  out << "Wrote the pictures of " << Quoted(folder) << ", " << size << " each:\n"
+  out << "Wrote " << source << ", " << size << " each:\n"
       << "  " << EscapeControlCharacters(outputs[0].path) << "  " << what << " A\n"
       << "  " << EscapeControlCharacters(outputs[1].path) << "  " << what << " B\n"
       << "  " << EscapeControlCharacters(outputs[2].path) << "  A and B mixed "
-      << (options.mix == MixMode::Linear ? "in linear light, as the eye sees them alternate"
-                                         : "by the plain average of their stored values")
+      << (mode == MixMode::Linear ? "in linear light, as the eye sees them alternate"
+                                  : "by the plain average of their stored values")
       << "\n";
-  if (!options.animation.empty())
-    out << "  " << EscapeControlCharacters(options.animation) << "  A and B alternating, each for " << cycle[0].delayNumerator << "/"
+  if (!animation.empty())
+    out << "  " << EscapeControlCharacters(animation) << "  A and B alternating, each for " << cycle[0].delayNumerator << "/"
         << cycle[0].delayDenominator << " s, looping\n";
   return kExitWritten;
+}
+
+// No FILE, or one folder: the viewer's own way, its settings and pair from that folder.
+int RenderFolder(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  std::string folder, error;
+  if (!ResolveFolder(line.files.empty() ? "" : line.files.front(), &folder, &error)) {
+    err << kProgram << EscapeControlCharacters(error) << "\n";
+    return kExitFailed;
+  }
+  NoteSettingsFile(folder, err);
+
+  ViewerFrames frames;
+  if (!RenderViewerFrames(folder, ViewerStart{line.overrides, nullptr}, &frames, &error)) {
+    err << kProgram << EscapeControlCharacters(error) << "\n";
+    return kExitFailed;
+  }
+  return WritePicture(line, frames, OutputPrefix(line.prefix), line.animation, "the pictures of " + Quoted(folder),
+                      out, err);
+}
+
+// FILEs: their list of pictures, with the settings from the executable's folder as the viewer has.
+int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  std::string folder, error;
+  if (!ResolveFolder("", &folder, &error)) {
+    err << kProgram << EscapeControlCharacters(error) << "\n";
+    return kExitFailed;
+  }
+  NoteSettingsFile(folder, err);
+
+  const PictureList list = OpenPictureFiles(line.files, line.pair);
+  for (const std::string& note : list.notes) err << kProgram << "note: " << note << "\n";
+  if (list.pictures.empty()) {
+    err << kProgram << "nothing to render: "
+        << (line.files.size() == 1 ? std::string("the file given holds no picture")
+                                   : "none of the " + std::to_string(line.files.size()) +
+                                         " files given holds a picture")
+        << "\n";
+    return kExitFailed;
+  }
+  const std::string prefix = OutputPrefix(line.prefix);
+  for (std::size_t i = 0; i < list.pictures.size(); ++i) {
+    ViewerFrames frames;
+    if (!RenderViewerFrames(folder, ViewerStart{line.overrides, &list.pictures[i]}, &frames, &error)) {
+      err << kProgram << list.pictures[i].name << ": " << EscapeControlCharacters(error) << "\n";
+      return kExitFailed;
+    }
+    const std::size_t count = list.pictures.size();
+    const std::string animation = line.animation.empty() ? "" : AnimationPath(line.animation, i, count);
+    const int status = WritePicture(line, frames, PicturePrefix(prefix, i, count), animation,
+                                    Quoted(list.pictures[i].name), out, err);
+    if (status != kExitWritten) return status;
+  }
+  return kExitWritten;
+}
+
+int Render(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  struct stat status {};
+  const bool oneFolder = line.files.size() == 1 && stat(line.files.front().c_str(), &status) == 0 &&
+                         S_ISDIR(status.st_mode);
+  if (line.files.empty() || oneFolder) return RenderFolder(line, out, err);
+  return RenderList(line, out, err);
 }
 
 }  // namespace
 
 int RunRender(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-  RenderOptions options;
+  CommandLine line;
   std::string error;
-  if (!ParseRenderOptions(arguments, &options, &error)) {
+  if (!ParseCommandLine(Program::Render, arguments, &line, &error)) {
     err << kProgram << EscapeControlCharacters(error) << "\n";
     return kExitUsage;
   }
-  if (options.help) {
-    out << RenderHelpText();
+  if (line.help || line.version) {
+    out << (line.help ? HelpText(Program::Render) : VersionText(Program::Render));
     return kExitWritten;
   }
   try {
-    return Render(options, out, err);
+    return Render(line, out, err);
   } catch (const std::bad_alloc&) {
     err << kProgram << "out of memory; nothing was written\n";
     return kExitFailed;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "screen/linear_mix.h"
+
 struct RgbImage {
   int width = 0;
   int height = 0;
@@ -24,16 +26,12 @@ RgbImage RgbFromXrgb(const std::uint8_t* base, std::ptrdiff_t pitch, int width, 
 RgbImage Enlarge(const RgbImage& image, int scale);
 
 enum class MixMode {
-  Linear,  // as the eye mixes alternating light: sRGB decoded, averaged, encoded
+  Linear,  // as the eye mixes alternating light: LinearMixComponent
   Stored,  // the plain average of the stored 8-bit values
 };
 
 // One component of the mix of a and b; both modes round to nearest, halves upward.
 std::uint8_t MixComponent(std::uint8_t a, std::uint8_t b, MixMode mode);
-
-// The exact sRGB transfer functions on 0..1.
-double SrgbToLinear(double encoded);
-double LinearToSrgb(double linear);
 
 // The two pictures must have the same size; an empty image comes back otherwise.
 RgbImage Mix(const RgbImage& a, const RgbImage& b, MixMode mode);

@@ -5,10 +5,12 @@
 // every presented frame kept for inspection).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/d3d9/display/result_codes.h"
 #include "platform/win/windows.h"
@@ -30,6 +32,19 @@ struct FrameView {
   // Frames presented with the same non-zero id have the same size and pixels, so a display may
   // show what it kept of the earlier one instead of taking the pixels again; 0 means unknown.
   std::uint64_t frameId = 0;
+};
+
+// What a display counted of the frames of its latest full-screen session, judged from the
+// present-to-present times against the refresh period: a present k periods (to the nearest)
+// after the refresh of the one before missed k - 1 refreshes; one within the same refresh is a
+// doubled present.
+struct FrameCounts {
+  std::uint64_t presented = 0;
+  std::uint64_t missed = 0;   // refreshes on which the previous picture stayed on screen again
+  std::uint64_t doubled = 0;  // presents within the same refresh as the one before
+  std::chrono::nanoseconds period{0};   // one refresh; 0: nothing to judge against, none counted
+  std::chrono::nanoseconds longest{0};  // the longest present-to-present interval
+  std::chrono::nanoseconds elapsed{0};  // from the first present to the latest
 };
 
 class Display {
@@ -55,6 +70,12 @@ class Display {
   // True once the display has been lost; checked by the device before drawing.
   virtual bool IsLost() = 0;
 
+  // The counts of the latest full-screen session, kept after it ends until the next begins.
+  virtual FrameCounts Counts() = 0;
+
+  // How frames reach the screen and why that way, in one line for a person to read.
+  virtual std::string Presenter() = 0;
+
   // True while a lost display could be taken again (its window is back in front). A backend
   // that cannot tell keeps a loss for good.
   virtual bool CanRestore() { return false; }
@@ -68,6 +89,8 @@ using DisplayFactory = std::function<std::unique_ptr<Display>()>;
 
 // Chooses the display that later Direct3DCreate9 calls put their devices on. Passing an empty
 // factory restores the default, the one of the default-display library the program links.
+// A program that wants the counts keeps the
+// display its factory made; the display lives as long as the Direct3D object it was made for.
 void SetDisplayFactory(DisplayFactory factory);
 
 }  // namespace d3d9

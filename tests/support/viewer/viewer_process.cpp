@@ -21,6 +21,7 @@ ViewerProcess::~ViewerProcess() { Kill(); }
 bool ViewerProcess::Start(const std::vector<std::string>& unset, const std::vector<std::string>& extra) {
   RunOptions options;
   options.arguments = {(Folder() / "quillmesh").string()};
+  options.arguments.insert(options.arguments.end(), arguments_.begin(), arguments_.end());
   options.unset = unset;
   options.environment = extra;
   options.errorFile = (Folder() / "stderr.txt").string();

@@ -26,6 +26,9 @@ class ViewerProcess {
 
   const std::filesystem::path& Folder() const { return folder_.path(); }
 
+  // The command-line arguments the next Start gives the viewer after its name; none at first.
+  void SetArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
+
   // Starts with this process's environment less the variables named in unset, plus extra
   // ("NAME=value" entries).
   bool Start(const std::vector<std::string>& unset = {}, const std::vector<std::string>& extra = {});
@@ -39,6 +42,7 @@ class ViewerProcess {
 
  private:
   TempFolder folder_{"quillmesh"};
+  std::vector<std::string> arguments_;
   Child child_;
   pid_t pid_ = -1;
   std::optional<int> status_;

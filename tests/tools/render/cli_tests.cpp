@@ -11,6 +11,7 @@
 #include "screen/screen_file.h"
 #include "tests/tools/render/png_read.h"
 #include "tests/tools/render/viewer_folder.h"
+#include "cli/command_line.h"
 #include "tools/render/options.h"
 #include "tools/render/render_frames.h"
 
@@ -30,13 +31,13 @@ struct Expected {
   RgbImage a, b, mix;
 };
 
-Expected ExpectedFiles(const std::string& folder, bool pictures, MixMode mode, int scale) {
+Expected ExpectedFiles(const std::string& folder, bool pictures, MixMode mode, int zoom) {
   ViewerFrames frames;
   std::string error;
   EXPECT_TRUE(RenderViewerFrames(folder, &frames, &error)) << error;
   const RgbImage& a = pictures ? frames.pictureA : frames.frameA;
   const RgbImage& b = pictures ? frames.pictureB : frames.frameB;
-  return {Enlarge(a, scale), Enlarge(b, scale), Enlarge(Mix(a, b, mode), scale)};
+  return {Enlarge(a, zoom), Enlarge(b, zoom), Enlarge(Mix(a, b, mode), zoom)};
 }
 
 TEST(QuillmeshRender, HelpDescribesTheOptionsAndWritesNothing) {
@@ -45,15 +46,15 @@ TEST(QuillmeshRender, HelpDescribesTheOptionsAndWritesNothing) {
   options.workingFolder = out.path().string();
   const ProcessResult result = RunProcess(kProgram, {"--help"}, options);
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, RenderHelpText());
+  EXPECT_EQ(result.out, HelpText(Program::Render));
   EXPECT_EQ(result.err, "");
   EXPECT_TRUE(out.Entries().empty());
 }
 
 TEST(QuillmeshRender, AMalformedCommandLineIsStatusTwo) {
-  const ProcessResult result = RunProcess(kProgram, {"--scale", "0"});
+  const ProcessResult result = RunProcess(kProgram, {"--zoom", "0"});
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.err, "quillmesh-render: option --scale needs a whole number from 1 to 16, not \"0\"\n");
+  EXPECT_EQ(result.err, "quillmesh-render: option --zoom needs a whole number from 1 to 16, not \"0\"\n");
   EXPECT_EQ(result.out, "");
 }
 
@@ -61,7 +62,7 @@ struct WriteCase {
   std::vector<std::string> options;
   bool pictures;
   MixMode mode;
-  int scale;
+  int zoom;
   const char* mixWords;
 };
 
@@ -72,7 +73,7 @@ TEST(QuillmeshRender, WritesBothFramesAndTheMixAndSaysWhere) {
   WriteSettings(folder, "width=640\nheight=480\nblinkmode=1\n");
   const WriteCase cases[] = {
       {{}, false, MixMode::Linear, 1, "in linear light, as the eye sees them alternate"},
-      {{"--plain-mix", "-s", "2"}, false, MixMode::Stored, 2, "by the plain average of their stored values"},
+      {{"--plain-mix", "-z", "2"}, false, MixMode::Stored, 2, "by the plain average of their stored values"},
       {{"--pictures"}, true, MixMode::Linear, 1, "in linear light, as the eye sees them alternate"},
   };
   for (const WriteCase& c : cases) {
@@ -83,7 +84,7 @@ TEST(QuillmeshRender, WritesBothFramesAndTheMixAndSaysWhere) {
     const ProcessResult result = RunProcess(kProgram, arguments);
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    const Expected expected = ExpectedFiles(folder, c.pictures, c.mode, c.scale);
+    const Expected expected = ExpectedFiles(folder, c.pictures, c.mode, c.zoom);
     const char* what = c.pictures ? "picture" : "frame";
     EXPECT_EQ(result.out, "Wrote the pictures of \"" + folder + "\", " + std::to_string(expected.mix.width) + " x " +
                               std::to_string(expected.mix.height) + " each:\n  " + (out / "shot-a.png") + "  " + what +
@@ -205,12 +206,18 @@ TEST(QuillmeshRender, FailuresSayWhatAndWhyAreStatusOneAndLeaveNoFile) {
   }
 }
 
-TEST(QuillmeshRender, AFolderThatIsNotThereIsNamed) {
+TEST(QuillmeshRender, AnOperandThatIsNotThereIsNamedAndNothingIsWritten) {
+  // Not a folder, so it is read as a FILE of pictures; the picture list names it.
   TempFolder out;
   const std::string missing = out / "no-pair";
   const ProcessResult result = RunProcess(kProgram, {"-o", out / "shot", missing});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "quillmesh-render: cannot read the folder \"" + missing + "\": No such file or directory\n");
+  EXPECT_EQ(result.err.rfind("quillmesh-render: note: " + missing + ": cannot be read (", 0), 0u) << result.err;
+  EXPECT_NE(result.err.find("No such file or directory"), std::string::npos) << result.err;
+  const std::string last = "quillmesh-render: nothing to render: the file given holds no picture\n";
+  ASSERT_GE(result.err.size(), last.size());
+  EXPECT_EQ(result.err.substr(result.err.size() - last.size()), last);
+  EXPECT_EQ(result.out, "");
   EXPECT_TRUE(out.Entries().empty());
 }
 
@@ -218,19 +225,19 @@ TEST(QuillmeshRender, AFolderThatIsNotThereIsNamed) {
 
 namespace {
 
-TEST(QuillmeshRender, AScaleThatMakesTooLargeAPictureIsRefused) {
+TEST(QuillmeshRender, AZoomThatMakesTooLargeAPictureIsRefused) {
   TempFolder pair, out;
   const std::string folder = FolderOf(pair);
   WriteScreenPair(folder, 12);
   WriteSettings(folder, "width=1024\nheight=768\n");
-  const ProcessResult refused = RunProcess(kProgram, {"-s", "11", "-o", out / "shot", folder});
+  const ProcessResult refused = RunProcess(kProgram, {"-z", "11", "-o", out / "shot", folder});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err,
-            "quillmesh-render: a scale of 11 makes pictures of 11264 x 8448 pixels, more than the 67108864 "
+            "quillmesh-render: a zoom of 11 makes pictures of 11264 x 8448 pixels, more than the 67108864 "
             "(8192 x 8192) written at most; nothing was written\n");
   EXPECT_TRUE(out.Entries().empty());
-  // The same scale is fine for the pictures alone, 256 x 192 at texturemode 1.
-  const ProcessResult written = RunProcess(kProgram, {"-p", "-s", "11", "-o", out / "shot", folder});
+  // The same zoom is fine for the pictures alone, 256 x 192 at texturemode 1.
+  const ProcessResult written = RunProcess(kProgram, {"-pz", "11", "-o", out / "shot", folder});
   EXPECT_EQ(written.status, 0) << written.err;
   PngHeader header;
   ASSERT_TRUE(ReadPngHeader(out / "shot-mix.png", &header));

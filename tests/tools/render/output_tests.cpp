@@ -67,17 +67,6 @@ TEST(MixComponent, EveryPairIsSymmetricKeepsEqualValuesAndLightAtLeastAsStored) 
   }
 }
 
-TEST(SrgbTransfer, EndpointsThresholdsAndRoundTrip) {
-  EXPECT_EQ(SrgbToLinear(0.0), 0.0);
-  EXPECT_DOUBLE_EQ(SrgbToLinear(1.0), 1.0);
-  EXPECT_DOUBLE_EQ(SrgbToLinear(0.04045), 0.04045 / 12.92);
-  EXPECT_NEAR(SrgbToLinear(0.5), 0.21404114048223255, 1e-15);
-  EXPECT_DOUBLE_EQ(LinearToSrgb(1.0), 1.0);
-  EXPECT_DOUBLE_EQ(LinearToSrgb(0.0031308), 0.0031308 * 12.92);
-  EXPECT_NEAR(LinearToSrgb(0.5), 0.7353569830524495, 1e-15);
-  for (int c = 0; c < 256; ++c) EXPECT_NEAR(LinearToSrgb(SrgbToLinear(c / 255.0)) * 255.0, c, 1e-9);
-}
-
 RgbImage Filled(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   RgbImage image;
   image.width = width;
@@ -211,88 +200,31 @@ TEST(WritePngFiles, AFailureWritesNothingAndSaysWhichFileAndWhy) {
   }
 }
 
-struct OptionsCase {
-  std::vector<std::string> arguments;
-  RenderOptions expected;
-};
-
-RenderOptions With(void (*change)(RenderOptions&)) {
-  RenderOptions options;
-  change(options);
-  return options;
-}
-
-TEST(ParseRenderOptions, AcceptsEveryOptionInBothSpellings) {
-  const OptionsCase cases[] = {
-      {{}, RenderOptions{}},
-      {{"pair"}, With([](RenderOptions& o) { o.folder = "pair"; })},
-      {{"-o", "out/x"}, With([](RenderOptions& o) { o.prefix = "out/x"; })},
-      {{"--output", "out/x"}, With([](RenderOptions& o) { o.prefix = "out/x"; })},
-      {{"--output=out/x"}, With([](RenderOptions& o) { o.prefix = "out/x"; })},
-      {{"-p", "dir"}, With([](RenderOptions& o) { o.pictures = true, o.folder = "dir"; })},
-      {{"--pictures"}, With([](RenderOptions& o) { o.pictures = true; })},
-      {{"-s", "3"}, With([](RenderOptions& o) { o.scale = 3; })},
-      {{"--scale=16"}, With([](RenderOptions& o) { o.scale = 16; })},
-      {{"--plain-mix"}, With([](RenderOptions& o) { o.mix = MixMode::Stored; })},
-      {{"-h"}, With([](RenderOptions& o) { o.help = true; })},
-      {{"--help"}, With([](RenderOptions& o) { o.help = true; })},
-      {{"--", "-odd-folder"}, With([](RenderOptions& o) { o.folder = "-odd-folder"; })},
-  };
-  for (const OptionsCase& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.arguments));
-    RenderOptions options;
-    options.scale = 99;
-    std::string error;
-    ASSERT_TRUE(ParseRenderOptions(c.arguments, &options, &error)) << error;
-    EXPECT_EQ(options.folder, c.expected.folder);
-    EXPECT_EQ(options.prefix, c.expected.prefix);
-    EXPECT_EQ(options.pictures, c.expected.pictures);
-    EXPECT_EQ(options.scale, c.expected.scale);
-    EXPECT_EQ(options.mix, c.expected.mix);
-    EXPECT_EQ(options.help, c.expected.help);
-  }
-}
-
-TEST(ParseRenderOptions, RefusesMalformedCommandLinesAndSaysWhy) {
-  const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"--frobnicate"}, "unknown option --frobnicate (see --help)"},
-      {{"-x"}, "unknown option -x (see --help)"},
-      {{"-o"}, "option -o needs a file name prefix"},
-      {{"--output="}, "option --output needs a file name prefix, not an empty text"},
-      {{"-s", "0"}, "option -s needs a whole number from 1 to 16, not \"0\""},
-      {{"--scale", "17"}, "option --scale needs a whole number from 1 to 16, not \"17\""},
-      {{"--scale=2x"}, "option --scale needs a whole number from 1 to 16, not \"2x\""},
-      {{"--scale"}, "option --scale needs a whole number"},
-      {{"--pictures=yes"}, "option --pictures takes no value"},
-      {{"a", "b"}, "only one folder can be given (got \"a\" and \"b\")"},
-      {{""}, "the folder is an empty text (leave it out for the executable's own folder)"},
-      {{"--", ""}, "the folder is an empty text (leave it out for the executable's own folder)"},
-  };
-  for (const auto& [arguments, message] : cases) {
-    SCOPED_TRACE(testing::PrintToString(arguments));
-    RenderOptions options;
-    options.prefix = "untouched";
-    std::string error;
-    EXPECT_FALSE(ParseRenderOptions(arguments, &options, &error));
-    EXPECT_EQ(error, message);
-    EXPECT_EQ(options.prefix, "untouched");
-  }
-}
-
-TEST(RenderHelpText, NamesEveryOptionAndFile) {
-  const std::string help = RenderHelpText();
-  for (const char* word : {"-o, --output PREFIX", "-p, --pictures", "-s, --scale K", "--plain-mix", "-h, --help",
-                           "PREFIX-a.png", "PREFIX-b.png", "PREFIX-mix.png", "tessmora.ini", "texture0.$c",
-                           "texture1.$c", "Exit status"})
-    EXPECT_NE(help.find(word), std::string::npos) << word;
-}
-
 TEST(OutputPaths, FollowThePrefix) {
   EXPECT_EQ(FramePath("out/q", 'a'), "out/q-a.png");
   EXPECT_EQ(FramePath("out/q", 'b'), "out/q-b.png");
   EXPECT_EQ(MixPath("./quillmesh"), "./quillmesh-mix.png");
   EXPECT_EQ(FramePath("out/", 'a'), "out/quillmesh-a.png");
   EXPECT_EQ(MixPath("/"), "/quillmesh-mix.png");
+}
+
+TEST(OutputPaths, APrefixEndingInASeparatorIsAFolderOfTheDefaultNames) {
+  EXPECT_EQ(OutputPrefix("dir/"), "dir/quillmesh");
+  EXPECT_EQ(FramePath(OutputPrefix("dir/"), 'a'), "dir/quillmesh-a.png");
+  EXPECT_EQ(OutputPrefix("/"), "/quillmesh");
+  EXPECT_EQ(OutputPrefix("dir/shot"), "dir/shot");
+  EXPECT_EQ(OutputPrefix("./quillmesh"), "./quillmesh");
+}
+
+TEST(OutputPaths, SeveralPicturesAreNumberedFromOnePaddedToTheCount) {
+  const struct {
+    std::size_t index, count;
+    const char* prefix;
+  } cases[] = {
+      {0, 1, "out/q"}, {0, 2, "out/q-1"}, {1, 2, "out/q-2"}, {0, 12, "out/q-01"}, {11, 12, "out/q-12"},
+      {6, 100, "out/q-007"}, {99, 100, "out/q-100"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PicturePrefix("out/q", c.index, c.count), c.prefix) << c.index << "/" << c.count;
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST_P(StopSignal, EndsTheRunByTheSignalAndLeavesNoFile) {
   WriteSettings(folder, "");
   // Pictures of 6400 x 4800 take long enough to write that the signal comes while they are.
   qmtest::RunOptions run;
-  run.arguments = {QM_RENDER_EXECUTABLE, "-s", "8", "-o", out / "shot", folder};
+  run.arguments = {QM_RENDER_EXECUTABLE, "-z", "8", "-o", out / "shot", folder};
   run.workingFolder = working.path().string();
   qmtest::Child child = qmtest::Spawn(run);
   ASSERT_TRUE(child.outcome.started) << child.outcome.Describe();

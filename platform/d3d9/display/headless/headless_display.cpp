@@ -42,6 +42,8 @@ HRESULT HeadlessDisplay::EnterFullscreen(HWND window, const DisplayMode& mode) {
   s.fullscreen = true;
   s.fullscreenMode = {mode.width, mode.height, rate};
   s.fullscreenWindow = window;
+  s.accounting.emplace(rate != 0 ? std::chrono::nanoseconds(std::chrono::seconds(1)) / rate
+                                 : std::chrono::nanoseconds(0));
   return S_OK;
 }
 
@@ -72,10 +74,17 @@ HRESULT HeadlessDisplay::PresentFrame(const FrameView& frame) {
     return E_OUTOFMEMORY;
   }
   ++s.presentCount;
+  if (s.accounting) s.accounting->Shown(s.clock ? s.clock() : std::chrono::steady_clock::now());
   return S_OK;
 }
 
 bool HeadlessDisplay::IsLost() { return state_->lost; }
+
+FrameCounts HeadlessDisplay::Counts() {
+  return state_->accounting ? state_->accounting->Counts() : FrameCounts{};
+}
+
+std::string HeadlessDisplay::Presenter() { return "headless: frames kept in memory, no screen"; }
 
 bool HeadlessDisplay::CanRestore() { return state_->lost && state_->restorable; }
 

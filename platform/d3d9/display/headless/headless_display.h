@@ -5,13 +5,18 @@
 // the device, the Direct3D object and the display itself are gone.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/d3d9/display/display.h"
+#include "platform/d3d9/display/frame_accounting.h"
 
 namespace d3d9 {
 
@@ -30,6 +35,8 @@ struct HeadlessState {
   std::vector<DisplayMode> modes;  // a refresh rate of 0: the display reports none, any rate is accepted
   DisplayMode currentMode;
   std::size_t keepFrames = 0;  // keep only the last K frames; 0 keeps all
+  // The moment of each present, for the frame counts; empty: the steady clock.
+  std::function<std::chrono::steady_clock::time_point()> clock;
 
   // What the display did.
   bool fullscreen = false;
@@ -47,6 +54,7 @@ struct HeadlessState {
  private:
   friend class HeadlessDisplay;
   DisplayMode previousMode;
+  std::optional<FrameAccounting> accounting;
 };
 
 class HeadlessDisplay : public Display {
@@ -58,6 +66,8 @@ class HeadlessDisplay : public Display {
   void LeaveFullscreen() override;
   HRESULT PresentFrame(const FrameView& frame) override;
   bool IsLost() override;
+  FrameCounts Counts() override;
+  std::string Presenter() override;
   bool CanRestore() override;
   bool Restore() override;
 

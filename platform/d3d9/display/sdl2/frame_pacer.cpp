@@ -33,12 +33,27 @@ void FramePacer::WaitForDeadline() {
     // After a stall longer than a period, catching up would show several frames in a burst.
     if (timerStarted_) ++reanchors_;
     deadline_ = now;
-  } else if (now < deadline_) {
-    if (deadline_ - now > kSpinMargin) clock_.SleepUntil(deadline_ - kSpinMargin);
+  } else {
+    // One sleep: it never wakes early, so what is left afterwards is at most the margin.
+    if (deadline_ - now > margin_) {
+      const auto wake = deadline_ - margin_;
+      clock_.SleepUntil(wake);
+      LearnLateness(clock_.Now() - wake);
+    }
     while (clock_.Now() < deadline_) clock_.Yield();
   }
   deadline_ += period_;
   timerStarted_ = true;
+}
+
+// Rises at once to a later wake-up, so the next deadline is not missed by the same amount, and
+// sinks slowly back, so one quick wake-up does not undo what a slow stretch taught.
+void FramePacer::LearnLateness(Duration late) {
+  if (late > margin_) {
+    margin_ = std::min(late, kLongestMargin);
+  } else {
+    margin_ = std::max(margin_ - (margin_ - late) / 16, kShortestMargin);
+  }
 }
 
 bool FramePacer::AfterShow() {

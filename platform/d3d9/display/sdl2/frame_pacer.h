@@ -2,9 +2,10 @@
 //
 // Two ways to get there: the driver's vsync, trusted only while the measured
 // present-to-present intervals match the refresh period, or a timer on
-// absolute deadlines (sleep until shortly before, then yield) that never
-// drifts and re-anchors instead of bursting after a stall. Free of SDL so the
-// decisions can be checked against a made-up clock.
+// absolute deadlines that never drifts and re-anchors instead of bursting
+// after a stall. The timer sleeps until a margin before the deadline, the
+// margin learnt from how late the sleeps wake, and yields only for that
+// margin. Free of SDL so the decisions can be checked against a made-up clock.
 #pragma once
 
 #include <array>
@@ -34,8 +35,12 @@ class FramePacer {
   static constexpr int kWarmupFrames = 8;
   // Frames needed to judge the driver's vsync before trusting it.
   static constexpr int kProbeFrames = 30;
-  // How long before a deadline the coarse sleep ends and yielding takes over.
-  static constexpr Duration kSpinMargin = std::chrono::microseconds(1500);
+  // How long before a deadline the sleep ends and yielding takes over: the lateness of recent
+  // wake-ups, kept within these bounds so that the yielding stays a fraction of a millisecond.
+  // A system that wakes later than the longest margin shows each frame that much later, on the
+  // same grid, rather than spinning for it.
+  static constexpr Duration kShortestMargin = std::chrono::microseconds(50);
+  static constexpr Duration kLongestMargin = std::chrono::microseconds(250);
 
   // driverWaits: the driver accepted a swap interval of one, so its present may wait for the
   // refresh; that is only believed once measured.
@@ -50,12 +55,14 @@ class FramePacer {
   bool PacingByTimer() const { return state_ == State::kTimer; }
   bool DriverTrusted() const { return state_ == State::kTrusted; }
   Duration Period() const { return period_; }
+  Duration Margin() const { return margin_; }
   std::uint64_t Reanchors() const { return reanchors_; }
 
  private:
   enum class State { kProbing, kTrusted, kTimer };
 
   void WaitForDeadline();
+  void LearnLateness(Duration late);
   bool WindowMatchesPeriod();
   void SwitchToTimer(PacingClock::Time lastShown);
 
@@ -70,6 +77,7 @@ class FramePacer {
   int measured_ = 0;
   int warmup_ = kWarmupFrames;
   std::uint64_t reanchors_ = 0;
+  Duration margin_ = kLongestMargin;
 };
 
 }  // namespace d3d9

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 
+#include "platform/d3d9/display/frame_accounting.h"
 #include "platform/d3d9/display/result_codes.h"
 #include "platform/d3d9/display/sdl2/frame_pacer.h"
 #include "platform/d3d9/display/sdl2/sdl2_presenter.h"
@@ -98,9 +99,10 @@ class Sdl2Display final : public Display {
     windowId_ = SDL_GetWindowID(window);
     previous_ = previous;
     presenter_ = std::move(presenter);
-    pacer_.emplace(SteadyPacingClock(),
-                   std::chrono::nanoseconds(std::chrono::seconds(1)) / rate,
-                   presenter_->SwapIntervalSet());
+    presenterText_ = presenter_->Description();
+    const auto period = std::chrono::nanoseconds(std::chrono::seconds(1)) / rate;
+    pacer_.emplace(SteadyPacingClock(), period, presenter_->SwapIntervalSet());
+    accounting_.emplace(period);
     focusSeen_ = false;
     lost_ = false;  // a loss belongs to the full-screen session it ended
     // The application may stop presenting while its window is minimised and go on once it is
@@ -136,8 +138,15 @@ class Sdl2Display final : public Display {
     if (!presenter_->Upload(frame)) return D3DERR_INVALIDCALL;
     pacer_->BeforeShow();
     presenter_->Show();
+    accounting_->Shown(SteadyPacingClock().Now());
     if (!pacer_->AfterShow()) presenter_->StopDriverWait();
     return S_OK;
+  }
+
+  FrameCounts Counts() override { return accounting_ ? accounting_->Counts() : FrameCounts{}; }
+
+  std::string Presenter() override {
+    return presenterText_.empty() ? "none yet: the display has not been taken" : presenterText_;
   }
 
   bool IsLost() override {
@@ -214,6 +223,8 @@ class Sdl2Display final : public Display {
   Previous previous_;
   std::unique_ptr<Sdl2Presenter> presenter_;
   std::optional<FramePacer> pacer_;
+  std::optional<FrameAccounting> accounting_;  // outlives the session, for the totals at exit
+  std::string presenterText_;
   bool focusSeen_ = false;
   bool lost_ = false;
   bool watching_ = false;

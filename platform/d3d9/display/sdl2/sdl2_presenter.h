@@ -1,55 +1,69 @@
-// The presenting path of the SDL2 display: a streaming A8R8G8B8 texture the
-// size of the mode, copied one to one (no scaling, no filtering, no blending)
-// into the window through an SDL_Renderer.
+// The presenting paths of the SDL2 display, each copying frames one to one (no scaling, no
+// filtering, no blending) into the window:
+// - a renderer: one streaming A8R8G8B8 texture per kept frame, drawn through an SDL_Renderer;
+//   a frame that comes again is drawn from its texture without being uploaded;
+// - the window surface: each frame copied into the window's own pixels and sent to the screen,
+//   skipped where the surface already holds that frame.
+// Which one a window gets is decided by presenter_choice.h.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/d3d9/display/display.h"
+#include "platform/d3d9/display/sdl2/presenter_choice.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 
 namespace d3d9 {
 
 class Sdl2Presenter {
  public:
-  // Null where no renderer or texture can be made for the window. May recreate the window's
-  // native side (an OpenGL renderer needs an OpenGL window); the SDL_Window* stays the same.
+  // Frames kept by a renderer: the two pictures a viewer alternates.
+  static constexpr std::size_t kKeptFrames = 2;
+
+  // The presenter the machine calls for (presenter_choice.h), null where none can be made. A
+  // renderer may recreate the window's native side (OpenGL needs an OpenGL window); the
+  // SDL_Window* stays the same.
   static std::unique_ptr<Sdl2Presenter> Create(SDL_Window* window, UINT width, UINT height);
-  ~Sdl2Presenter();
+  // One given way, for measurements and tests; keepFrames false takes every frame anew.
+  static std::unique_ptr<Sdl2Presenter> Create(SDL_Window* window, UINT width, UINT height,
+                                               const PresenterChoice& choice, bool keepFrames);
+
+  virtual ~Sdl2Presenter() = default;
   Sdl2Presenter(const Sdl2Presenter&) = delete;
   Sdl2Presenter& operator=(const Sdl2Presenter&) = delete;
 
-  // Copies the frame into the texture and queues it for the window. The frame must have the
-  // presenter's size and a pitch of at least one row.
-  bool Upload(const FrameView& frame);
-  // Puts the queued frame on screen (the buffer swap).
-  void Show();
+  // Takes the frame and queues it for the window. The frame must have the presenter's size and
+  // a pitch of at least one row.
+  virtual bool Upload(const FrameView& frame) = 0;
+  // Puts the queued frame on screen.
+  virtual void Show() = 0;
 
   // The driver accepted a swap interval of one; whether it really waits is for the caller to measure.
-  bool SwapIntervalSet() const { return swapIntervalSet_; }
+  virtual bool SwapIntervalSet() const { return false; }
   // Stops the driver from waiting on its own at Show.
-  void StopDriverWait();
+  virtual void StopDriverWait() {}
 
-  const char* RendererName() const;
+  // For a window destroyed behind the presenter's back: SDL has already destroyed what belonged
+  // to it, so that is forgotten rather than destroyed twice.
+  virtual void Abandon() = 0;
 
-  // For a window destroyed behind the presenter's back: SDL has already destroyed the renderer
-  // and texture with it, so they are forgotten rather than destroyed twice.
-  void Abandon();
+  // How and why, for a person to read.
+  const std::string& Description() const { return description_; }
+
+ protected:
+  Sdl2Presenter() = default;
+  // Whether a frame has the presenter's size and a usable pitch.
+  static bool Fits(const FrameView& frame, UINT width, UINT height);
+  // Rows of rowBytes each, every one stepped by its own pitch.
+  static void CopyRows(std::uint8_t* to, std::ptrdiff_t toPitch, const std::uint8_t* from,
+                       std::ptrdiff_t fromPitch, std::size_t rowBytes, UINT rows);
 
  private:
-  Sdl2Presenter(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture, UINT width,
-                UINT height);
-
-  SDL_Window* window_;
-  SDL_Renderer* renderer_;
-  SDL_Texture* texture_;
-  UINT width_;
-  UINT height_;
-  bool swapIntervalSet_ = false;
-  bool usesGl_ = false;
+  std::string description_;
 };
 
 }  // namespace d3d9

@@ -26,11 +26,15 @@ class ManualClock final : public PacingClock {
     if (wake > now_) now_ = wake + oversleep;
   }
   static constexpr Duration kYieldStep = 20us;
-  void Yield() override { now_ += kYieldStep; }
+  void Yield() override {
+    ++yields;
+    now_ += kYieldStep;
+  }
   void Advance(Duration d) { now_ += d; }
 
   Duration oversleep{0};
   int sleeps = 0;
+  int yields = 0;
 
  private:
   Time now_{std::chrono::hours(1)};
@@ -87,6 +91,14 @@ std::vector<Duration> Work(int frames, Duration each) {
 
 Duration Interval(const Record& run, std::size_t i) { return run.shown[i] - run.shown[i - 1]; }
 
+// The yielding before a deadline ends within one of the clock's yields past it.
+::testing::AssertionResult IsNear(Duration actual, Duration wanted) {
+  const Duration off = actual > wanted ? actual - wanted : wanted - actual;
+  if (off <= ManualClock::kYieldStep) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << actual.count() << " ns, wanted " << wanted.count();
+}
+::testing::AssertionResult IsOnePeriod(Duration interval) { return IsNear(interval, k60Hz); }
+
 // --- the timer ---
 
 struct TimerCase {
@@ -105,12 +117,14 @@ TEST_P(TimerPacing, EveryFrameLastsOnePeriodWithoutDrift) {
   const Record run = Present(pacer, clock, Driver{}, Work(240, GetParam().work));
 
   // A sleep that wakes late is made good by the next deadline, not carried forward.
-  const Duration lateness = std::max(Duration(0), clock.oversleep - FramePacer::kSpinMargin);
+  const Duration lateness = std::max(Duration(0), clock.oversleep - FramePacer::kLongestMargin);
   for (std::size_t i = 2; i < run.shown.size(); ++i) {
     const Duration interval = Interval(run, i);
-    // Spinning ends within one yield of the deadline.
-    EXPECT_GE(interval, k60Hz - ManualClock::kYieldStep) << "frame " << i;
-    EXPECT_LE(interval, k60Hz + ManualClock::kYieldStep) << "frame " << i;
+    // Spinning ends within one yield of the deadline. A wake-up later than the longest margin
+    // is not spun for: where the work leaves less than that before the deadline, a frame may
+    // be shown up to that much late, and the next one is back on the grid.
+    EXPECT_GE(interval, k60Hz - ManualClock::kYieldStep - lateness) << "frame " << i;
+    EXPECT_LE(interval, k60Hz + ManualClock::kYieldStep + lateness) << "frame " << i;
   }
   const Duration total = run.shown.back() - run.shown[1];
   EXPECT_LE(total - 238 * k60Hz, lateness + ManualClock::kYieldStep);
@@ -121,9 +135,11 @@ TEST_P(TimerPacing, EveryFrameLastsOnePeriodWithoutDrift) {
 
 INSTANTIATE_TEST_SUITE_P(
     Clocks, TimerPacing,
-    testing::Values(TimerCase{"PreciseSleep", 0us, 4ms}, TimerCase{"SleepWithinMargin", 1200us, 4ms},
+    testing::Values(TimerCase{"PreciseSleep", 0us, 4ms}, TimerCase{"SleepWithinMargin", 200us, 4ms},
                     TimerCase{"SleepBeyondMargin", 4ms, 4ms},
-                    TimerCase{"WorkNearlyAPeriod", 1200us, 15ms}),
+                    TimerCase{"SleepBeyondMarginByLittle", 1200us, 4ms},
+                    TimerCase{"WorkNearlyAPeriod", 200us, 15ms},
+                    TimerCase{"WorkNearlyAPeriodSleepBeyondMargin", 1200us, 15ms}),
     [](const auto& c) { return c.param.name; });
 
 TEST(TimerPacing, SleepsCoarselyAndSpinsOnlyTheLastStretch) {
@@ -131,6 +147,63 @@ TEST(TimerPacing, SleepsCoarselyAndSpinsOnlyTheLastStretch) {
   FramePacer pacer(clock, k60Hz, false);
   Present(pacer, clock, Driver{}, Work(11, 2ms));
   EXPECT_EQ(clock.sleeps, 10);
+}
+
+struct SpinCase {
+  std::string name;
+  Duration oversleep;
+  Duration settledMargin;  // what the margin comes to once the wake-ups are known
+};
+void PrintTo(const SpinCase& c, std::ostream* out) { *out << c.name; }
+
+class TimerSpin : public testing::TestWithParam<SpinCase> {};
+
+// The yielding before a deadline is what a spin costs: never more than the longest margin, and
+// no more than the sleeps' measured lateness needs once that is known.
+TEST_P(TimerSpin, YieldsOnlyForTheMeasuredMargin) {
+  ManualClock clock;
+  clock.oversleep = GetParam().oversleep;
+  FramePacer pacer(clock, k60Hz, false);
+  int yieldsBefore = 0;
+  int longestRun = 0;
+  int settledRun = 0;
+  for (int frame = 0; frame < 200; ++frame) {
+    clock.Advance(3ms);
+    yieldsBefore = clock.yields;
+    pacer.BeforeShow();
+    const int run = clock.yields - yieldsBefore;
+    longestRun = std::max(longestRun, run);
+    if (frame >= 150) settledRun = std::max(settledRun, run);
+    clock.Advance(1ms);
+    pacer.AfterShow();
+  }
+  const auto spin = [](int yields) { return yields * ManualClock::kYieldStep; };
+  EXPECT_LE(spin(longestRun), FramePacer::kLongestMargin + ManualClock::kYieldStep);
+  EXPECT_LE(spin(settledRun), GetParam().settledMargin + ManualClock::kYieldStep);
+  EXPECT_LE(pacer.Margin(), GetParam().settledMargin + ManualClock::kYieldStep);
+  EXPECT_GE(pacer.Margin(), FramePacer::kShortestMargin);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clocks, TimerSpin,
+    testing::Values(SpinCase{"PreciseSleep", 0us, FramePacer::kShortestMargin},
+                    SpinCase{"WakesAFewMicrosecondsLate", 120us, 120us},
+                    SpinCase{"WakesAMillisecondLate", 1ms, FramePacer::kLongestMargin}),
+    [](const auto& c) { return c.param.name; });
+
+// A slow wake-up raises the margin at once, so the next deadline is kept.
+TEST(TimerSpin, OneLateWakeUpRaisesTheMarginForTheNextFrame) {
+  ManualClock clock;
+  FramePacer pacer(clock, k60Hz, false);
+  const Record settled = Present(pacer, clock, Driver{}, Work(150, 3ms));
+  ASSERT_EQ(pacer.Margin(), FramePacer::kShortestMargin);
+  clock.oversleep = 200us;
+  const Record late = Present(pacer, clock, Driver{}, Work(2, 3ms));
+  EXPECT_EQ(pacer.Margin(), 200us);
+  const Time grid = settled.shown[0];
+  const auto offGrid = [&](Time t) { return (t - grid) % k60Hz; };
+  EXPECT_EQ(offGrid(late.shown[0]), 200us - FramePacer::kShortestMargin);  // the one that taught it
+  EXPECT_LE(offGrid(late.shown[1]), ManualClock::kYieldStep);
 }
 
 struct StallCase {
@@ -150,15 +223,15 @@ TEST_P(TimerStall, LateFrameShowsAtOnceAndNeverBursts) {
   const Record run = Present(pacer, clock, Driver{}, work);
 
   const Time grid = run.shown[0];
-  EXPECT_EQ(run.shown[10], grid + 10 * k60Hz + GetParam().late) << "waited although late";
+  EXPECT_TRUE(IsNear(run.shown[10] - grid, 10 * k60Hz + GetParam().late)) << "waited although late";
   EXPECT_EQ(pacer.Reanchors(), GetParam().reanchors ? 1u : 0u);
   if (GetParam().reanchors) {
     // From the late frame on, a new grid: no frame is hurried to make up for lost time.
-    for (std::size_t i = 11; i < run.shown.size(); ++i) EXPECT_EQ(Interval(run, i), k60Hz) << i;
+    for (std::size_t i = 11; i < run.shown.size(); ++i) EXPECT_TRUE(IsOnePeriod(Interval(run, i))) << i;
   } else {
     // Back on the first grid once the delay is worked off.
     for (std::size_t i = 12; i < run.shown.size(); ++i) {
-      EXPECT_EQ(run.shown[i] - grid, static_cast<long>(i) * k60Hz) << i;
+      EXPECT_TRUE(IsNear(run.shown[i] - grid, static_cast<long>(i) * k60Hz)) << i;
     }
   }
 }
@@ -203,7 +276,7 @@ TEST_P(DriverVsync, TrustedOnlyWhenItKeepsTheModesPeriod) {
     EXPECT_LE(run.givenUpAt, c.givenUpBy);
     // Once on the timer the mode's period holds, whatever the driver did before.
     for (std::size_t i = static_cast<std::size_t>(run.givenUpAt) + 2; i < run.shown.size(); ++i) {
-      EXPECT_EQ(Interval(run, i), k60Hz) << i;
+      EXPECT_TRUE(IsOnePeriod(Interval(run, i))) << i;
     }
   }
 }
@@ -243,7 +316,7 @@ TEST(DriverVsync, GivenUpTheMomentATrustedDriverStopsWaiting) {
   EXPECT_EQ(after.givenUp, 1);
   EXPECT_EQ(after.givenUpAt, 0);
   EXPECT_TRUE(pacer.PacingByTimer());
-  for (std::size_t i = 2; i < after.shown.size(); ++i) EXPECT_EQ(Interval(after, i), k60Hz) << i;
+  for (std::size_t i = 2; i < after.shown.size(); ++i) EXPECT_TRUE(IsOnePeriod(Interval(after, i))) << i;
 }
 
 }  // namespace

@@ -32,9 +32,14 @@ class TestFrame {
   TestFrame(UINT width, UINT height, std::uint32_t seed, std::size_t padding = 52)
       : width_(width), height_(height), pitch_(std::size_t{width} * 4 + padding),
         bytes_(pitch_ * height, 0xAB) {
+    Fill(seed);
+  }
+
+  // New pixels in the same memory.
+  void Fill(std::uint32_t seed) {
     std::uint32_t state = seed;
-    for (UINT y = 0; y < height; ++y) {
-      for (UINT x = 0; x < width; ++x) {
+    for (UINT y = 0; y < height_; ++y) {
+      for (UINT x = 0; x < width_; ++x) {
         state = state * 1664525u + 1013904223u;
         std::uint8_t* p = &bytes_[y * pitch_ + std::size_t{x} * 4];
         p[0] = static_cast<std::uint8_t>(state >> 8);   // blue
@@ -45,8 +50,8 @@ class TestFrame {
     }
   }
 
-  FrameView View() const {
-    return {bytes_.data(), width_, height_, static_cast<std::ptrdiff_t>(pitch_)};
+  FrameView View(std::uint64_t frameId = 0) const {
+    return {bytes_.data(), width_, height_, static_cast<std::ptrdiff_t>(pitch_), frameId};
   }
 
   std::vector<std::uint32_t> Rgb() const {
@@ -168,10 +173,28 @@ TEST_F(Sdl2DisplayTest, CurrentModeIsTheScreens) {
   EXPECT_EQ(display_->CurrentMode(nullptr), E_POINTER);
 }
 
+// The two ways frames reach the screen, each forced as a user could force it.
+enum class Way { kChosen, kWindowSurface, kOpenGl };
+
+class ForcedPresenter {
+ public:
+  explicit ForcedPresenter(Way way) {
+    if (way == Way::kWindowSurface) setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    if (way == Way::kOpenGl) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+  }
+  ~ForcedPresenter() {
+    unsetenv("LIBGL_ALWAYS_SOFTWARE");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, nullptr);
+  }
+  ForcedPresenter(const ForcedPresenter&) = delete;
+  ForcedPresenter& operator=(const ForcedPresenter&) = delete;
+};
+
 struct Screenshot {
   std::string name;
   bool startHidden;
   std::size_t padding;  // bytes past each row of the frame
+  Way way = Way::kChosen;
 };
 void PrintTo(const Screenshot& c, std::ostream* out) { *out << c.name; }
 
@@ -182,6 +205,7 @@ TEST_P(Sdl2DisplayScreenshot, PresentedFramesReachTheScreenUnchanged) {
   if (GetParam().startHidden) {
     ASSERT_NO_FATAL_FAILURE(StartHidden());
   }
+  const ForcedPresenter forced(GetParam().way);
   ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
   EXPECT_TRUE(WindowFlag(SDL_WINDOW_FULLSCREEN));
   // Two pictures in turn, so a stale screen cannot pass for the second.
@@ -211,8 +235,81 @@ INSTANTIATE_TEST_SUITE_P(Frames, Sdl2DisplayScreenshot,
                          testing::Values(Screenshot{"PaddedRows", false, 52},
                                          Screenshot{"PaddedRowsStartedHidden", true, 52},
                                          Screenshot{"TightRows", false, 0},
-                                         Screenshot{"RowsPaddedByHalfAPixel", false, 2}),
+                                         Screenshot{"RowsPaddedByHalfAPixel", false, 2},
+                                         Screenshot{"WindowSurface", false, 52, Way::kWindowSurface},
+                                         Screenshot{"WindowSurfaceTightRows", false, 0, Way::kWindowSurface},
+                                         Screenshot{"OpenGl", false, 52, Way::kOpenGl},
+                                         Screenshot{"OpenGlRowsPaddedByHalfAPixel", false, 2, Way::kOpenGl}),
                          [](const auto& c) { return c.param.name; });
+
+struct KeptFrames {
+  std::string name;
+  Way way;
+  bool withIds;
+};
+void PrintTo(const KeptFrames& c, std::ostream* out) { *out << c.name; }
+
+class Sdl2DisplayKeptFrames : public Sdl2DisplayTest,
+                              public testing::WithParamInterface<KeptFrames> {
+ protected:
+  // The screen shows the frame after one present, with no present after it to mend a stale one.
+  ::testing::AssertionResult ShownAfterOnePresent(const TestFrame& frame, std::uint64_t id) {
+    const HRESULT hr = display_->PresentFrame(frame.View(id));
+    if (hr != S_OK) return ::testing::AssertionFailure() << "present failed: " << std::hex << hr;
+    const std::vector<std::uint32_t> expected = frame.Rgb();
+    std::vector<std::uint32_t> shot;
+    if (WaitFor([&] { return (shot = x_->Capture()) == expected; }, 3s)) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << Difference(shot, expected, x_->Width());
+  }
+};
+
+// What a kept frame must never do: stand in for a frame that is not the same.
+TEST_P(Sdl2DisplayKeptFrames, EachPresentShowsItsOwnFrame) {
+  const KeptFrames& c = GetParam();
+  const ForcedPresenter forced(c.way);
+  ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
+  TestFrame a(ScreenWidth(), ScreenHeight(), 11);
+  const TestFrame b(ScreenWidth(), ScreenHeight(), 12);
+  // Until the window has the screen's size, a frame may not cover it.
+  const std::vector<std::uint32_t> expected = a.Rgb();
+  ASSERT_TRUE(WaitFor([&] {
+    return display_->PresentFrame(a.View(c.withIds ? 1 : 0)) == S_OK && x_->Capture() == expected;
+  }, 10s));
+
+  const auto id = [&](std::uint64_t n) { return c.withIds ? n : 0; };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(ShownAfterOnePresent(b, id(2)));
+    ASSERT_TRUE(ShownAfterOnePresent(a, id(1)));
+  }
+  // The same memory and size, new pixels: with a new id, or with none at all.
+  a.Fill(13);
+  ASSERT_TRUE(ShownAfterOnePresent(a, id(3)));
+  ASSERT_TRUE(ShownAfterOnePresent(b, id(2)));
+  ASSERT_TRUE(ShownAfterOnePresent(a, id(3)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presenters, Sdl2DisplayKeptFrames,
+    testing::Values(KeptFrames{"WindowSurfaceWithIds", Way::kWindowSurface, true},
+                    KeptFrames{"WindowSurfaceWithoutIds", Way::kWindowSurface, false},
+                    KeptFrames{"OpenGlWithIds", Way::kOpenGl, true},
+                    KeptFrames{"OpenGlWithoutIds", Way::kOpenGl, false}),
+    [](const auto& c) { return c.param.name; });
+
+TEST_F(Sdl2DisplayTest, SaysHowItPresentsAndWhy) {
+  {
+    const ForcedPresenter forced(Way::kWindowSurface);
+    ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
+    EXPECT_EQ(display_->Presenter(), "window surface: LIBGL_ALWAYS_SOFTWARE makes OpenGL a software one");
+    display_->LeaveFullscreen();
+  }
+  const ForcedPresenter forced(Way::kOpenGl);
+  ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
+  EXPECT_EQ(display_->Presenter(), "SDL renderer opengl: SDL_RENDER_DRIVER asks for opengl");
+}
 
 TEST_F(Sdl2DisplayTest, FramesOfAnotherShapeAreRefused) {
   ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(0)), S_OK);

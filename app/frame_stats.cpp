@@ -1,0 +1,102 @@
+#include "app/frame_stats.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+struct FrameStats::Gathered {
+  Tally run;
+  std::chrono::nanoseconds longestSinceLine{0};
+  d3d9::FrameCounts session;  // the current display's counts at its latest present
+
+  // The display's counts after one more present: what changed since the one before is added.
+  void Add(const d3d9::FrameCounts& counts) {
+    // A display's counts begin again with each full-screen session.
+    const d3d9::FrameCounts before = counts.presented < session.presented ? d3d9::FrameCounts{} : session;
+    run.presented += counts.presented - before.presented;
+    run.missed += counts.missed - before.missed;
+    run.doubled += counts.doubled - before.doubled;
+    if (before.presented != 0) {
+      const std::chrono::nanoseconds interval = counts.elapsed - before.elapsed;
+      run.elapsed += interval;
+      run.longest = std::max(run.longest, interval);
+      longestSinceLine = std::max(longestSinceLine, interval);
+    }
+    session = counts;
+  }
+};
+
+namespace {
+
+// Forwards everything to the display it holds, and hands the counts on after each present.
+class CountingDisplay : public d3d9::Display {
+ public:
+  CountingDisplay(std::unique_ptr<d3d9::Display> inner, std::shared_ptr<FrameStats::Gathered> gathered)
+      : inner_(std::move(inner)), gathered_(std::move(gathered)) {}
+
+  HRESULT CurrentMode(d3d9::DisplayMode* mode) override { return inner_->CurrentMode(mode); }
+  HRESULT EnterFullscreen(HWND window, const d3d9::DisplayMode& mode) override {
+    return inner_->EnterFullscreen(window, mode);
+  }
+  void LeaveFullscreen() override { inner_->LeaveFullscreen(); }
+  HRESULT PresentFrame(const d3d9::FrameView& frame) override {
+    const HRESULT hr = inner_->PresentFrame(frame);
+    if (SUCCEEDED(hr)) gathered_->Add(inner_->Counts());
+    return hr;
+  }
+  bool IsLost() override { return inner_->IsLost(); }
+  d3d9::FrameCounts Counts() override { return inner_->Counts(); }
+  std::string Presenter() override { return inner_->Presenter(); }
+
+ private:
+  std::unique_ptr<d3d9::Display> inner_;
+  std::shared_ptr<FrameStats::Gathered> gathered_;
+};
+
+double Milliseconds(std::chrono::nanoseconds duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+
+}  // namespace
+
+FrameStats::FrameStats(std::ostream& out) : gathered_(std::make_shared<Gathered>()), out_(out) {}
+
+d3d9::DisplayFactory FrameStats::Counting(d3d9::DisplayFactory inner) {
+  return [inner = std::move(inner), gathered = gathered_]() -> std::unique_ptr<d3d9::Display> {
+    std::unique_ptr<d3d9::Display> display = inner ? inner() : nullptr;
+    if (!display) return display;
+    return std::make_unique<CountingDisplay>(std::move(display), gathered);
+  };
+}
+
+void FrameStats::Tick(DWORD now) {
+  if (!started_) {
+    started_ = true;
+    lastLine_ = now;
+    atLastLine_ = gathered_->run;
+    return;
+  }
+  const DWORD elapsed = now - lastLine_;
+  if (elapsed <= 1000) return;
+  const Tally& run = gathered_->run;
+  char line[160];
+  std::snprintf(line, sizeof line, "quillmesh: %.2f frames/s, %llu missed, %llu doubled, longest %.1f ms\n",
+                static_cast<double>(run.presented - atLastLine_.presented) * 1000.0 / elapsed,
+                static_cast<unsigned long long>(run.missed - atLastLine_.missed),
+                static_cast<unsigned long long>(run.doubled - atLastLine_.doubled),
+                Milliseconds(gathered_->longestSinceLine));
+  out_ << line << std::flush;
+  lastLine_ = now;
+  atLastLine_ = run;
+  gathered_->longestSinceLine = {};
+}
+
+void FrameStats::Finish() {
+  const Tally& run = gathered_->run;
+  if (run.missed == 0) return;
+  char line[200];
+  std::snprintf(line, sizeof line,
+                "quillmesh: %llu frames in %.1f s, %llu missed, %llu doubled, longest %.1f ms\n",
+                static_cast<unsigned long long>(run.presented), std::chrono::duration<double>(run.elapsed).count(),
+                static_cast<unsigned long long>(run.missed), static_cast<unsigned long long>(run.doubled),
+                Milliseconds(run.longest));
+  out_ << line << std::flush;
+}

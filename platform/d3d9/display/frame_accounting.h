@@ -1,0 +1,36 @@
+// Counts missed refreshes and doubled presents from the moments frames were shown. Each present
+// is placed on the refresh grid that the earlier ones mark out: a present on the slot after the
+// previous one's is clean, one k slots on missed k - 1 refreshes, one on the same slot is
+// doubled. A single late present followed by an early one is therefore one miss and one
+// doubling, and jitter within half a period counts nothing.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+#include "platform/d3d9/display/display.h"
+
+namespace d3d9 {
+
+class FrameAccounting {
+ public:
+  using Time = std::chrono::steady_clock::time_point;
+
+  // A period of 0 counts presents and intervals only.
+  explicit FrameAccounting(std::chrono::nanoseconds period);
+
+  void Shown(Time when);
+  const FrameCounts& Counts() const { return counts_; }
+
+ private:
+  FrameCounts counts_;
+  std::optional<Time> first_;
+  Time last_{};
+  Time slot_{};  // the moment of the refresh the latest clean present fell on
+};
+
+// Presents per second over the whole session; 0 before the second present.
+double FramesPerSecond(const FrameCounts& counts);
+
+}  // namespace d3d9

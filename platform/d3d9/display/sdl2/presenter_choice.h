@@ -1,0 +1,42 @@
+// How the SDL2 display puts frames on screen, decided by what the machine has.
+//
+// An OpenGL renderer only where it runs on a GPU: Mesa's software rasterisers convert and
+// draw every texel on the CPU, several times the cost of a plain copy into the window surface.
+// Everywhere else the window surface, without SDL's framebuffer acceleration (which would
+// bring an OpenGL renderer back in), so nothing of OpenGL is loaded at all.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace d3d9 {
+
+enum class PresenterKind { kWindowSurface, kRenderer };
+
+struct PresenterChoice {
+  PresenterKind kind = PresenterKind::kWindowSurface;
+  std::string renderDriver;  // SDL's name of the renderer, for kRenderer; empty: SDL's own choice
+  std::string reason;
+  bool probe = false;  // OpenGL is to be tried first, and the choice settled by ChooseAfterProbe
+};
+
+// What is known before anything of OpenGL is loaded.
+struct MachineFacts {
+  std::string renderDriverHint;  // SDL_RENDER_DRIVER as the user set it; empty: none
+  bool gpuDevicePresent = false;  // a DRM render node or a vendor's GPU device file
+  bool softwareGlForced = false;  // LIBGL_ALWAYS_SOFTWARE
+};
+
+// The choice where the facts settle it, or the call to probe OpenGL.
+PresenterChoice ChooseBeforeProbe(const MachineFacts& facts);
+// The choice once an OpenGL renderer was made and its GL_RENDERER string read (empty where it
+// could not be made or read).
+PresenterChoice ChooseAfterProbe(std::string_view glRenderer);
+
+// Mesa's software rasterisers: llvmpipe, softpipe, swrast (and the generic "Software Rasterizer").
+bool IsSoftwareGlRenderer(std::string_view glRenderer);
+
+// "<how>: <why>", the line QM_DEBUG_PRESENTER prints.
+std::string Describe(const PresenterChoice& choice);
+
+}  // namespace d3d9

@@ -1,0 +1,69 @@
+#include "platform/d3d9/display/sdl2/surface_presenter.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+namespace d3d9 {
+
+std::unique_ptr<SurfacePresenter> SurfacePresenter::Create(SDL_Window* window, UINT width,
+                                                           UINT height, bool keepFrames) {
+  // Otherwise SDL may stand an OpenGL renderer behind the surface, loading what this presenter
+  // exists to avoid. A user's own setting of the variable still wins.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_GetWindowSurface(window) == nullptr) return nullptr;
+  return std::unique_ptr<SurfacePresenter>(
+      new SurfacePresenter(window, width, height, keepFrames));
+}
+
+SurfacePresenter::SurfacePresenter(SDL_Window* window, UINT width, UINT height, bool keepFrames)
+    : window_(window), width_(width), height_(height), keepFrames_(keepFrames) {}
+
+bool SurfacePresenter::Fill(SDL_Surface* surface, const FrameView& frame) {
+  const bool whole = surface->w == static_cast<int>(width_) && surface->h == static_cast<int>(height_);
+  if (!whole) {
+    // The window has not reached the mode's size yet (or went past it): keep the frame one to
+    // one in the corner and the rest black rather than stretch it.
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  }
+  const int w = std::min(surface->w, static_cast<int>(width_));
+  const int h = std::min(surface->h, static_cast<int>(height_));
+  if (w <= 0 || h <= 0) return true;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+  bool done = true;
+  const SDL_PixelFormat& format = *surface->format;
+  if (format.BytesPerPixel == 4 && format.Rmask == 0x00FF0000u && format.Gmask == 0x0000FF00u &&
+      format.Bmask == 0x000000FFu) {
+    CopyRows(static_cast<std::uint8_t*>(surface->pixels), surface->pitch, frame.pixels,
+             frame.pitch, static_cast<std::size_t>(w) * 4, static_cast<UINT>(h));
+  } else {
+    done = SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, frame.pixels,
+                             static_cast<int>(frame.pitch), format.format, surface->pixels,
+                             surface->pitch) == 0;
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  return done;
+}
+
+bool SurfacePresenter::Upload(const FrameView& frame) {
+  if (window_ == nullptr || !Fits(frame, width_, height_)) return false;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return false;
+  const bool whole = surface->w == static_cast<int>(width_) && surface->h == static_cast<int>(height_);
+  if (keepFrames_ && frame.frameId != 0 && frame.frameId == filledId_ && surface == filled_ &&
+      surface->pixels == filledPixels_ && whole) {
+    return true;
+  }
+  filled_ = nullptr;
+  if (!Fill(surface, frame)) return false;
+  filled_ = surface;
+  filledPixels_ = surface->pixels;
+  filledId_ = frame.frameId;
+  return true;
+}
+
+void SurfacePresenter::Show() {
+  if (window_ != nullptr) SDL_UpdateWindowSurface(window_);
+}
+
+}  // namespace d3d9

@@ -1,0 +1,40 @@
+// Frames copied into the window surface (sdl2_presenter.h), with no renderer and nothing of
+// OpenGL: the surface is the window system's own image of the window (MIT-SHM under X11).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/d3d9/display/sdl2/sdl2_presenter.h"
+
+struct SDL_Surface;
+
+namespace d3d9 {
+
+class SurfacePresenter final : public Sdl2Presenter {
+ public:
+  // Null where the window has no surface to give.
+  static std::unique_ptr<SurfacePresenter> Create(SDL_Window* window, UINT width, UINT height,
+                                                  bool keepFrames);
+
+  bool Upload(const FrameView& frame) override;
+  void Show() override;
+  void Abandon() override { window_ = nullptr; }
+
+ private:
+  SurfacePresenter(SDL_Window* window, UINT width, UINT height, bool keepFrames);
+  bool Fill(SDL_Surface* surface, const FrameView& frame);
+
+  SDL_Window* window_;
+  UINT width_;
+  UINT height_;
+  bool keepFrames_;
+  // What the surface holds, so that the same frame again is not copied again.
+  // A surface SDL made anew (after a resize) may sit where the old one was: its pixels and
+  // size are compared too.
+  const SDL_Surface* filled_ = nullptr;
+  const void* filledPixels_ = nullptr;
+  std::uint64_t filledId_ = 0;
+};
+
+}  // namespace d3d9

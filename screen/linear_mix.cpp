@@ -1,0 +1,62 @@
+#include "screen/linear_mix.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+double SrgbToLinear(double encoded) {
+  return encoded <= 0.04045 ? encoded / 12.92 : std::pow((encoded + 0.055) / 1.055, 2.4);
+}
+
+double LinearToSrgb(double linear) {
+  return linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1.0 / 2.4) - 0.055;
+}
+
+namespace {
+
+// Both inputs in the linear segment (up to 10) give an exact half whenever their sum is odd, and
+// double arithmetic lands a hair either side of it; every other pair stays more than 5e-6 away
+// from a half, so a nudge far below that settles the ties upward without moving anything else.
+constexpr double kTieNudge = 1e-9;
+
+using MixTable = std::array<std::uint8_t, 256 * 256>;
+
+MixTable BuildMixTable() {
+  std::array<double, 256> linear{};
+  for (int c = 0; c < 256; ++c) linear[c] = SrgbToLinear(c / 255.0);
+  MixTable table{};
+  for (int a = 0; a < 256; ++a) {
+    for (int b = 0; b < 256; ++b) {
+      const double encoded = LinearToSrgb((linear[a] + linear[b]) / 2) * 255.0;
+      table[a * 256 + b] = static_cast<std::uint8_t>(std::floor(encoded + 0.5 + kTieNudge));
+    }
+  }
+  return table;
+}
+
+const MixTable& MixLookup() {
+  static const MixTable table = BuildMixTable();
+  return table;
+}
+
+}  // namespace
+
+std::uint8_t LinearMixComponent(std::uint8_t a, std::uint8_t b) { return MixLookup()[a * 256 + b]; }
+
+void MixPictures(const FrameImage& a, const FrameImage& b, const FrameImage& target) {
+  if (a.base == nullptr || b.base == nullptr || target.base == nullptr) return;
+  const int width = std::min({a.width, b.width, target.width});
+  const int height = std::min({a.height, b.height, target.height});
+  const MixTable& table = MixLookup();
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* rowA = a.base + y * a.pitch;
+    const std::uint8_t* rowB = b.base + y * b.pitch;
+    std::uint8_t* out = target.base + y * target.pitch;
+    for (int x = 0; x < width * 4; x += 4) {
+      out[x] = table[rowA[x] * 256 + rowB[x]];
+      out[x + 1] = table[rowA[x + 1] * 256 + rowB[x + 1]];
+      out[x + 2] = table[rowA[x + 2] * 256 + rowB[x + 2]];
+      out[x + 3] = 0xFF;
+    }
+  }
+}

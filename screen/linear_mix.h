@@ -1,0 +1,19 @@
+// The colour the eye sees when two pictures alternate faster than it can follow: the average of
+// their light, not of their stored values.
+#pragma once
+
+#include <cstdint>
+
+#include "screen/frame_pair.h"
+
+// The exact sRGB transfer functions on 0..1.
+double SrgbToLinear(double encoded);
+double LinearToSrgb(double linear);
+
+// One 8-bit component of the mix: both values decoded from sRGB, averaged, encoded again and
+// rounded to nearest, halves upward.
+std::uint8_t LinearMixComponent(std::uint8_t a, std::uint8_t b);
+
+// Writes the mix of two D3DFMT_A8R8G8B8 pictures into target, texel by texel, alpha 255, over
+// the size all three share; every row is stepped by its own pitch. Only target is written.
+void MixPictures(const FrameImage& a, const FrameImage& b, const FrameImage& target);

@@ -1,0 +1,93 @@
+// --stats on the headless display: the lines the frame loop prints, from presents whose moments
+// and loop ticks are in the test's hands.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/frame_stats.h"
+#include "tests/app/main_window_fixture.h"
+
+namespace {
+
+using apptest::MainWindow;
+using namespace std::chrono_literals;
+
+class FrameStatsLines : public MainWindow {
+ protected:
+  void SetUp() override {
+    MainWindow::SetUp();
+    stats_ = std::make_shared<FrameStats>(out_);
+    display_->clock = [this] { return shownAt_; };
+    d3d9::SetDisplayFactory(stats_->Counting(d3d9::HeadlessDisplayFactory(display_)));
+  }
+
+  // One pass per entry: the present comes that many refreshes after the one before, and the
+  // loop's clock steps by 17 ms.
+  void Frames(Tform1& form, const std::vector<int>& refreshesAfter) {
+    for (int refreshes : refreshesAfter) {
+      shownAt_ += kPeriod * refreshes;
+      ASSERT_FALSE(Pass(form));
+      now_ += 17;
+    }
+  }
+
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    std::istringstream text(out_.str());
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+  }
+
+  static constexpr std::chrono::nanoseconds kPeriod{16'666'667};
+  std::ostringstream out_;
+  std::shared_ptr<FrameStats> stats_;
+  std::chrono::steady_clock::time_point shownAt_{1h};
+};
+
+TEST_F(FrameStatsLines, OnceASecondTheRateMissedDoubledAndLongestSinceTheLineBefore) {
+  now_ = 5000;
+  Tform1& form = CreateRendering();
+  form.Stats = stats_;
+  // The first tick, at 5000 ms, starts the count; 59 more frames reach 5000 + 59 x 17 = 5003 ms.
+  std::vector<int> first(60, 1);
+  Frames(form, first);
+  ASSERT_EQ(Lines(), std::vector<std::string>{"quillmesh: 58.82 frames/s, 0 missed, 0 doubled, longest 16.7 ms"});
+
+  // The next second: one present two refreshes late, one within the same refresh as the one
+  // before, the rest on time.
+  std::vector<int> second(59, 1);
+  second[10] = 3;
+  second[11] = 0;
+  Frames(form, second);
+  ASSERT_EQ(Lines().size(), 2u) << out_.str();
+  EXPECT_EQ(Lines()[1], "quillmesh: 58.82 frames/s, 2 missed, 1 doubled, longest 50.0 ms");
+
+  form.FormDestroy(&form);
+  ASSERT_EQ(Lines().size(), 3u) << out_.str();
+  EXPECT_EQ(Lines()[2], "quillmesh: 119 frames in 2.0 s, 2 missed, 1 doubled, longest 50.0 ms");
+}
+
+TEST_F(FrameStatsLines, ACleanRunEndsWithoutTotals) {
+  now_ = 5000;
+  Tform1& form = CreateRendering();
+  form.Stats = stats_;
+  Frames(form, std::vector<int>(70, 1));
+  form.FormDestroy(&form);
+  EXPECT_EQ(Lines(), std::vector<std::string>{"quillmesh: 58.82 frames/s, 0 missed, 0 doubled, longest 16.7 ms"});
+}
+
+TEST_F(FrameStatsLines, WithoutStatsNothingIsPrintedAndTheDisplayIsTheDesignedOne) {
+  d3d9::SetDisplayFactory(d3d9::HeadlessDisplayFactory(display_));
+  now_ = 5000;
+  Tform1& form = CreateRendering();
+  Frames(form, std::vector<int>(70, 3));
+  form.FormDestroy(&form);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(Presented(), 70u);
+}
+
+}  // namespace

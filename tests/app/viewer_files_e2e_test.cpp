@@ -1,0 +1,297 @@
+// The built viewer started with a command line, as a user starts it from a terminal: picture
+// files stepped through with the keys, bad options, and the pair beside it when there is none.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "screen/screen_file.h"
+#include "screen/settings.h"
+#include "tests/pictures/reference_picture.h"
+#include "tests/present/reference_frame.h"
+#include "tests/support/process/subprocess.h"
+#include "tests/support/scratch/temp_folder.h"
+#include "tests/support/x11/x_client.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using reference::Layout;
+using qmtest::WaitFor;
+
+// Every X error is ignored: the viewer's windows come and go while the tree is walked.
+class XSession : public qmtest::XClient {
+ public:
+  XSession() : XClient(qmtest::XErrors::IgnoreAll) {}
+};
+
+const fs::path kBin = QM_BIN_DIR;
+
+// A folder of its own holding a copy of the viewer (it reads its settings from its own folder),
+// the settings and whatever files the case names, in which the viewer runs.
+class ViewerFolder {
+ public:
+  explicit ViewerFolder(const std::string& settings, const std::vector<std::string>& files = {}) {
+    fs::copy_file(kBin / "quillmesh", folder_.path() / "quillmesh");
+    std::ofstream(folder_ / "tessmora.ini") << settings;
+    for (const std::string& file : files) Copy(file);
+  }
+  void Copy(const std::string& binFile) const {
+    fs::copy_file(kBin / binFile, folder_.path() / fs::path(binFile).filename());
+  }
+  std::string operator/(const std::string& name) const { return folder_ / name; }
+
+  qmtest::Child Start(const std::vector<std::string>& arguments) const {
+    qmtest::RunOptions run;
+    run.arguments = {folder_ / "quillmesh"};
+    run.arguments.insert(run.arguments.end(), arguments.begin(), arguments.end());
+    run.workingFolder = folder_.path().string();
+    run.deadline = 120s;
+    return qmtest::Spawn(run);
+  }
+
+ private:
+  qmtest::TempFolder folder_{"qm-viewer"};
+};
+
+std::string Settings(int width, int height) {
+  return "[SETTINGS]\nwidth=" + std::to_string(width) + "\nheight=" + std::to_string(height) + "\nfrequency=60\n";
+}
+
+// What the screen shows of one screen of a file at the default settings: its pixels read from the
+// file's bytes by the format's layout, placed and scaled as the viewer places them, 24-bit.
+std::vector<std::uint32_t> ExpectedScreen(Layout layout, const reference::Bytes& file, int screen,
+                                          const ViewerSettings& settings) {
+  const ColourTables tables = BuildColourTables(settings);
+  reference::Picture32 texture{256, 192, std::vector<std::uint32_t>(256 * 192)};
+  for (int y = 0; y < 192; ++y)
+    for (int x = 0; x < 256; ++x)
+      texture.pixels[static_cast<std::size_t>(y) * 256 + x] =
+          XrgbColour(tables, reference::PaletteIndex(layout, file, screen, x, y));
+  std::vector<std::uint32_t> pixels =
+      reference::PlacedPicture(texture, ComputeGeometry(settings), settings.width, settings.height).pixels;
+  for (auto& pixel : pixels) pixel &= 0xFFFFFFu;
+  return pixels;
+}
+
+class ViewerFilesOnX : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(x_.Open()) << "no X server; run under tests/support/with-xvfb";
+    settings_.width = static_cast<std::uint16_t>(x_.Width());
+    settings_.height = static_cast<std::uint16_t>(x_.Height());
+  }
+
+  std::optional<Window> MainWindow(pid_t pid) const {
+    for (Window window : x_.WindowsOf(pid)) {
+      const std::string name = x_.Name(window);
+      if (name.rfind("FPS = ", 0) == 0 || name == "Kalvenor_Quillmesh") return window;
+    }
+    return std::nullopt;
+  }
+
+  std::string Caption(pid_t pid) const {
+    const std::optional<Window> window = MainWindow(pid);
+    return window ? x_.Name(*window) : "";
+  }
+
+  // Waits for the caption to end with suffix and for both pictures to be seen whole on the screen.
+  void ExpectShowing(pid_t pid, const std::string& suffix, const std::vector<std::uint32_t>& a,
+                     const std::vector<std::uint32_t>& b) {
+    std::string caption;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          caption = Caption(pid);
+          return caption.size() > suffix.size() && caption.rfind("FPS = ", 0) == 0 &&
+                 caption.compare(caption.size() - suffix.size(), suffix.size(), suffix) == 0;
+        },
+        20s))
+        << "caption \"" << caption << "\", expected it to end with \"" << suffix << "\"";
+    bool seenA = false, seenB = false;
+    std::vector<std::uint32_t> screen;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          if (!x_.Grab(screen)) return false;
+          seenA = seenA || screen == a;
+          seenB = seenB || screen == b;
+          return seenA && seenB;
+        },
+        20s))
+        << suffix << ": picture A seen " << seenA << ", picture B seen " << seenB;
+  }
+
+  void WaitFocused(pid_t pid) {
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          const std::optional<Window> window = MainWindow(pid);
+          return window && x_.FocusedWindow() == *window;
+        },
+        20s))
+        << "the viewer never got the input focus";
+  }
+
+  XSession x_;
+  ViewerSettings settings_;
+};
+
+TEST_F(ViewerFilesOnX, KeysStepThroughTheFilesBothWaysAndTheCaptionNamesEach) {
+  ViewerFolder folder(Settings(x_.Width(), x_.Height()), {"samples/pair.img", "samples/colour.mg4", "samples/screen0.scr"});
+  const reference::Bytes img = reference::ReadWhole(folder / "pair.img");
+  const reference::Bytes mg4 = reference::ReadWhole(folder / "colour.mg4");
+  const reference::Bytes scr = reference::ReadWhole(folder / "screen0.scr");
+  struct Shown {
+    std::string suffix;
+    std::vector<std::uint32_t> a, b;
+  };
+  // Three files: a single screen is a picture of its own, shown as a pair with itself.
+  const Shown pictures[] = {
+      {"  pair.img 1/3", ExpectedScreen(Layout::TwoScreen, img, 0, settings_),
+       ExpectedScreen(Layout::TwoScreen, img, 1, settings_)},
+      {"  colour.mg4 2/3", ExpectedScreen(Layout::Mgh, mg4, 0, settings_),
+       ExpectedScreen(Layout::Mgh, mg4, 1, settings_)},
+      {"  screen0.scr 3/3", ExpectedScreen(Layout::Screen, scr, 0, settings_),
+       ExpectedScreen(Layout::Screen, scr, 0, settings_)},
+  };
+  ASSERT_NE(pictures[0].a, pictures[0].b);
+  ASSERT_NE(pictures[1].a, pictures[0].a);
+
+  qmtest::Child viewer = folder.Start({"pair.img", "colour.mg4", "screen0.scr"});
+  ASSERT_TRUE(viewer.outcome.started) << viewer.outcome.Describe();
+  ExpectShowing(viewer.pid, pictures[0].suffix, pictures[0].a, pictures[0].b);
+  WaitFocused(viewer.pid);
+  const struct {
+    KeySym key;
+    int index;
+  } steps[] = {{XK_Next, 1}, {XK_space, 2}, {XK_Next, 0}, {XK_Prior, 2}, {XK_BackSpace, 1}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(XKeysymToString(step.key));
+    x_.Tap(step.key);
+    const Shown& shown = pictures[step.index];
+    ExpectShowing(viewer.pid, shown.suffix, shown.a, shown.b);
+  }
+
+  x_.Tap(XK_Escape);
+  const qmtest::RunOutcome outcome = qmtest::Collect(viewer, 5s);
+  EXPECT_TRUE(outcome.exited) << outcome.Describe();
+  EXPECT_EQ(outcome.status, 0) << outcome.Describe();
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "");
+}
+
+TEST_F(ViewerFilesOnX, WithoutArgumentsThePairBesideItIsShownAsDesignedWhatEverElseLiesThere) {
+  // Picture files beside the pair change nothing: only a command line opens them.
+  ViewerFolder folder(Settings(x_.Width(), x_.Height()),
+                      {"texture0.$c", "texture1.$c", "samples/pair.img", "samples/screen0.scr"});
+  const ScreenImage screen0 = ReadScreenFile(folder / "texture0.$c");
+  const ScreenImage screen1 = ReadScreenFile(folder / "texture1.$c");
+  std::vector<std::uint32_t> a = reference::ExpectedFrame(Picture::A, screen0, screen1, settings_).pixels;
+  std::vector<std::uint32_t> b = reference::ExpectedFrame(Picture::B, screen0, screen1, settings_).pixels;
+  for (auto* picture : {&a, &b})
+    for (auto& pixel : *picture) pixel &= 0xFFFFFFu;
+
+  qmtest::Child viewer = folder.Start({});
+  ASSERT_TRUE(viewer.outcome.started) << viewer.outcome.Describe();
+  std::vector<std::uint32_t> screen;
+  bool seenA = false, seenB = false;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        if (!x_.Grab(screen)) return false;
+        seenA = seenA || screen == a;
+        seenB = seenB || screen == b;
+        return seenA && seenB;
+      },
+      20s))
+      << "picture A seen " << seenA << ", picture B seen " << seenB;
+  // The designed caption: the rate alone, "%6.2f" after "FPS = ".
+  std::string caption;
+  const std::regex rate("FPS = [ 0-9]{2}[0-9]+\\.[0-9]{2}");
+  EXPECT_TRUE(WaitFor([&] { return std::regex_match(caption = Caption(viewer.pid), rate); }, 10s))
+      << "caption \"" << caption << "\"";
+  WaitFocused(viewer.pid);
+  x_.Tap(XK_Escape);
+  const qmtest::RunOutcome outcome = qmtest::Collect(viewer, 5s);
+  EXPECT_TRUE(outcome.exited) << outcome.Describe();
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "");
+}
+
+TEST_F(ViewerFilesOnX, FilesWithNoPictureAreNamedShownAsAnErrorAndEndWithStatusOne) {
+  ViewerFolder folder(Settings(x_.Width(), x_.Height()));
+  std::ofstream(folder / "junk.bin") << "not a picture";
+  qmtest::Child viewer = folder.Start({"junk.bin", "missing.scr"});
+  ASSERT_TRUE(viewer.outcome.started) << viewer.outcome.Describe();
+
+  Window box = None;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        for (Window window : x_.AllWindows()) {
+          if (x_.Name(window) == "Kalvenor demo Quillmesh" && x_.Viewable(window)) {
+            box = window;
+            return true;
+          }
+        }
+        return false;
+      },
+      20s))
+      << "no message box";
+  EXPECT_FALSE(MainWindow(viewer.pid).has_value()) << "nothing to show, so no window takes the display";
+  x_.Activate(box);
+  ASSERT_TRUE(WaitFor([&] { return x_.FocusedWindow() == box; }, 10s)) << "the message box never got the focus";
+  x_.Tap(XK_Return);
+
+  const qmtest::RunOutcome outcome = qmtest::Collect(viewer, 10s);
+  EXPECT_TRUE(outcome.exited) << outcome.Describe();
+  EXPECT_EQ(outcome.status, 1) << outcome.Describe();
+  EXPECT_EQ(outcome.out, "");
+  const std::vector<std::string> lines = [&] {
+    std::vector<std::string> split;
+    std::stringstream text(outcome.err);
+    for (std::string line; std::getline(text, line);) split.push_back(line);
+    return split;
+  }();
+  ASSERT_EQ(lines.size(), 3u) << outcome.err;
+  EXPECT_EQ(lines[0].rfind("quillmesh: junk.bin: ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind("quillmesh: missing.scr: ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2], "Kalvenor demo Quillmesh: nothing to show: none of the 2 files given holds a picture");
+}
+
+// What needs no display: the command line is checked before one is opened.
+TEST(ViewerCommandLine, HelpAndVersionGoToStandardOutputAndBadOptionsAreStatusTwo) {
+  ViewerFolder folder(Settings(800, 600));
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {{"--help"}, 0, HelpText(Program::Viewer), ""},
+      {{"-V"}, 0, VersionText(Program::Viewer), ""},
+      {{"--scale", "0"}, 2, "", "quillmesh: option --scale needs a whole number from 1 to 255, not \"0\"\n"},
+      {{"--mode=800"}, 2, "",
+       "quillmesh: option --mode needs WIDTHxHEIGHT or WIDTHxHEIGHT@HZ, sizes from 1 to 65535 and HZ from 1 to 255 "
+       "(e.g. 1024x768@60), not \"800\"\n"},
+      {{"pic.img", ""}, 2, "", "quillmesh: an empty FILE argument names no file\n"},
+      {{"-o", "x"}, 2, "", "quillmesh: option -o is for quillmesh-render only (see --help)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    qmtest::Child viewer = folder.Start(c.arguments);
+    const qmtest::RunOutcome outcome = qmtest::Collect(viewer, 20s);
+    EXPECT_TRUE(outcome.exited) << outcome.Describe();
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.err, c.err);
+  }
+}
+
+}  // namespace

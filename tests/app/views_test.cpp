@@ -1,0 +1,235 @@
+// The main window's cadence, phase guard and view keys on the headless display, with the loop's
+// clock in the test's hands.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/app/main_window_fixture.h"
+
+namespace {
+
+using apptest::MainWindow;
+
+class MainWindowViews : public MainWindow {
+ protected:
+  // Passes of the frame loop, the clock stepping by stepMs after each.
+  void Passes(Tform1& form, int count, DWORD stepMs) {
+    for (int pass = 0; pass < count; ++pass) {
+      ASSERT_FALSE(Pass(form));
+      now_ += stepMs;
+    }
+  }
+
+  // 'A', 'B' or 'M' for each presented frame that is exactly that picture, '?' for any other.
+  std::string Shown() const {
+    const reference::ViewPictures pictures =
+        reference::ExpectedViewPictures(screens_.Screen0(), screens_.Screen1(), Settings);
+    std::string shown;
+    for (const d3d9::HeadlessFrame& frame : display_->frames) shown += pictures.Name(frame.pixels);
+    return shown;
+  }
+
+  void Press(Tform1& form, WORD key) {
+    WORD pressed = key;
+    form.FormKeyDown(&form, pressed, 0);
+  }
+};
+
+struct CadenceCase {
+  const char* settings;
+  DWORD stepMs;
+  const char* shown;
+};
+
+class Cadence : public MainWindowViews, public ::testing::WithParamInterface<CadenceCase> {};
+
+TEST_P(Cadence, PresentedSequence) {
+  const CadenceCase& c = GetParam();
+  screens_.WriteSettings(std::string("[SETTINGS]\nwidth=800\nheight=600\n") + c.settings);
+  now_ = 5000;
+  Tform1& form = CreateRendering();
+  const std::string expected = c.shown;
+  Passes(form, static_cast<int>(expected.size()), c.stepMs);
+  EXPECT_EQ(Shown(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, Cadence,
+    ::testing::Values(CadenceCase{"", 500, "ABABABABABAB"}, CadenceCase{"hold=2\n", 500, "AABBAABBAABB"},
+                      CadenceCase{"hold=0\n", 500, "ABABAB"},
+                      // hold keeps its low 8 bits: 257 acts as 1.
+                      CadenceCase{"hold=257\n", 500, "ABABAB"},
+                      // The guard starts with the first frame, at 5000 ms; the frames at 7000 and
+                      // 9000 ms ask for one extra refresh, which the next picture takes.
+                      CadenceCase{"phase_guard=2\n", 500, "ABABABBABAABAB"},
+                      CadenceCase{"phase_guard=2\nhold=2\n", 500, "AABBAAABBAAA"},
+                      CadenceCase{"phase_guard=0\n", 500, "ABABABABABAB"}));
+
+TEST_F(MainWindowViews, PhaseGuardCountsAcrossTheWrapOfTheTickCount) {
+  screens_.WriteSettings("[SETTINGS]\nwidth=800\nheight=600\nphase_guard=1\n");
+  now_ = 0xFFFFFE00u;
+  Tform1& form = CreateRendering();
+  // The second step wraps; the frame of the third, 1200 ms after the start, asks for the extra
+  // refresh, which the next picture takes.
+  Passes(form, 6, 400);
+  EXPECT_EQ(Shown(), "ABABAA");
+}
+
+TEST_F(MainWindowViews, RateStaysTheRateOfRefreshesWhateverTheHold) {
+  screens_.WriteSettings("[SETTINGS]\nwidth=800\nheight=600\nhold=3\n");
+  Tform1& form = CreateRendering();
+  now_ = 5000;
+  ASSERT_FALSE(Pass(form));
+  for (int frame = 1; frame <= 61; ++frame) {
+    now_ = 5000 + static_cast<DWORD>(frame) * 1016 / 61;
+    ASSERT_FALSE(Pass(form));
+  }
+  EXPECT_EQ(form.Caption(), "FPS =  60.04");
+}
+
+TEST_F(MainWindowViews, KeysChooseTheViewAndTheCaptionNamesIt) {
+  screens_.WriteSettings("[SETTINGS]\nwidth=800\nheight=600\n");
+  now_ = 5000;
+  Tform1& form = CreateRendering();
+  Press(form, VK_TAB);
+  EXPECT_EQ(form.Caption(), "Kalvenor_Quillmesh") << "no rate text yet to follow";
+  ASSERT_FALSE(Pass(form));
+  EXPECT_EQ(form.Caption(), "FPS =   0.20  mix");
+
+  struct Step {
+    WORD key;
+    const char* caption;
+    const char* shown;
+  };
+  const Step steps[] = {
+      {VK_TAB, "FPS =   0.20", "AB"},        {'1', "FPS =   0.20  screen A", "AA"},
+      {'2', "FPS =   0.20  screen B", "BB"}, {VK_TAB, "FPS =   0.20  mix", "MM"},
+      {'0', "FPS =   0.20", "AB"},           {VK_NUMPAD0 + 2, "FPS =   0.20  screen B", "B"},
+      {VK_NUMPAD0 + 1, "FPS =   0.20  screen A", "A"},   {VK_NUMPAD0, "FPS =   0.20", "AB"},
+  };
+  std::string expected = "M";
+  for (const Step& step : steps) {
+    Press(form, step.key);
+    EXPECT_EQ(form.Caption(), step.caption) << "after key " << step.key;
+    Passes(form, static_cast<int>(std::string(step.shown).size()), 10);
+    expected += step.shown;
+  }
+  EXPECT_EQ(Shown(), expected);
+  EXPECT_FALSE(Application->Terminated());
+}
+
+TEST_F(MainWindowViews, FStepsTheFilterRoundFromWhereverItStands) {
+  for (const auto& [from, steps] : {std::pair{0, std::vector<DWORD>{D3DTEXF_LINEAR, D3DTEXF_ANISOTROPIC, D3DTEXF_NONE}},
+                                    std::pair{7, std::vector<DWORD>{D3DTEXF_NONE, D3DTEXF_LINEAR}}}) {
+    screens_.WriteSettings("[SETTINGS]\nwidth=800\nheight=600\nfilter=" + std::to_string(from) + "\n");
+    Tform1& form = CreateRendering();
+    for (DWORD expected : steps) {
+      Press(form, 'F');
+      ASSERT_FALSE(Pass(form));
+      DWORD mag = 0xdeadbeef, min = 0xdeadbeef;
+      ASSERT_EQ(form.Objects.device->GetSamplerState(0, D3DSAMP_MAGFILTER, &mag), S_OK);
+      ASSERT_EQ(form.Objects.device->GetSamplerState(0, D3DSAMP_MINFILTER, &min), S_OK);
+      EXPECT_EQ(mag, expected) << "from filter " << from;
+      EXPECT_EQ(min, expected) << "from filter " << from;
+    }
+    form_->Free();
+    form_ = nullptr;
+  }
+}
+
+TEST_F(MainWindowViews, LStepsTheLineMixingAndRebuildsPicturesAndMix) {
+  screens_.WriteSettings("[SETTINGS]\nwidth=800\nheight=600\n");
+  Tform1& form = CreateRendering();
+  for (int blinkmode : {1, 2, 0}) {
+    Press(form, 'L');
+    EXPECT_EQ(Settings.blinkmode, blinkmode);
+    display_->frames.clear();
+    const bool bFirst = ShowB;
+    Passes(form, 2, 10);
+    Press(form, VK_TAB);
+    Passes(form, 1, 10);
+    Press(form, VK_TAB);
+    // Shown() builds its expectation from the line mixing now set.
+    EXPECT_EQ(Shown(), bFirst ? "BAM" : "ABM") << "blinkmode " << blinkmode;
+  }
+}
+
+TEST_F(MainWindowViews, AspectKeepsScreenPixelsSquareOnAWideMode) {
+  display_->modes.push_back({1920, 1080, 60});
+  screens_.WriteSettings("[SETTINGS]\nwidth=1920\nheight=1080\naspect=1\n");
+  Tform1& form = CreateRendering();
+  EXPECT_EQ(Geometry.W, 1280);
+  EXPECT_EQ(Geometry.H, 960);
+  EXPECT_EQ(Geometry.X0, 320);
+  EXPECT_EQ(Geometry.Y0, 60);
+  Passes(form, 2, 10);
+  EXPECT_EQ(Shown(), "AB");
+  // Five display pixels a screen pixel each way: the picture's first texel fills (320..324, 60..64).
+  const d3d9::HeadlessFrame& frame = display_->frames.front();
+  const reference::Picture32 built =
+      reference::BuiltPicture(Picture::A, screens_.Screen0(), screens_.Screen1(), Settings);
+  EXPECT_EQ(frame.At(319, 60), 0u);
+  EXPECT_EQ(frame.At(320, 60), built.At(0, 0));
+  EXPECT_EQ(frame.At(324, 64), built.At(0, 0));
+  EXPECT_EQ(frame.At(325, 65), built.At(1, 1));
+}
+
+struct BorderCase {
+  const char* settings;
+  int border0, border1;  // -1: the screen carries none
+  std::uint32_t marginA, marginB, marginMix;
+};
+
+class Border : public MainWindowViews, public ::testing::WithParamInterface<BorderCase> {};
+
+TEST_P(Border, MarginsInEachScreensBorderColour) {
+  const BorderCase& c = GetParam();
+  screens_.WriteSettings(std::string("[SETTINGS]\nwidth=800\nheight=600\n") + c.settings);
+  Tform1& form = CreateRendering();
+  ScreenPlanes screen0 = PlanesOf(screens_.Screen0()), screen1 = PlanesOf(screens_.Screen1());
+  screen0.border = c.border0;
+  screen1.border = c.border1;
+  ASSERT_EQ(form.ShowScreens(screen0, screen1), S_OK);
+  Passes(form, 2, 10);
+  Press(form, VK_TAB);
+  Passes(form, 1, 10);
+  ASSERT_EQ(display_->frames.size(), 3u);
+  const reference::ViewPictures pictures =
+      reference::ExpectedViewPictures(screens_.Screen0(), screens_.Screen1(), Settings);
+  const std::pair<const reference::Picture32*, std::uint32_t> expected[] = {
+      {&pictures.a, c.marginA}, {&pictures.b, c.marginB}, {&pictures.mix, c.marginMix}};
+  for (std::size_t frame = 0; frame < 3; ++frame) {
+    // The expected frames leave the margins 0, where every texel of a picture has alpha 255.
+    std::vector<std::uint32_t> framed = expected[frame].first->pixels;
+    for (std::uint32_t& pixel : framed) pixel = pixel == 0 ? expected[frame].second : pixel;
+    EXPECT_EQ(display_->frames[frame].pixels, framed) << "frame " << frame;
+    EXPECT_EQ(display_->frames[frame].At(0, 0), expected[frame].second) << "frame " << frame;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, Border,
+    ::testing::Values(
+        // Red and cyan at the default levels; cyan's green and blue with black mix to 158 each.
+        BorderCase{"border=1\n", 2, 5, 0xFFD80000u, 0xFF00D8D8u, 0xFF9E9E9Eu},
+        BorderCase{"border=1\n", -1, 5, 0u, 0xFF00D8D8u, 0xFF009E9Eu},
+        BorderCase{"border=1\n", 0, -1, 0xFF000000u, 0u, 0xFF000000u},
+        BorderCase{"border=0\n", 2, 5, 0u, 0u, 0u}));
+
+TEST_F(MainWindowViews, ViewKeysWithoutAnyPictureStartNothingAndEscStillCloses) {
+  // A start-up cut short by a missing screen: the keys work on the textures as they are.
+  screens_.Remove("texture1.$c");
+  Tform1& form = Create();
+  EXPECT_FALSE(form.ScreensRead);
+  for (WORD key : {WORD{'L'}, VK_TAB, WORD{'F'}}) Press(form, key);
+  EXPECT_TRUE(form.Objects.TextureMix) << "the mix is made when first asked for";
+  form.TickCount = [this] { return now_; };
+  form.FormActivate(&form);
+  EXPECT_FALSE(Pass(form));
+  EXPECT_EQ(Presented(), 1u);
+  EXPECT_FALSE(Application->Terminated());
+}
+
+}  // namespace

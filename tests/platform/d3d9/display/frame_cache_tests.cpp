@@ -1,0 +1,106 @@
+#include "platform/d3d9/display/frame_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace d3d9 {
+namespace {
+
+// A frame whose rows are padded with bytes that do not belong to the picture.
+struct Frame {
+  Frame(UINT w, UINT h, std::uint8_t fill, std::uint64_t id = 0)
+      : width(w), height(h), frameId(id), bytes((std::size_t{w} * 4 + 8) * h, fill) {}
+  FrameView View() const {
+    return {bytes.data(), width, height, static_cast<std::ptrdiff_t>(std::size_t{width} * 4 + 8),
+            frameId};
+  }
+  std::uint8_t& Pixel(UINT x, UINT y) { return bytes[(std::size_t{width} * 4 + 8) * y + x * 4]; }
+  std::uint8_t& Padding(UINT y) { return bytes[(std::size_t{width} * 4 + 8) * y + width * 4]; }
+
+  UINT width;
+  UINT height;
+  std::uint64_t frameId;
+  std::vector<std::uint8_t> bytes;
+};
+
+TEST(FrameCache, TwoAlternatingFramesAreEachTakenOnce) {
+  FrameCache cache(2);
+  const Frame a(8, 4, 0x11);
+  const Frame b(8, 4, 0x22);
+  const FrameCache::Place firstA = cache.Find(a.View());
+  const FrameCache::Place firstB = cache.Find(b.View());
+  EXPECT_FALSE(firstA.holdsFrame);
+  EXPECT_FALSE(firstB.holdsFrame);
+  EXPECT_NE(firstA.slot, firstB.slot);
+  for (int i = 0; i < 5; ++i) {
+    const FrameCache::Place againA = cache.Find(a.View());
+    const FrameCache::Place againB = cache.Find(b.View());
+    EXPECT_TRUE(againA.holdsFrame);
+    EXPECT_TRUE(againB.holdsFrame);
+    EXPECT_EQ(againA.slot, firstA.slot);
+    EXPECT_EQ(againB.slot, firstB.slot);
+  }
+}
+
+// The same memory with one pixel changed is another frame: showing the kept copy would be stale.
+TEST(FrameCache, FramesWithoutIdAreKnownByEveryPixel) {
+  FrameCache cache(2);
+  Frame frame(8, 4, 0x33);
+  ASSERT_FALSE(cache.Find(frame.View()).holdsFrame);
+  ASSERT_TRUE(cache.Find(frame.View()).holdsFrame);
+  frame.Pixel(7, 3) ^= 1;
+  EXPECT_FALSE(cache.Find(frame.View()).holdsFrame) << "last pixel changed";
+  frame.Pixel(0, 0) ^= 1;
+  EXPECT_FALSE(cache.Find(frame.View()).holdsFrame) << "first pixel changed";
+  frame.Padding(2) ^= 1;
+  EXPECT_TRUE(cache.Find(frame.View()).holdsFrame) << "padding is not the picture";
+}
+
+TEST(FrameCache, FramesWithAnIdAreKnownByIt) {
+  FrameCache cache(2);
+  Frame frame(8, 4, 0x44, 7);
+  ASSERT_FALSE(cache.Find(frame.View()).holdsFrame);
+  EXPECT_TRUE(cache.Find(frame.View()).holdsFrame);
+  frame.frameId = 8;
+  EXPECT_FALSE(cache.Find(frame.View()).holdsFrame) << "a new id, the same pixels";
+  frame.frameId = 0;
+  EXPECT_FALSE(cache.Find(frame.View()).holdsFrame) << "no id: not the frames kept by id";
+  EXPECT_TRUE(cache.Find(frame.View()).holdsFrame);
+}
+
+TEST(FrameCache, AnotherSizeIsAnotherFrame) {
+  FrameCache cache(2);
+  const Frame wide(8, 4, 0x55, 3);
+  const Frame tall(4, 8, 0x55, 3);
+  ASSERT_FALSE(cache.Find(wide.View()).holdsFrame);
+  EXPECT_FALSE(cache.Find(tall.View()).holdsFrame);
+}
+
+TEST(FrameCache, AThirdFrameTakesTheSlotUsedLongestAgo) {
+  FrameCache cache(2);
+  const Frame a(8, 4, 1), b(8, 4, 2), c(8, 4, 3);
+  const std::size_t slotA = cache.Find(a.View()).slot;
+  const std::size_t slotB = cache.Find(b.View()).slot;
+  cache.Find(a.View());
+  const FrameCache::Place placeC = cache.Find(c.View());
+  EXPECT_FALSE(placeC.holdsFrame);
+  EXPECT_EQ(placeC.slot, slotB);
+  EXPECT_TRUE(cache.Find(a.View()).holdsFrame);
+  EXPECT_EQ(cache.Find(a.View()).slot, slotA);
+  EXPECT_FALSE(cache.Find(b.View()).holdsFrame);
+}
+
+TEST(FrameCache, ASlotThatCouldNotBeFilledHoldsNothing) {
+  FrameCache cache(2);
+  const Frame a(8, 4, 1, 5);
+  const FrameCache::Place place = cache.Find(a.View());
+  cache.Forget(place.slot);
+  EXPECT_FALSE(cache.Find(a.View()).holdsFrame);
+  cache.Clear();
+  EXPECT_FALSE(cache.Find(a.View()).holdsFrame);
+}
+
+}  // namespace
+}  // namespace d3d9

@@ -1,0 +1,87 @@
+// The frame counts of the headless display, on a clock the test moves.
+#include "platform/d3d9/display/headless/headless_display.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace d3d9 {
+namespace {
+
+using namespace std::chrono_literals;
+using Time = std::chrono::steady_clock::time_point;
+
+class HeadlessCounts : public testing::Test {
+ protected:
+  void SetUp() override {
+    state_->modes = {{64, 48, 60}, {64, 48, 75}};
+    state_->currentMode = {64, 48, 60};
+    state_->keepFrames = 1;
+    state_->clock = [this] { return now_; };
+  }
+
+  // Presents one frame after each step of the clock.
+  void PresentAfter(std::initializer_list<std::chrono::nanoseconds> steps) {
+    for (auto step : steps) {
+      now_ += step;
+      ASSERT_EQ(display_.PresentFrame({pixels_.data(), 64, 48, 64 * 4}), S_OK);
+    }
+  }
+
+  std::shared_ptr<HeadlessState> state_ = std::make_shared<HeadlessState>();
+  HeadlessDisplay display_{state_};
+  std::vector<std::uint8_t> pixels_ = std::vector<std::uint8_t>(64 * 48 * 4, 0x5A);
+  Time now_{std::chrono::hours(3)};
+  int window_ = 0;
+  HWND Window() { return reinterpret_cast<HWND>(&window_); }
+};
+
+constexpr std::chrono::nanoseconds k60Hz(1'000'000'000 / 60);
+
+TEST_F(HeadlessCounts, ACleanRunCountsNothing) {
+  ASSERT_EQ(display_.EnterFullscreen(Window(), {64, 48, 60}), S_OK);
+  for (int i = 0; i < 120; ++i) PresentAfter({k60Hz});
+  const FrameCounts counts = display_.Counts();
+  EXPECT_EQ(counts.presented, 120u);
+  EXPECT_EQ(counts.missed, 0u);
+  EXPECT_EQ(counts.doubled, 0u);
+  EXPECT_EQ(counts.period, k60Hz);
+  EXPECT_EQ(counts.longest, k60Hz);
+}
+
+TEST_F(HeadlessCounts, AStallOfTwoPeriodsIsOneMissAndTwoPresentsInOneAreOneDoubling) {
+  ASSERT_EQ(display_.EnterFullscreen(Window(), {64, 48, 60}), S_OK);
+  PresentAfter({k60Hz, k60Hz, 2 * k60Hz, k60Hz, k60Hz / 10, k60Hz * 9 / 10, k60Hz});
+  const FrameCounts counts = display_.Counts();
+  EXPECT_EQ(counts.missed, 1u);
+  EXPECT_EQ(counts.doubled, 1u);
+  EXPECT_EQ(counts.longest, 2 * k60Hz);
+}
+
+TEST_F(HeadlessCounts, JudgedAgainstTheModesPeriodAndKeptUntilTheNextSession) {
+  ASSERT_EQ(display_.EnterFullscreen(Window(), {64, 48, 75}), S_OK);
+  PresentAfter({k60Hz, k60Hz, k60Hz, k60Hz, k60Hz, k60Hz, k60Hz, k60Hz});  // 60 Hz on 75 Hz
+  const FrameCounts at75 = display_.Counts();
+  EXPECT_EQ(at75.period, std::chrono::nanoseconds(1'000'000'000 / 75));
+  EXPECT_GT(at75.missed, 0u);
+
+  display_.LeaveFullscreen();
+  EXPECT_EQ(display_.Counts().missed, at75.missed) << "the totals outlast the session";
+
+  ASSERT_EQ(display_.EnterFullscreen(Window(), {64, 48, 60}), S_OK);
+  EXPECT_EQ(display_.Counts().presented, 0u);
+  PresentAfter({k60Hz, k60Hz});
+  EXPECT_EQ(display_.Counts().missed, 0u);
+}
+
+TEST_F(HeadlessCounts, NothingIsCountedBeforeFullScreen) {
+  PresentAfter({k60Hz, 5 * k60Hz});
+  EXPECT_EQ(display_.Counts().presented, 0u);
+  EXPECT_FALSE(display_.Presenter().empty());
+}
+
+}  // namespace
+}  // namespace d3d9
