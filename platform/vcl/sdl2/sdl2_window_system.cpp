@@ -235,6 +235,7 @@ class Sdl2WindowSystem final : public WindowSystem {
     }
     const std::string tried = ChooseDriver(error);
     if (tried.empty()) return false;
+    if (Set(std::getenv("DISPLAY"))) vcl_detail::GuardBeforeVideo();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       *error = "cannot open " + tried + ": " + SDL_GetError();
       return false;
@@ -288,7 +289,15 @@ class Sdl2WindowSystem final : public WindowSystem {
   }
 
   void DestroyWindow(WindowId window) override {
-    if (SDL_Window* w = Of(window)) SDL_DestroyWindow(w);
+    SDL_Window* w = Of(window);
+    if (w == nullptr) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    const bool x11 = x11_ && SDL_GetWindowWMInfo(w, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11;
+    SDL_DestroyWindow(w);
+    // Requests still in flight about the window answer BadWindow; they are taken in now, while
+    // the guard against vanished windows holds, not after SDL has put the default handler back.
+    if (x11) vcl_detail::Sync(info.info.x11.display);
   }
 
   HWND Handle(WindowId window) override { return reinterpret_cast<HWND>(Of(window)); }
