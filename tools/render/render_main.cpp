@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <new>
 
 #include "cli/command_line.h"
+#include "pictures/picture_formats.h"
 #include "pictures/picture_list.h"
 #include "platform/rtl/ErrorLines.h"
 #include "platform/rtl/SysUtils.h"
@@ -122,6 +124,18 @@ int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std:
   return kExitWritten;
 }
 
+// A folder given alone is read as the viewer's own; one of pictures without the pair is more
+// likely meant as a list, so the line that says the pair is missing says how to ask for that.
+std::string ListHint(const std::string& folder, const std::string& given) {
+  std::error_code failure;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, failure)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "texture0.$c" && name != "texture1.$c" && KindByName(name) != FileKind::Unknown)
+      return "; to render the pictures the folder holds, name them: " + given + (given.back() == '/' ? "*" : "/*");
+  }
+  return "";
+}
+
 // No FILE, or one folder: the viewer's own way, its settings and pair from that folder.
 int RenderFolder(const CommandLine& line, std::ostream& out, std::ostream& err) {
   std::string folder, error;
@@ -133,7 +147,9 @@ int RenderFolder(const CommandLine& line, std::ostream& out, std::ostream& err) 
 
   ViewerFrames frames;
   if (!RenderViewerFrames(folder, ViewerStart{line.overrides, nullptr}, &frames, &error)) {
-    err << kProgram << EscapeControlCharacters(error) << "\n";
+    const bool pairMissing = error.find("texture0.$c") != std::string::npos || error.find("texture1.$c") != std::string::npos;
+    const std::string hint = pairMissing && !line.files.empty() ? ListHint(folder, line.files.front()) : "";
+    err << kProgram << EscapeControlCharacters(error + hint) << "\n";
     return kExitFailed;
   }
   return WritePicture(line, frames, OutputPrefix(line.prefix), line.animation, "the pictures of " + Quoted(folder),

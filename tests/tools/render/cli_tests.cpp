@@ -429,4 +429,20 @@ TEST(QuillmeshRender, SettingOptionsWinOverTheFoldersSettingsFile) {
   EXPECT_EQ(header.height, 768u);
 }
 
+TEST(QuillmeshRender, AFolderOfPicturesWithoutThePairSaysHowToRenderThem) {
+  TempFolder art, out;
+  std::filesystem::copy_file(std::string(QM_SAMPLES_DIR) + "pair.img", art / "pair.img");
+  const std::string given = art.path().string();
+  const ProcessResult result = RunProcess(kProgram, {"-o", out / "shot", given});
+  EXPECT_EQ(result.status, 1);
+  const std::string hint = "; to render the pictures the folder holds, name them: " + given + "/*\n";
+  ASSERT_GE(result.err.size(), hint.size()) << result.err;
+  EXPECT_EQ(result.err.substr(result.err.size() - hint.size()), hint) << result.err;
+  EXPECT_NE(result.err.find("texture0.$c"), std::string::npos) << result.err;
+  EXPECT_TRUE(out.Entries().empty());
+  // Named, the same picture renders.
+  const ProcessResult named = RunProcess(kProgram, {"-o", out / "shot", art / "pair.img"});
+  EXPECT_EQ(named.status, 0) << named.err;
+}
+
 }  // namespace
