@@ -147,7 +147,8 @@ void Tform1::ReportFailure() {
 bool OpenPictureList() {
   if (Arguments.files.empty()) return true;
   Pictures = OpenPictureFiles(Arguments.files, Arguments.pair);
-  for (const std::string& note : Pictures.notes) std::fprintf(stderr, "quillmesh: %s\n", EscapeControlCharacters(note).c_str());
+  for (const std::string& note : Pictures.notes)
+    std::fprintf(stderr, "quillmesh: %s\n", EscapeControlCharacters(note).c_str());
   std::fflush(stderr);
   if (!Pictures.pictures.empty()) return true;
   const std::size_t count = Arguments.files.size();

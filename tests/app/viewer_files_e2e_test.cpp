@@ -150,7 +150,8 @@ class ViewerFilesOnX : public ::testing::Test {
 };
 
 TEST_F(ViewerFilesOnX, KeysStepThroughTheFilesBothWaysAndTheCaptionNamesEach) {
-  ViewerFolder folder(Settings(x_.Width(), x_.Height()), {"samples/pair.img", "samples/colour.mg4", "samples/screen0.scr"});
+  ViewerFolder folder(Settings(x_.Width(), x_.Height()),
+                      {"samples/pair.img", "samples/colour.mg4", "samples/screen0.scr"});
   const reference::Bytes img = reference::ReadWhole(folder / "pair.img");
   const reference::Bytes mg4 = reference::ReadWhole(folder / "colour.mg4");
   const reference::Bytes scr = reference::ReadWhole(folder / "screen0.scr");
@@ -237,7 +238,8 @@ TEST_F(ViewerFilesOnX, AModeOnTheCommandLineWinsOverTheSettingsFile) {
       pictureB.pixels[at] = XrgbColour(tables, reference::PaletteIndex(Layout::TwoScreen, img, 1 - source, x, y));
     }
   for (auto [picture, expected] : {std::pair{&pictureA, &a}, std::pair{&pictureB, &b}}) {
-    *expected = reference::PlacedPicture(*picture, ComputeGeometry(settings_), settings_.width, settings_.height).pixels;
+    *expected =
+        reference::PlacedPicture(*picture, ComputeGeometry(settings_), settings_.width, settings_.height).pixels;
     for (auto& pixel : *expected) pixel &= 0xFFFFFFu;
   }
 

@@ -94,7 +94,8 @@ int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std:
       PngFile(FramePath(prefix, 'b'), largeB),
       PngFile(MixPath(prefix), mix),
   };
-  const std::vector<AnimationFrame> cycle = ViewerCycle(largeA, largeB, frames.settings.frequency, frames.settings.hold);
+  const std::vector<AnimationFrame> cycle =
+      ViewerCycle(largeA, largeB, frames.settings.frequency, frames.settings.hold);
   if (!animation.empty()) {
     if (cycle.empty()) {
       err << kProgram << "a refresh rate of 0 Hz gives the animation's frames no duration; nothing was written\n";
@@ -104,8 +105,8 @@ int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std:
   }
   std::string error;
   if (!WriteOutputFiles(outputs, &error)) {
-    err << kProgram << EscapeControlCharacters(error) << "; nothing " << (prefix == OutputPrefix(line.prefix) ? "was" : "more was")
-        << " written\n";
+    err << kProgram << EscapeControlCharacters(error) << "; nothing "
+        << (prefix == OutputPrefix(line.prefix) ? "was" : "more was") << " written\n";
     return kExitFailed;
   }
 
@@ -119,8 +120,8 @@ int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std:
                                   : "by the plain average of their stored values")
       << "\n";
   if (!animation.empty())
-    out << "  " << EscapeControlCharacters(animation) << "  A and B alternating, each for " << cycle[0].delayNumerator << "/"
-        << cycle[0].delayDenominator << " s, looping\n";
+    out << "  " << EscapeControlCharacters(animation) << "  A and B alternating, each for " << cycle[0].delayNumerator
+        << "/" << cycle[0].delayDenominator << " s, looping\n";
   return kExitWritten;
 }
 
@@ -147,7 +148,8 @@ int RenderFolder(const CommandLine& line, std::ostream& out, std::ostream& err) 
 
   ViewerFrames frames;
   if (!RenderViewerFrames(folder, ViewerStart{line.overrides, nullptr}, &frames, &error)) {
-    const bool pairMissing = error.find("texture0.$c") != std::string::npos || error.find("texture1.$c") != std::string::npos;
+    const bool pairMissing =
+        error.find("texture0.$c") != std::string::npos || error.find("texture1.$c") != std::string::npos;
     const std::string hint = pairMissing && !line.files.empty() ? ListHint(folder, line.files.front()) : "";
     err << kProgram << EscapeControlCharacters(error + hint) << "\n";
     return kExitFailed;
@@ -179,7 +181,8 @@ int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
   for (std::size_t i = 0; i < list.pictures.size(); ++i) {
     ViewerFrames frames;
     if (!RenderViewerFrames(folder, ViewerStart{line.overrides, &list.pictures[i]}, &frames, &error)) {
-      err << kProgram << EscapeControlCharacters(list.pictures[i].name) << ": " << EscapeControlCharacters(error) << "\n";
+      err << kProgram << EscapeControlCharacters(list.pictures[i].name) << ": " << EscapeControlCharacters(error)
+          << "\n";
       return kExitFailed;
     }
     const std::size_t count = list.pictures.size();
