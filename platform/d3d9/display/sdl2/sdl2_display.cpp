@@ -9,6 +9,7 @@
 #include "platform/d3d9/display/result_codes.h"
 #include "platform/d3d9/display/sdl2/frame_pacer.h"
 #include "platform/d3d9/display/sdl2/sdl2_presenter.h"
+#include "platform/d3d9/display/sdl2/x11_desktop_mode.h"
 
 namespace d3d9 {
 namespace {
@@ -98,6 +99,7 @@ class Sdl2Display final : public Display {
     window_ = window;
     windowId_ = SDL_GetWindowID(window);
     previous_ = previous;
+    desktop_ = X11DesktopMode::Join(window);
     presenter_ = std::move(presenter);
     presenterText_ = presenter_->Description();
     const auto period = std::chrono::nanoseconds(std::chrono::seconds(1)) / rate;
@@ -129,6 +131,8 @@ class Sdl2Display final : public Display {
       presenter_->Abandon();
       presenter_.reset();
     }
+    // After SDL's own way back, which knows only the mode this process found at its start.
+    desktop_.reset();
     pacer_.reset();
   }
 
@@ -223,6 +227,7 @@ class Sdl2Display final : public Display {
   Previous previous_;
   std::unique_ptr<Sdl2Presenter> presenter_;
   std::optional<FramePacer> pacer_;
+  std::unique_ptr<X11DesktopMode> desktop_;
   std::optional<FrameAccounting> accounting_;  // outlives the session, for the totals at exit
   std::string presenterText_;
   bool focusSeen_ = false;
