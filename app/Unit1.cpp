@@ -87,6 +87,7 @@ void Tform1::ApplicationEvents1Idle(TObject*, bool& Done) {
   // restore or an activation is one), instead of spinning a core while minimised or stopped.
   if (!Active) return;
   if (DisplayLost && !RecoverDisplay()) return;
+  if (Settings.window != 0 && !FollowClientSize()) return;
   ++FrameCount;
   const HRESULT hr = Render();
   if (FAILED(hr)) {
@@ -118,13 +119,7 @@ void Tform1::ApplicationEvents1Idle(TObject*, bool& Done) {
 }
 
 HRESULT Tform1::InitD3D() {
-  const HRESULT hr = ::InitD3D(Objects, Settings, Handle(), [this] {
-    SetBorderStyle(bsNone);
-    SetWidth(Settings.width);
-    SetHeight(Settings.height);
-    SetLeft(0);
-    SetTop(0);
-  });
+  const HRESULT hr = ::InitD3D(Objects, Settings, Handle(), [this] { ShapeWindow(); });
   if (WriteFailureLines) {
     const bool texturesMade = Objects.TextureA && Objects.TextureB;
     for (const std::string& line : StartUpFailureLines(Settings, Geometry, hr, texturesMade, {}))
