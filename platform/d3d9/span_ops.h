@@ -26,7 +26,9 @@ void PointSpanTable(std::uint32_t* dst, std::size_t count, const std::uint32_t* 
 enum class PointKernel { kScalar, kPermute, kGather };
 void PointSpanTableWith(PointKernel kernel, std::uint32_t* dst, std::size_t count, const std::uint32_t* row,
                         std::int32_t rowWidth, const std::int32_t* column);
-PointKernel ChosenPointKernel();
+// The kernel measured fastest for enlargements and slight reductions, or for reductions by more
+// than 2.
+PointKernel ChosenPointKernel(bool reduction);
 
 // The vertical half of bilinear filtering: for each of `count` texels, the four channels of
 // top * (256 - fy) + bottom * fy, which fit 16 bits because the weights add up to 256.
