@@ -242,6 +242,18 @@ std::size_t RunPointKernel(PointKernel kernel, std::uint32_t* dst, std::size_t c
   return 0;
 }
 
+// The shortest of five times of twenty runs: what a kernel costs when nothing else is in its way.
+template <typename Run>
+std::chrono::steady_clock::duration FastestOf(Run run) {
+  auto best = std::chrono::steady_clock::duration::max();
+  for (int round = 0; round < 5; ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int pass = 0; pass < 20; ++pass) run();
+    best = std::min(best, std::chrono::steady_clock::now() - start);
+  }
+  return best;
+}
+
 // Times each kernel on `pixels` pixels that step `step` texels each, and keeps the fastest.
 PointKernel MeasureFastestPointKernel(std::size_t pixels, double step) {
   std::vector<std::int32_t> column(pixels);
@@ -251,14 +263,10 @@ PointKernel MeasureFastestPointKernel(std::size_t pixels, double step) {
   auto bestTime = std::chrono::steady_clock::duration::max();
   for (PointKernel kernel : {PointKernel::kScalar, PointKernel::kPermute, PointKernel::kGather}) {
     if (kernel != PointKernel::kScalar && !CpuHasWideVectors()) continue;
-    auto fastest = std::chrono::steady_clock::duration::max();
-    for (int round = 0; round < 5; ++round) {
-      const auto start = std::chrono::steady_clock::now();
-      for (int pass = 0; pass < 20; ++pass)
-        RunPointKernel(kernel, out.data(), pixels, texels.data(), static_cast<std::int32_t>(texels.size()),
-                       column.data());
-      fastest = std::min(fastest, std::chrono::steady_clock::now() - start);
-    }
+    const auto fastest = FastestOf([&] {
+      RunPointKernel(kernel, out.data(), pixels, texels.data(), static_cast<std::int32_t>(texels.size()),
+                     column.data());
+    });
     if (fastest < bestTime) {
       bestTime = fastest;
       best = kernel;
@@ -440,6 +448,25 @@ void BilinearSpanTable(std::uint32_t* dst, std::size_t count, const std::uint32_
     }
     dst[i] = out;
   }
+}
+
+bool DirectBilinearForMildReductions() {
+  static const bool direct = [] {
+    constexpr std::size_t kPixels = 768, kColumns = 1025;
+    std::vector<std::uint32_t> top(kColumns + 1, 0x01020304u), bottom(kColumns + 1, 0x05060708u), out(kPixels);
+    std::vector<std::int32_t> column(kPixels);
+    std::vector<std::uint16_t> weights(8 * kPixels, 128), blended(4 * kColumns);
+    for (std::size_t i = 0; i < kPixels; ++i) column[i] = static_cast<std::int32_t>(i * 4 / 3);
+    const auto perPixel = FastestOf([&] {
+      BilinearSpanTable(out.data(), kPixels, top.data(), bottom.data(), 64, column.data(), weights.data());
+    });
+    const auto halves = FastestOf([&] {
+      BlendRows(blended.data(), top.data(), bottom.data(), kColumns, 64);
+      BlendColumnTable(out.data(), kPixels, blended.data(), 0, column.data(), weights.data());
+    });
+    return perPixel < halves;
+  }();
+  return direct;
 }
 
 }  // namespace d3d9

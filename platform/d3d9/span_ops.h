@@ -51,4 +51,8 @@ void BlendColumnTable(std::uint32_t* dst, std::size_t count, const std::uint16_t
 void BilinearSpanTable(std::uint32_t* dst, std::size_t count, const std::uint32_t* top, const std::uint32_t* bottom,
                        std::uint32_t fy, const std::int32_t* column, const std::uint16_t* weights);
 
+// Whether BilinearSpanTable was measured faster on this machine than the two halves for a
+// reduction to three quarters (1024 texels to 768 pixels); by more than a half it always is.
+bool DirectBilinearForMildReductions();
+
 }  // namespace d3d9
