@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/vcl/Forms.h"
+#include "tests/platform/vcl/logged_component.h"
 #include "tests/support/process/subprocess.h"
 #include "tests/support/x11/x_client.h"
 
@@ -220,16 +221,6 @@ TEST_F(Forms, IconifyAndRestoreReachEveryApplicationEventsComponent) {
 
 // ---- closing ----
 
-class Logged : public TComponent {
- public:
-  Logged(TComponent* owner, std::string name, std::vector<std::string>* log)
-      : TComponent(owner), name_(std::move(name)), log_(log) {}
-  ~Logged() override { log_->push_back(name_); }
-
- private:
-  std::string name_;
-  std::vector<std::string>* log_;
-};
 
 
 enum class CloseBy { IdleHandlerClose, EscapeKey, WindowManager, Sigterm };
