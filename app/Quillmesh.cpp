@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "app/Unit1.h"
+#include "platform/d3d9/default_display.h"
 #include "platform/rtl/ErrorLines.h"
-#include "platform/d3d9/display/sdl2/sdl2_display.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace {
 
@@ -34,6 +35,11 @@ int main(int argc, char** argv) {
     std::fputs((Arguments.help ? HelpText(Program::Viewer) : VersionText(Program::Viewer)).c_str(), stdout);
     return 0;
   }
+  std::string folder, reason;
+  if (!FindExecutableFolder(&folder, &reason)) {
+    WriteErrorLine(reason);
+    return 1;
+  }
   KeepToItself();
   if (!Application->Initialize()) {
     std::fprintf(stderr, "quillmesh: cannot open a display: %s\n", Application->InitError().c_str());
@@ -44,7 +50,7 @@ int main(int argc, char** argv) {
   std::shared_ptr<FrameStats> stats;
   if (Arguments.stats) {
     stats = std::make_shared<FrameStats>(std::cerr);
-    d3d9::SetDisplayFactory(stats->Counting(d3d9::CreateSdl2Display));
+    d3d9::SetDisplayFactory(stats->Counting(d3d9::CreateDefaultDisplay));
   }
   Application->CreateForm(form1);
   form1->Stats = stats;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/failure_lines.h"
 #include "platform/rtl/ErrorLines.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -11,6 +12,7 @@ ColourTables Colours;
 CommandLine Arguments;
 PictureList Pictures;
 std::int32_t FrameCount = 0;
+bool WriteFailureLines = true;
 Tform1* form1 = nullptr;
 
 Tform1::Tform1(TComponent* AOwner) : TForm(AOwner), Folder(ExtractFilePath(ParamStr(0))) {
@@ -84,8 +86,16 @@ void Tform1::ApplicationEvents1Idle(TObject*, bool& Done) {
   // Nothing to render: leaving Done true lets the application wait for the next message (a
   // restore or an activation is one), instead of spinning a core while minimised or stopped.
   if (!Active) return;
+  if (DisplayLost && !RecoverDisplay()) return;
   ++FrameCount;
-  if (FAILED(Render())) {
+  const HRESULT hr = Render();
+  if (FAILED(hr)) {
+    if (hr == D3DERR_DEVICELOST && Settings.recover != 0) {
+      // At once once more: the window may be back already, as after a restore.
+      DisplayLost = true;
+      Done = false;
+      return;
+    }
     Active = FALSE;
     ReportFailure();
     return;
@@ -108,13 +118,19 @@ void Tform1::ApplicationEvents1Idle(TObject*, bool& Done) {
 }
 
 HRESULT Tform1::InitD3D() {
-  return ::InitD3D(Objects, Settings, Handle(), [this] {
+  const HRESULT hr = ::InitD3D(Objects, Settings, Handle(), [this] {
     SetBorderStyle(bsNone);
     SetWidth(Settings.width);
     SetHeight(Settings.height);
     SetLeft(0);
     SetTop(0);
   });
+  if (WriteFailureLines) {
+    const bool texturesMade = Objects.TextureA && Objects.TextureB;
+    for (const std::string& line : StartUpFailureLines(Settings, Geometry, hr, texturesMade, {}))
+      WriteErrorLine(line);
+  }
+  return hr;
 }
 
 HRESULT Tform1::InitGeometry() { return ::InitGeometry(Objects, Geometry); }
@@ -169,8 +185,29 @@ void Tform1::ShowPicture(std::size_t index) {
   UpdateCaption();
 }
 
+namespace {
+
+// The picture's name without the folders of its files, which a caption has no room for:
+// "art/disk.trd:PIC.C + art/b.scr" reads "disk.trd:PIC.C + b.scr"; a container's own entry
+// names (after the colon) keep their folders.
+std::string CaptionName(const std::string& name) {
+  std::string shown;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t plus = name.find(" + ", start);
+    const std::string part = name.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+    const std::size_t folder = part.rfind('/', part.find(':'));
+    shown += folder == std::string::npos ? part : part.substr(folder + 1);
+    if (plus == std::string::npos) return shown;
+    shown += " + ";
+    start = plus + 3;
+  }
+}
+
+}  // namespace
+
 std::string Tform1::PictureCaption() const {
   if (Pictures.pictures.empty()) return "";
-  return "  " + Pictures.pictures[PictureIndex].name + " " + std::to_string(PictureIndex + 1) + "/" +
+  return "  " + CaptionName(Pictures.pictures[PictureIndex].name) + " " + std::to_string(PictureIndex + 1) + "/" +
          std::to_string(Pictures.pictures.size());
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -142,12 +143,16 @@ void BuildFramePair(Picture picture, const ScreenPlanes& screen0, const ScreenPl
   std::vector<std::uint32_t> scratch(aligned ? 0 : static_cast<std::size_t>(width));
   const Expander expand = ChooseExpander(n);
   const auto copyBytes = static_cast<std::size_t>(rowBytes);
+  // Cell heights are powers of two: a shift, not a division, finds each line's attribute row.
+  const int shifts[2] = {std::countr_zero(static_cast<unsigned>(screen0.cellHeight)),
+                         std::countr_zero(static_cast<unsigned>(screen1.cellHeight))};
   for (int y = 0; y < kScreenHeight; ++y) {
-    const ScreenPlanes& source = LineSource(picture, y, settings.blinkmode) == 0 ? screen0 : screen1;
+    const int from = LineSource(picture, y, settings.blinkmode);
+    const ScreenPlanes& source = from == 0 ? screen0 : screen1;
     std::uint8_t* first = target.base + static_cast<std::ptrdiff_t>(y) * n * target.pitch;
     std::uint32_t* expanded = aligned ? reinterpret_cast<std::uint32_t*>(first) : scratch.data();
     const std::uint8_t* bitmap = source.bitmap.data() + (BitmapOffset(y, 0) - kScreenBitmapOffset);
-    const std::uint8_t* attributes = source.attributes.data() + kColumns * (y / source.cellHeight);
+    const std::uint8_t* attributes = source.attributes.data() + kColumns * (y >> shifts[from]);
     expand(bitmap, attributes, colours, expanded, n);
     if (!aligned) std::memcpy(first, expanded, copyBytes);
     std::uint8_t* out = first;

@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev libpng-dev libzip-dev
   zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
-  xvfb xauth x11-utils libx11-dev libxtst-dev openbox
+  xvfb xauth x11-utils libx11-dev libxtst-dev libxrandr-dev openbox
   clang libclang-rt-14-dev
   locales
 )

@@ -1,22 +1,23 @@
-// The cost of putting one 1920x1080 A8R8G8B8 frame on screen through SDL2.
-//
-// Needs an X server of that size; from the build folder:
+// The cost of putting frames on screen through SDL2, at the size of the X screen it runs on:
 //   ../tests/support/with-xvfb --size 1920x1080 bench/d3d9_present/qm_bench_present
+//   ../tests/support/with-xvfb --size 3840x2160 bench/d3d9_present/qm_bench_present
 //
-// UploadAndSwap/<renderer>: the frame copied into the renderer's texture, drawn and swapped, with
-// no pacing: what a Present costs before it waits (the CPU column is this thread's share). The
-// copy is not timed apart: with the swap left out of the timing, the OpenGL upload spent about
-// as long again waiting for the previous swap, so the two only add up together.
-// Paced/<rate>: the whole Present of the display, wait included (one refresh per call), with the
-// shortest and longest present-to-present interval seen.
-// WindowSurface: the other way SDL offers, a copy into the window surface and its update.
+// Present/<way>/<kept>: two frames in turn, as the viewer shows them, each taken into the
+// presenter and put on screen, with no pacing. <way> is the window surface or SDL's OpenGL
+// renderer; <kept> 1 gives the frames their ids, so that a frame that comes again is shown from
+// its kept copy, 0 takes every frame anew (the display as it was before it kept frames).
+// cpu_ms is the process's CPU time per frame, all threads included (a software OpenGL driver
+// spreads its work over several), which is what the machine pays.
+// Paced/<rate>: the display's whole Present in full-screen as the machine chooses it, one
+// refresh per call, with the process's CPU per frame and the frame counts.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
+#include <time.h>
+
 #include <chrono>
 #include <cstdint>
-#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/d3d9/display/sdl2/sdl2_display.h"
@@ -24,24 +25,29 @@
 
 namespace {
 
-constexpr UINT kWidth = 1920;
-constexpr UINT kHeight = 1080;
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 class Frame {
  public:
-  explicit Frame(std::size_t padding) : pitch_(kWidth * 4 + padding), bytes_(pitch_ * kHeight) {
-    std::uint32_t state = 12345;
+  Frame(UINT width, UINT height, std::uint32_t seed)
+      : width_(width), height_(height), bytes_(std::size_t{width} * 4 * height) {
+    std::uint32_t state = seed;
     for (auto& b : bytes_) {
       state = state * 1664525u + 1013904223u;
       b = static_cast<std::uint8_t>(state >> 24);
     }
   }
-  d3d9::FrameView View() const {
-    return {bytes_.data(), kWidth, kHeight, static_cast<std::ptrdiff_t>(pitch_)};
+  d3d9::FrameView View(std::uint64_t id) const {
+    return {bytes_.data(), width_, height_, static_cast<std::ptrdiff_t>(std::size_t{width_} * 4), id};
   }
 
  private:
-  std::size_t pitch_;
+  UINT width_;
+  UINT height_;
   std::vector<std::uint8_t> bytes_;
 };
 
@@ -50,7 +56,11 @@ class Screen {
  public:
   Screen() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
-    window_ = SDL_CreateWindow("qm_bench_present", 0, 0, kWidth, kHeight,
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(0, &mode) != 0) return;
+    width_ = static_cast<UINT>(mode.w);
+    height_ = static_cast<UINT>(mode.h);
+    window_ = SDL_CreateWindow("qm_bench_present", 0, 0, mode.w, mode.h,
                                SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS);
   }
   ~Screen() {
@@ -58,115 +68,97 @@ class Screen {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
   SDL_Window* window() const { return window_; }
+  UINT width() const { return width_; }
+  UINT height() const { return height_; }
 
  private:
   SDL_Window* window_ = nullptr;
+  UINT width_ = 0;
+  UINT height_ = 0;
 };
 
-std::unique_ptr<d3d9::Sdl2Presenter> MakePresenter(benchmark::State& state, SDL_Window* window,
-                                                   const char* renderer) {
-  if (window == nullptr) {
-    state.SkipWithError("no window: run under tests/support/with-xvfb --size 1920x1080");
-    return nullptr;
-  }
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, renderer);
-  auto presenter = d3d9::Sdl2Presenter::Create(window, kWidth, kHeight);
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "");
-  if (!presenter) state.SkipWithError(SDL_GetError());
-  return presenter;
-}
-
-void UploadAndSwap(benchmark::State& state, const char* renderer, std::size_t padding) {
-  Screen screen;
-  auto presenter = MakePresenter(state, screen.window(), renderer);
-  if (!presenter) return;
-  presenter->StopDriverWait();
-  const Frame frame(padding);
-  for (auto _ : state) {
-    if (!presenter->Upload(frame.View())) state.SkipWithError("upload failed");
-    presenter->Show();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kWidth * kHeight * 4);
-}
-
-void BM_UploadAndSwap_OpenGl(benchmark::State& state) { UploadAndSwap(state, "opengl", 0); }
-void BM_UploadAndSwap_OpenGl_PaddedPitch(benchmark::State& state) {
-  UploadAndSwap(state, "opengl", 64);
-}
-void BM_UploadAndSwap_Software(benchmark::State& state) { UploadAndSwap(state, "software", 0); }
-// Not chosen: under Mesa on X its picture stays placed for the window's earlier size.
-void BM_UploadAndSwap_OpenGlEs2(benchmark::State& state) { UploadAndSwap(state, "opengles2", 0); }
-
-void BM_WindowSurface(benchmark::State& state) {
+void Present(benchmark::State& state, d3d9::PresenterKind kind) {
+  const bool kept = state.range(0) != 0;
   Screen screen;
   if (screen.window() == nullptr) {
-    state.SkipWithError("no window: run under tests/support/with-xvfb --size 1920x1080");
+    state.SkipWithError("no window: run under tests/support/with-xvfb");
     return;
   }
-  const Frame frame(0);
-  const d3d9::FrameView view = frame.View();
-  for (auto _ : state) {
-    SDL_Surface* surface = SDL_GetWindowSurface(screen.window());
-    if (surface == nullptr || surface->w != static_cast<int>(kWidth) ||
-        surface->h != static_cast<int>(kHeight)) {
-      state.SkipWithError("no window surface of the frame's size");
-      break;
-    }
-    auto* out = static_cast<std::uint8_t*>(surface->pixels);
-    for (UINT y = 0; y < kHeight; ++y) {
-      std::memcpy(out + y * static_cast<std::size_t>(surface->pitch), view.pixels + y * view.pitch,
-                  kWidth * 4);
-    }
-    SDL_UpdateWindowSurface(screen.window());
+  const d3d9::PresenterChoice choice{kind, kind == d3d9::PresenterKind::kRenderer ? "opengl" : "",
+                                     "benchmark"};
+  auto presenter =
+      d3d9::Sdl2Presenter::Create(screen.window(), screen.width(), screen.height(), choice, kept);
+  if (!presenter) {
+    state.SkipWithError(SDL_GetError());
+    return;
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kWidth * kHeight * 4);
+  presenter->StopDriverWait();
+  const Frame frames[2] = {Frame(screen.width(), screen.height(), 1),
+                           Frame(screen.width(), screen.height(), 2)};
+  std::uint64_t n = 0;
+  const auto shown = [&] {
+    const std::size_t which = n++ % 2;
+    return presenter->Upload(frames[which].View(kept ? which + 1 : 0));
+  };
+  for (int i = 0; i < 4; ++i) {
+    shown();
+    presenter->Show();
+  }
+  const double cpuStart = ProcessCpuSeconds();
+  for (auto _ : state) {
+    if (!shown()) state.SkipWithError("upload failed");
+    presenter->Show();
+  }
+  const double cpu = ProcessCpuSeconds() - cpuStart;
+  state.counters["cpu_ms"] = 1e3 * cpu / static_cast<double>(state.iterations());
+  state.SetLabel(std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
 }
 
-void BM_Paced_Present(benchmark::State& state) {
+void BM_Present_WindowSurface(benchmark::State& state) {
+  Present(state, d3d9::PresenterKind::kWindowSurface);
+}
+void BM_Present_OpenGl(benchmark::State& state) { Present(state, d3d9::PresenterKind::kRenderer); }
+
+void BM_Paced(benchmark::State& state) {
   const auto rate = static_cast<UINT>(state.range(0));
   Screen screen;
   if (screen.window() == nullptr) {
-    state.SkipWithError("no window: run under tests/support/with-xvfb --size 1920x1080");
+    state.SkipWithError("no window: run under tests/support/with-xvfb");
     return;
   }
   auto display = d3d9::CreateSdl2Display();
   if (display->EnterFullscreen(reinterpret_cast<HWND>(screen.window()),
-                               {kWidth, kHeight, rate}) != S_OK) {
-    state.SkipWithError("no 1920x1080 mode at that rate");
+                               {screen.width(), screen.height(), rate}) != S_OK) {
+    state.SkipWithError("no mode of the screen's size at that rate");
     return;
   }
-  const Frame frame(0);
-  for (int i = 0; i < 10; ++i) display->PresentFrame(frame.View());
-  using Clock = std::chrono::steady_clock;
-  auto last = Clock::now();
-  double shortest = 1e9;
-  double longest = 0;
+  const Frame frames[2] = {Frame(screen.width(), screen.height(), 1),
+                           Frame(screen.width(), screen.height(), 2)};
+  std::uint64_t n = 0;
+  for (int i = 0; i < 10; ++i, ++n) display->PresentFrame(frames[n % 2].View(n % 2 + 1));
+  const d3d9::FrameCounts before = display->Counts();
+  const double cpuStart = ProcessCpuSeconds();
   for (auto _ : state) {
-    if (display->PresentFrame(frame.View()) != S_OK) state.SkipWithError("present failed");
-    const auto now = Clock::now();
-    const double interval = std::chrono::duration<double, std::milli>(now - last).count();
-    last = now;
-    shortest = std::min(shortest, interval);
-    longest = std::max(longest, interval);
+    if (display->PresentFrame(frames[n % 2].View(n % 2 + 1)) != S_OK) {
+      state.SkipWithError("present failed");
+    }
+    ++n;
   }
+  const double cpu = ProcessCpuSeconds() - cpuStart;
+  const d3d9::FrameCounts after = display->Counts();
   state.counters["Hz"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                             benchmark::Counter::kIsRate);
-  state.counters["shortest_ms"] = shortest;
-  state.counters["longest_ms"] = longest;
+  state.counters["cpu_ms"] = 1e3 * cpu / static_cast<double>(state.iterations());
+  state.counters["missed"] = static_cast<double>(after.missed - before.missed);
+  state.counters["doubled"] = static_cast<double>(after.doubled - before.doubled);
+  state.counters["longest_ms"] = std::chrono::duration<double, std::milli>(after.longest).count();
+  state.SetLabel(display->Presenter());
 }
 
 }  // namespace
 
-BENCHMARK(BM_UploadAndSwap_OpenGl)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UploadAndSwap_OpenGl_PaddedPitch)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UploadAndSwap_Software)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UploadAndSwap_OpenGlEs2)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WindowSurface)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Paced_Present)
-    ->Arg(60)
-    ->Arg(75)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
+BENCHMARK(BM_Present_WindowSurface)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Present_OpenGl)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paced)->Arg(60)->Arg(75)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 BENCHMARK_MAIN();

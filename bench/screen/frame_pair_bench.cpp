@@ -1,5 +1,6 @@
-// The frame-pair builder against a memset of the same bytes, for each scale N, in one run.
-// After the usual table, the builder's time over memset's time is printed per N.
+// The frame-pair builder against a memset of the same bytes, for each scale N, in one run: from
+// Hobeta screen images, and from screens of each attribute-cell height (8, 4, 2, 1).
+// After the usual table, the builder's time over memset's time is printed per N and cell height.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -34,6 +35,19 @@ ScreenImage BusyScreen(std::uint32_t seed) {
   return image;
 }
 
+ScreenPlanes BusyPlanes(int cellHeight, std::uint32_t seed) {
+  ScreenPlanes planes;
+  planes.cellHeight = cellHeight;
+  planes.attributes.resize(static_cast<std::size_t>(32 * (192 / cellHeight)));
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<std::uint8_t>(seed >> 24);
+  };
+  for (std::uint8_t& byte : planes.bitmap) byte = next();
+  for (std::uint8_t& byte : planes.attributes) byte = next();
+  return planes;
+}
+
 std::size_t PictureBytes(int n) { return std::size_t{256} * 192 * 4 * static_cast<std::size_t>(n) * static_cast<std::size_t>(n); }
 
 void BM_BuildFramePair(benchmark::State& state) {
@@ -43,6 +57,25 @@ void BM_BuildFramePair(benchmark::State& state) {
   settings.blinkmode = 1;
   const ColourTables tables = BuildColourTables(settings);
   const ScreenImage screen0 = BusyScreen(1), screen1 = BusyScreen(2);
+  const std::size_t bytes = PictureBytes(n);
+  auto memory = Target(bytes);
+  const FrameImage target{memory.get(), 256 * 4 * n, 256 * n, 192 * n};
+  for (auto _ : state) {
+    BuildFramePair(Picture::A, screen0, screen1, settings, tables, target);
+    benchmark::DoNotOptimize(memory.get());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+}
+
+void BM_BuildFramePairCells(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int cellHeight = static_cast<int>(state.range(1));
+  ViewerSettings settings;
+  settings.texturemode = static_cast<std::uint8_t>(n);
+  settings.blinkmode = 1;
+  const ColourTables tables = BuildColourTables(settings);
+  const ScreenPlanes screen0 = BusyPlanes(cellHeight, 1), screen1 = BusyPlanes(cellHeight, 2);
   const std::size_t bytes = PictureBytes(n);
   auto memory = Target(bytes);
   const FrameImage target{memory.get(), 256 * 4 * n, 256 * n, 192 * n};
@@ -68,6 +101,7 @@ void BM_Memset(benchmark::State& state) {
 }
 
 constexpr int kScales[] = {1, 2, 4, 8, 16};
+constexpr int kCellHeights[] = {8, 4, 2, 1};
 
 // Keeps each benchmark's time so the ratios can be printed at the end: the median when the run
 // is repeated (--benchmark_repetitions), else the single measurement.
@@ -87,12 +121,23 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
   void PrintRatios() const {
-    std::printf("\n%4s  %14s  %14s  %s\n", "N", "builder", "memset", "builder / memset");
+    std::printf("\n%4s  %14s  %14s  %s", "N", "builder", "memset", "builder / memset");
+    for (const int h : kCellHeights) std::printf("  cells 8x%d", h);
+    std::printf("\n");
     for (const int n : kScales) {
       const auto builder = times_.find("BM_BuildFramePair/" + std::to_string(n));
       const auto memset = times_.find("BM_Memset/" + std::to_string(n));
       if (builder == times_.end() || memset == times_.end() || memset->second <= 0) continue;
-      std::printf("%4d  %11.1f us  %11.1f us  %.2f\n", n, builder->second, memset->second, builder->second / memset->second);
+      std::printf("%4d  %11.1f us  %11.1f us  %16.2f", n, builder->second, memset->second, builder->second / memset->second);
+      for (const int h : kCellHeights) {
+        const auto cells = times_.find("BM_BuildFramePairCells/" + std::to_string(n) + "/" + std::to_string(h));
+        if (cells == times_.end()) {
+          std::printf("  %9s", "-");
+        } else {
+          std::printf("  %9.2f", cells->second / memset->second);
+        }
+      }
+      std::printf("\n");
     }
   }
 
@@ -107,6 +152,9 @@ int main(int argc, char** argv) {
   // Each builder run next to its memset, so a change of machine load hits both alike.
   for (const int n : kScales) {
     benchmark::RegisterBenchmark("BM_BuildFramePair", BM_BuildFramePair)->Arg(n)->Unit(benchmark::kMicrosecond);
+    for (const int h : kCellHeights) {
+      benchmark::RegisterBenchmark("BM_BuildFramePairCells", BM_BuildFramePairCells)->Args({n, h})->Unit(benchmark::kMicrosecond);
+    }
     benchmark::RegisterBenchmark("BM_Memset", BM_Memset)->Arg(n)->Unit(benchmark::kMicrosecond);
   }
   benchmark::Initialize(&argc, argv);

@@ -1,10 +1,14 @@
-// The viewer's own costs: start-up to the first shown frame and the caption's rate, measured on
-// the X server of DISPLAY with the built program; one frame's CPU time on the headless display.
+// The viewer's own costs: start-up to the first shown frame, the caption's rate and the viewer
+// process's CPU (all its threads, from /proc) while it runs, measured on the X server of DISPLAY
+// with the built program; one frame's CPU time on the headless display.
 //
 // Run: tests/support/with-xvfb --wm --size 800x600 <build>/bench/viewer/qm_bench_viewer
-// (the X screen's size is the mode asked for; 800x600 makes it the default settings).
+// (the X screen's size is the mode asked for; 800x600 makes it the default settings, 1920x1080
+// the size the goals are set for).
 
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -75,6 +79,21 @@ void BM_StartToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// User and system time of the process, all threads, in seconds; fields 14 and 15 of its stat.
+double ProcessCpuSeconds(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::size_t end = text.rfind(')');
+  if (end == std::string::npos) return 0;
+  std::istringstream fields(text.substr(end + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i >= 14) ticks += std::strtod(field.c_str(), nullptr);
+  }
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 double CaptionRate(const std::string& caption) {
   std::string number = caption.substr(6);
   for (char& ch : number) {
@@ -93,7 +112,7 @@ void BM_CaptionRate(benchmark::State& state) {
   }
   const auto frequency = static_cast<int>(state.range(0));
   const std::string ini = qmtest::SettingsText(x.Width(), x.Height(), frequency);
-  double sum = 0, low = 1e9, high = 0;
+  double sum = 0, low = 1e9, high = 0, cpuShare = 0;
   int readings = 0;
   for (auto _ : state) {
     qmtest::ViewerProcess viewer(QM_BIN_DIR, ini, kBothScreens);
@@ -121,6 +140,9 @@ void BM_CaptionRate(benchmark::State& state) {
     }
     // Each caption covers the second before it; read them between updates.
     auto next = std::chrono::steady_clock::now() + 1500ms;
+    WaitFor([&] { return std::chrono::steady_clock::now() >= next - 1000ms; }, 3s);
+    const double cpuStart = ProcessCpuSeconds(viewer.Pid());
+    const auto wallStart = std::chrono::steady_clock::now();
     for (int i = 0; i < 5; ++i) {
       WaitFor([&] { return std::chrono::steady_clock::now() >= next; }, 3s);
       const double rate = CaptionRate(x.Name(window));
@@ -130,6 +152,8 @@ void BM_CaptionRate(benchmark::State& state) {
       ++readings;
       next += 1000ms;
     }
+    cpuShare = (ProcessCpuSeconds(viewer.Pid()) - cpuStart) /
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     viewer.Kill();
   }
   const double mean = sum / readings;
@@ -137,81 +161,10 @@ void BM_CaptionRate(benchmark::State& state) {
   state.counters["min_fps"] = low;
   state.counters["max_fps"] = high;
   state.counters["error_pct"] = 100.0 * (mean - frequency) / frequency;
+  state.counters["cpu_pct"] = 100.0 * cpuShare;  // of one core
+  state.counters["cpu_ms_per_frame"] = 1e3 * cpuShare / mean;
 }
 BENCHMARK(BM_CaptionRate)->Arg(60)->Arg(75)->Iterations(1)->Unit(benchmark::kSecond);
-
-// The viewer process's CPU time (every thread's, user and system, from /proc) in clock ticks.
-long ProcessCpuTicks(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // The command name in parentheses may hold spaces; the fields after it are counted from there.
-  const std::size_t close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int index = 3; index <= 15 && fields >> field; ++index) {
-    if (index == 14) utime = std::stol(field);
-    if (index == 15) stime = std::stol(field);
-  }
-  return utime + stime;
-}
-
-// CPU time per presented frame of the running viewer, full-screen (0) or in a window (1): the
-// process's CPU time over a few seconds against the frames the caption's rate says were shown.
-void BM_ViewerCpuPerFrame(benchmark::State& state) {
-  qmtest::XClient x(qmtest::XErrors::IgnoreAll);
-  if (!x.Open()) {
-    state.SkipWithError("needs an X server (DISPLAY)");
-    return;
-  }
-  const std::string ini = qmtest::SettingsText(x.Width(), x.Height(), 60) + "window=" +
-                          std::to_string(state.range(0)) + "\n";
-  double cpuSeconds = 0, frames = 0;
-  for (auto _ : state) {
-    qmtest::ViewerProcess viewer(QM_BIN_DIR, ini, kBothScreens);
-    if (!viewer.Start()) {
-      state.SkipWithError("cannot start the viewer");
-      return;
-    }
-    Window window = None;
-    const bool rated = WaitFor(
-        [&] {
-          for (Window candidate : x.WindowsOf(viewer.Pid())) {
-            if (x.Name(candidate).rfind("FPS = ", 0) == 0) {
-              window = candidate;
-              return true;
-            }
-          }
-          return false;
-        },
-        20s);
-    if (!rated) {
-      state.SkipWithError(("no rate caption; stderr: " + viewer.Stderr()).c_str());
-      return;
-    }
-    // Past the first caption, which divides by the tick count since boot; then five whole
-    // seconds, each covered by the caption that follows it.
-    auto next = std::chrono::steady_clock::now() + 1500ms;
-    WaitFor([&] { return std::chrono::steady_clock::now() >= next; }, 3s);
-    const long before = ProcessCpuTicks(viewer.Pid());
-    const auto start = std::chrono::steady_clock::now();
-    double rateSum = 0;
-    for (int i = 0; i < 5; ++i) {
-      next += 1000ms;
-      WaitFor([&] { return std::chrono::steady_clock::now() >= next; }, 3s);
-      rateSum += CaptionRate(x.Name(window));
-    }
-    const long after = ProcessCpuTicks(viewer.Pid());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    cpuSeconds += static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    frames += rateSum / 5 * seconds;
-    viewer.Kill();
-  }
-  state.counters["cpu_ms_per_frame"] = frames > 0 ? 1000.0 * cpuSeconds / frames : 0;
-  state.counters["fps"] = frames / (5.0 * static_cast<double>(state.iterations()));
-}
-BENCHMARK(BM_ViewerCpuPerFrame)->ArgName("window")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 // CPU time of Render: clear, scene, the textured quad and Present on the headless display.
 void BM_RenderFrame(benchmark::State& state) {

@@ -27,7 +27,12 @@ class ComObject : public Base {
   }
 
   ULONG Release() override {
-    const ULONG count = --refCount_;
+    // A release past zero is the program's fault; it must not free what the device still holds.
+    ULONG count = refCount_.load();
+    do {
+      if (count == 0) return 0;
+    } while (!refCount_.compare_exchange_weak(count, count - 1));
+    --count;
     if (count == 0) {
       // The guard keeps this object alive while OnLastReference lets go of its device, whose
       // end may drop the device's own private reference to this object.

@@ -6,7 +6,7 @@
 //   - IDirect3D9: GetAdapterCount, GetAdapterDisplayMode, CreateDevice (HAL, full-screen
 //     or windowed, any one vertex processing; A8R8G8B8 or X8R8G8B8 back buffer, D24S8 or
 //     D24X8 depth-stencil, presentation interval default or one)
-//   - IDirect3DDevice9: TestCooperativeLevel, GetBackBuffer, CreateTexture, CreateVertexBuffer,
+//   - IDirect3DDevice9: TestCooperativeLevel, Reset, GetBackBuffer, CreateTexture, CreateVertexBuffer,
 //     BeginScene, EndScene, Clear (whole target or a list of rectangles), Set/GetRenderState,
 //     Set/GetTexture, Set/GetTextureStageState, Set/GetSamplerState, Set/GetStreamSource,
 //     Set/GetFVF, DrawPrimitive (triangle list, strip and fan), Present
@@ -23,7 +23,7 @@
 //     sampling (D3DTEXF_ANISOTROPIC samples as bilinear), wrap, mirror, clamp, border and
 //     mirror-once addressing, nearest-level mip selection, the alpha test, alpha blending
 //     (every blend factor and operation of one colour-and-alpha blend) and the colour write mask
-// Not implemented: QueryInterface, Reset, shaders, index buffers, transformed vertices,
+// Not implemented: QueryInterface, shaders, index buffers, transformed vertices,
 // points and lines, the stencil test (its states are kept), fog, separate alpha blending,
 // blending between mip levels, presentation rectangles.
 //
@@ -282,6 +282,7 @@ enum D3DTEXTUREOP : DWORD {
   D3DTOP_SUBTRACT = 10,
 };
 
+constexpr DWORD D3DTA_SELECTMASK = 0xF;
 constexpr DWORD D3DTA_DIFFUSE = 0x0;
 constexpr DWORD D3DTA_CURRENT = 0x1;
 constexpr DWORD D3DTA_TEXTURE = 0x2;
@@ -437,6 +438,7 @@ struct IDirect3DVertexBuffer9 : IDirect3DResource9 {
 
 struct IDirect3DDevice9 : IUnknown {
   virtual HRESULT TestCooperativeLevel() = 0;
+  virtual HRESULT Reset(D3DPRESENT_PARAMETERS* pPresentationParameters) = 0;
   virtual HRESULT GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE Type,
                                 IDirect3DSurface9** ppBackBuffer) = 0;
   virtual HRESULT CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format,

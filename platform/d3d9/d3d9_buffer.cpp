@@ -12,7 +12,7 @@ VertexBuffer* VertexBuffer::Create(Device* device, UINT length, DWORD usage, DWO
 
 VertexBuffer::VertexBuffer(Device* device, std::unique_ptr<std::uint8_t[]> data, UINT length, DWORD usage,
                            DWORD fvf, D3DPOOL pool)
-    : Resource(device), data_(std::move(data)), length_(length), usage_(usage), fvf_(fvf), pool_(pool) {
+    : Resource(device, pool == D3DPOOL_DEFAULT), data_(std::move(data)), length_(length), usage_(usage), fvf_(fvf), pool_(pool) {
   TakeCreatorReference();
 }
 

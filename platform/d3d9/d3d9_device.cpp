@@ -41,10 +41,35 @@ HRESULT Device::Create(Direct3D9* parent, UINT Adapter, D3DDEVTYPE DeviceType, H
   if ((BehaviorFlags & D3DCREATE_PUREDEVICE) && processing != D3DCREATE_HARDWARE_VERTEXPROCESSING)
     return D3DERR_INVALIDCALL;
 
+  D3DPRESENT_PARAMETERS p;
+  HWND window = nullptr;
+  if (const HRESULT hr = CheckPresentation(parent->GetDisplay(), hFocusWindow, pp, &p, &window); FAILED(hr)) return hr;
+  const bool windowed = p.Windowed != FALSE;
+  if (!windowed && parent->fullscreenTaken) return D3DERR_INVALIDCALL;
+  Buffers buffers;
+  if (!buffers.Allocate(p)) return E_OUTOFMEMORY;
+
+  Display& display = parent->GetDisplay();
+  if (!windowed) {
+    const HRESULT hr = display.EnterFullscreen(window, {p.BackBufferWidth, p.BackBufferHeight, p.FullScreen_RefreshRateInHz});
+    if (FAILED(hr)) return hr;
+  }
+  Device* device = new (std::nothrow) Device(parent, hFocusWindow, p, std::move(buffers));
+  if (device == nullptr) {
+    if (!windowed) display.LeaveFullscreen();
+    return E_OUTOFMEMORY;
+  }
+  WriteBack(p, pp);
+  *ppDevice = device;
+  return S_OK;
+}
+
+HRESULT Device::CheckPresentation(Display& display, HWND focusWindow, D3DPRESENT_PARAMETERS* pp,
+                                  D3DPRESENT_PARAMETERS* resolved, HWND* window) {
   D3DPRESENT_PARAMETERS p = *pp;
   const bool windowed = p.Windowed != FALSE;
-  const HWND window = p.hDeviceWindow != nullptr ? p.hDeviceWindow : hFocusWindow;
-  if (window == nullptr || (!windowed && hFocusWindow == nullptr)) return D3DERR_INVALIDCALL;
+  *window = p.hDeviceWindow != nullptr ? p.hDeviceWindow : focusWindow;
+  if (*window == nullptr || (!windowed && focusWindow == nullptr)) return D3DERR_INVALIDCALL;
   if (p.BackBufferCount > D3DPRESENT_BACK_BUFFERS_MAX) {
     // Direct3D 9 writes the largest count it would take back before failing.
     pp->BackBufferCount = D3DPRESENT_BACK_BUFFERS_MAX;
@@ -59,8 +84,6 @@ HRESULT Device::Create(Direct3D9* parent, UINT Adapter, D3DDEVTYPE DeviceType, H
   // Only presentation once per refresh is on offer.
   if (p.PresentationInterval != D3DPRESENT_INTERVAL_DEFAULT && p.PresentationInterval != D3DPRESENT_INTERVAL_ONE)
     return D3DERR_INVALIDCALL;
-
-  Display& display = parent->GetDisplay();
   if (windowed) {
     if (p.FullScreen_RefreshRateInHz != 0) return D3DERR_INVALIDCALL;
     if (p.BackBufferFormat == D3DFMT_UNKNOWN) p.BackBufferFormat = D3DFMT_X8R8G8B8;
@@ -75,50 +98,53 @@ HRESULT Device::Create(Direct3D9* parent, UINT Adapter, D3DDEVTYPE DeviceType, H
   }
   if (!IsBackBufferFormat(p.BackBufferFormat)) return D3DERR_INVALIDCALL;
   if (p.BackBufferWidth > kMaxBackBufferSize || p.BackBufferHeight > kMaxBackBufferSize) return D3DERR_INVALIDCALL;
-  const bool hasDepth = p.EnableAutoDepthStencil != FALSE;
-  if (hasDepth && p.AutoDepthStencilFormat != D3DFMT_D24S8 && p.AutoDepthStencilFormat != D3DFMT_D24X8)
+  if (p.EnableAutoDepthStencil != FALSE && p.AutoDepthStencilFormat != D3DFMT_D24S8 &&
+      p.AutoDepthStencilFormat != D3DFMT_D24X8)
     return D3DERR_INVALIDCALL;
-  if (!windowed && parent->fullscreenTaken) return D3DERR_INVALIDCALL;
+  *resolved = p;
+  return S_OK;
+}
 
-  PixelBuffer backBuffer = PixelBuffer::Allocate(p.BackBufferWidth, p.BackBufferHeight);
-  if (!backBuffer.Valid()) return E_OUTOFMEMORY;
-  DeferredClear clear;
-  if (!clear.Allocate(p.BackBufferHeight)) return E_OUTOFMEMORY;
-  DepthBuffer depth;
-  if (hasDepth && !depth.Allocate(p.BackBufferWidth, p.BackBufferHeight)) return E_OUTOFMEMORY;
-
-  if (!windowed) {
-    const HRESULT hr = display.EnterFullscreen(window, {p.BackBufferWidth, p.BackBufferHeight, p.FullScreen_RefreshRateInHz});
-    if (FAILED(hr)) return hr;
-  }
-  Device* device = new (std::nothrow)
-      Device(parent, p, std::move(backBuffer), std::move(clear), hasDepth, std::move(depth), !windowed);
-  if (device == nullptr) {
-    if (!windowed) display.LeaveFullscreen();
-    return E_OUTOFMEMORY;
-  }
+void Device::WriteBack(const D3DPRESENT_PARAMETERS& p, D3DPRESENT_PARAMETERS* pp) {
   pp->BackBufferCount = p.BackBufferCount;
   pp->BackBufferFormat = p.BackBufferFormat;
   pp->BackBufferWidth = p.BackBufferWidth;
   pp->BackBufferHeight = p.BackBufferHeight;
-  *ppDevice = device;
-  return S_OK;
 }
 
-Device::Device(Direct3D9* parent, const D3DPRESENT_PARAMETERS& params, PixelBuffer backBuffer, DeferredClear clear,
-               bool hasDepth, DepthBuffer depth, bool fullscreen)
-    : parent_(parent),
-      params_(params),
-      backBuffer_(new Surface(this, std::move(backBuffer), std::move(clear),
-                              (params.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0)),
-      hasDepth_(hasDepth),
-      depth_(std::move(depth)),
-      fullscreen_(fullscreen),
-      state_(DeviceState::Defaults(hasDepth)) {
+bool Device::Buffers::Allocate(const D3DPRESENT_PARAMETERS& p) {
+  colour = PixelBuffer::Allocate(p.BackBufferWidth, p.BackBufferHeight);
+  if (!colour.Valid() || !clear.Allocate(p.BackBufferHeight)) return false;
+  return p.EnableAutoDepthStencil == FALSE || depth.Allocate(p.BackBufferWidth, p.BackBufferHeight);
+}
+
+Device::Device(Direct3D9* parent, HWND focusWindow, const D3DPRESENT_PARAMETERS& params, Buffers buffers)
+    : parent_(parent), focusWindow_(focusWindow) {
   parent_->AddRef();
-  if (fullscreen_) parent_->fullscreenTaken = true;
-  if (hasDepth_) depth_.Clear(kMaxDepth24);
+  TakeBuffers(params, std::move(buffers));
   TakeCreatorReference();
+}
+
+void Device::TakeBuffers(const D3DPRESENT_PARAMETERS& params, Buffers buffers) {
+  params_ = params;
+  if (backBuffer_ != nullptr) backBuffer_->ReleasePrivate();
+  backBuffer_ = new Surface(this, std::move(buffers.colour), std::move(buffers.clear),
+                            (params.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0, params.BackBufferFormat);
+  hasDepth_ = params.EnableAutoDepthStencil != FALSE;
+  depth_ = std::move(buffers.depth);
+  if (hasDepth_) depth_.Clear(kMaxDepth24);
+  const bool fullscreen = params.Windowed == FALSE;
+  if (fullscreen != fullscreen_) parent_->fullscreenTaken = fullscreen;
+  fullscreen_ = fullscreen;
+  state_ = DeviceState::Defaults(hasDepth_);
+  for (auto& texture : textures_) texture = PrivateRef<Texture>();
+  for (auto& stream : streams_) stream = Stream();
+  inScene_ = false;
+  stencil_ = 0;
+  pending_.clear();
+  owed_ = nullptr;
+  memo_.Forget();
+  needsReset_ = false;
 }
 
 Device::~Device() {
@@ -132,9 +158,53 @@ Device::~Device() {
   parent_->Release();
 }
 
-bool Device::Lost() { return parent_->GetDisplay().IsLost(); }
+bool Device::Lost() {
+  // A loss lasts, once seen, until a Reset, even where the display is back by then.
+  if (parent_->GetDisplay().IsLost()) needsReset_ = true;
+  return needsReset_;
+}
 
-HRESULT Device::TestCooperativeLevel() { return Lost() ? D3DERR_DEVICELOST : S_OK; }
+HRESULT Device::TestCooperativeLevel() {
+  if (!Lost()) return S_OK;
+  Display& display = parent_->GetDisplay();
+  return !display.IsLost() || display.CanRestore() ? D3DERR_DEVICENOTRESET : D3DERR_DEVICELOST;
+}
+
+HRESULT Device::Reset(D3DPRESENT_PARAMETERS* pPresentationParameters) {
+  if (pPresentationParameters == nullptr) return D3DERR_INVALIDCALL;
+  Display& display = parent_->GetDisplay();
+  if (display.IsLost() && !display.CanRestore()) return D3DERR_DEVICELOST;
+  // A failed Reset leaves the device to be reset again, whatever the reason.
+  needsReset_ = true;
+  // Direct3D 9 gives the default pool up on a reset, so the program must have let go of it,
+  // the back buffer included.
+  if (defaultPoolHeld_ != 0 || backBuffer_->RefCount() != 0) return D3DERR_INVALIDCALL;
+  D3DPRESENT_PARAMETERS p;
+  HWND window = nullptr;
+  if (const HRESULT hr = CheckPresentation(display, focusWindow_, pPresentationParameters, &p, &window); FAILED(hr))
+    return hr;
+  const bool windowed = p.Windowed != FALSE;
+  if (!windowed && !fullscreen_ && parent_->fullscreenTaken) return D3DERR_INVALIDCALL;
+  try {
+    Buffers buffers;
+    if (!buffers.Allocate(p)) return E_OUTOFMEMORY;
+    if (display.IsLost() && !display.Restore()) return D3DERR_DEVICELOST;
+    if (!windowed) {
+      const HRESULT hr =
+          display.EnterFullscreen(window, {p.BackBufferWidth, p.BackBufferHeight, p.FullScreen_RefreshRateInHz});
+      if (FAILED(hr)) return hr;
+    } else if (fullscreen_) {
+      display.LeaveFullscreen();
+    }
+    TakeBuffers(p, std::move(buffers));
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  WriteBack(p, pPresentationParameters);
+  return S_OK;
+}
+
+void NoteDefaultPool(Device* device, int change) { device->defaultPoolHeld_ += change; }
 
 HRESULT Device::GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE Type,
                               IDirect3DSurface9** ppBackBuffer) {
@@ -158,11 +228,19 @@ HRESULT Device::CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage,
   if (Format != D3DFMT_A8R8G8B8 && Format != D3DFMT_X8R8G8B8) return D3DERR_INVALIDCALL;
   if (Pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
   if (Usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) return D3DERR_INVALIDCALL;
+  // The usages of buffers, and bits Direct3D 9 does not know, are refused for textures.
+  if (Usage & ~(D3DUSAGE_DYNAMIC | D3DUSAGE_AUTOGENMIPMAP | D3DUSAGE_SOFTWAREPROCESSING | D3DUSAGE_DMAP))
+    return D3DERR_INVALIDCALL;
   if ((Usage & D3DUSAGE_DYNAMIC) && Pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
+  const bool autogen = (Usage & D3DUSAGE_AUTOGENMIPMAP) != 0;
+  if (autogen && (Levels > 1 || Pool == D3DPOOL_SYSTEMMEM)) return D3DERR_INVALIDCALL;
   const UINT full = FullChainLength(Width, Height);
   if (Levels > full) return D3DERR_INVALIDCALL;
+  // An automatic chain is made by the device below the one level the program sees; this
+  // device samples the top level alone.
+  const UINT levels = autogen ? 1 : Levels == 0 ? full : Levels;
   try {
-    Texture* texture = Texture::Create(this, Width, Height, Levels == 0 ? full : Levels, Usage, Format, Pool);
+    Texture* texture = Texture::Create(this, Width, Height, levels, Usage, Format, Pool);
     if (texture == nullptr) return E_OUTOFMEMORY;
     *ppTexture = texture;
     return S_OK;

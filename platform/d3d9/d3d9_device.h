@@ -1,6 +1,7 @@
 // IDirect3DDevice9: a software device. The back buffer, depth buffer, textures and vertex
-// buffers live in memory; drawing is the rasterizer's; Present hands the back buffer to the
-// display of the Direct3D object that made the device.
+// buffers live in memory; drawing is the rasterizer's, recorded and run when its pixels are
+// needed (scene_memo.h); Present hands the back buffer to the display of the Direct3D object
+// that made the device, with a frame id that repeats for a kept scene.
 #pragma once
 
 #include "platform/d3d9/com_object.h"
@@ -10,6 +11,7 @@
 #include "platform/d3d9/d3d9_surface.h"
 #include "platform/d3d9/d3d9_texture.h"
 #include "platform/d3d9/depth_buffer.h"
+#include "platform/d3d9/display/display.h"
 #include "platform/d3d9/scene_memo.h"
 
 namespace d3d9 {
@@ -26,6 +28,7 @@ class Device final : public ComObject<IDirect3DDevice9> {
   ~Device() override;
 
   HRESULT TestCooperativeLevel() override;
+  HRESULT Reset(D3DPRESENT_PARAMETERS* pPresentationParameters) override;
   HRESULT GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE Type,
                         IDirect3DSurface9** ppBackBuffer) override;
   HRESULT CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
@@ -59,8 +62,26 @@ class Device final : public ComObject<IDirect3DDevice9> {
   void RunPendingScene();
 
  private:
-  Device(Direct3D9* parent, const D3DPRESENT_PARAMETERS& params, PixelBuffer backBuffer, DeferredClear clear,
-         bool hasDepth, DepthBuffer depth, bool fullscreen);
+  friend void NoteDefaultPool(Device* device, int change);
+
+  // The memory a set of presentation parameters asks for.
+  struct Buffers {
+    PixelBuffer colour;
+    DeferredClear clear;
+    DepthBuffer depth;
+    bool Allocate(const D3DPRESENT_PARAMETERS& p);
+  };
+
+  // Checks presentation parameters as Direct3D 9 does and fills in what they leave to it; the
+  // window is the one presented into.
+  static HRESULT CheckPresentation(Display& display, HWND focusWindow, D3DPRESENT_PARAMETERS* pp,
+                                   D3DPRESENT_PARAMETERS* resolved, HWND* window);
+  // What Direct3D 9 writes back into the parameters it was given.
+  static void WriteBack(const D3DPRESENT_PARAMETERS& p, D3DPRESENT_PARAMETERS* pp);
+
+  Device(Direct3D9* parent, HWND focusWindow, const D3DPRESENT_PARAMETERS& params, Buffers buffers);
+  // Puts the device in the state of a new one with these parameters and buffers.
+  void TakeBuffers(const D3DPRESENT_PARAMETERS& params, Buffers buffers);
   bool Lost();
   HRESULT DrawPrimitiveUnchecked(D3DPRIMITIVETYPE type, UINT start, UINT count);
   void Record(SceneCommand command);
@@ -72,12 +93,15 @@ class Device final : public ComObject<IDirect3DDevice9> {
   HRESULT PresentScene(const SceneMemo::Scene& scene);
 
   Direct3D9* parent_;
-  D3DPRESENT_PARAMETERS params_;
-  Surface* backBuffer_;  // private reference
-  bool hasDepth_;
+  HWND focusWindow_;
+  D3DPRESENT_PARAMETERS params_{};
+  Surface* backBuffer_ = nullptr;  // private reference
+  bool hasDepth_ = false;
   DepthBuffer depth_;
-  bool fullscreen_;
+  bool fullscreen_ = false;
   DeviceState state_;
+  bool needsReset_ = false;
+  int defaultPoolHeld_ = 0;  // resources of D3DPOOL_DEFAULT the program holds
   PrivateRef<Texture> textures_[kSamplerSlotCount];
   struct Stream {
     PrivateRef<VertexBuffer> buffer;

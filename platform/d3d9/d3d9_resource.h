@@ -10,11 +10,14 @@ namespace d3d9 {
 class Device;
 
 IDirect3DDevice9* AsInterface(Device* device);
+// Counts a resource of D3DPOOL_DEFAULT the program starts (+1) or stops (-1) holding.
+void NoteDefaultPool(Device* device, int change);
 
 template <typename Base>
 class Resource : public ComObject<Base> {
  public:
-  explicit Resource(Device* device) : device_(device) {}
+  // `defaultPool`: the resource is one that Reset wants the program to have let go of.
+  explicit Resource(Device* device, bool defaultPool = false) : device_(device), defaultPool_(defaultPool) {}
 
   HRESULT GetDevice(IDirect3DDevice9** ppDevice) override {
     if (ppDevice == nullptr) return D3DERR_INVALIDCALL;
@@ -26,11 +29,18 @@ class Resource : public ComObject<Base> {
   Device* Owner() const { return device_; }
 
  protected:
-  void OnFirstReference() override { AsInterface(device_)->AddRef(); }
-  void OnLastReference() override { AsInterface(device_)->Release(); }
+  void OnFirstReference() override {
+    if (defaultPool_) NoteDefaultPool(device_, +1);
+    AsInterface(device_)->AddRef();
+  }
+  void OnLastReference() override {
+    if (defaultPool_) NoteDefaultPool(device_, -1);
+    AsInterface(device_)->Release();
+  }
 
  private:
   Device* device_;
+  bool defaultPool_;
 };
 
 }  // namespace d3d9

@@ -16,14 +16,14 @@ HRESULT CheckLockRect(const RECT* rect, UINT width, UINT height, RECT* out) {
   return S_OK;
 }
 
-Surface::Surface(Device* device, PixelBuffer pixels, DeferredClear clear, bool lockable)
-    : Resource(device), pixels_(std::move(pixels)), clear_(std::move(clear)), lockable_(lockable) {
+Surface::Surface(Device* device, PixelBuffer pixels, DeferredClear clear, bool lockable, D3DFORMAT format)
+    : Resource(device), pixels_(std::move(pixels)), clear_(std::move(clear)), lockable_(lockable), format_(format) {
   AddRefPrivate();
 }
 
 HRESULT Surface::GetDesc(D3DSURFACE_DESC* pDesc) {
   if (pDesc == nullptr) return D3DERR_INVALIDCALL;
-  *pDesc = {D3DFMT_A8R8G8B8, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, D3DMULTISAMPLE_NONE, 0,
+  *pDesc = {format_, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, D3DMULTISAMPLE_NONE, 0,
             pixels_.Width(), pixels_.Height()};
   return S_OK;
 }

@@ -14,7 +14,7 @@ HRESULT CheckLockRect(const RECT* rect, UINT width, UINT height, RECT* out);
 class Surface final : public Resource<IDirect3DSurface9> {
  public:
   // The device keeps a private reference on the surface from the start.
-  Surface(Device* device, PixelBuffer pixels, DeferredClear clear, bool lockable);
+  Surface(Device* device, PixelBuffer pixels, DeferredClear clear, bool lockable, D3DFORMAT format);
 
   D3DRESOURCETYPE GetType() override { return D3DRTYPE_SURFACE; }
   HRESULT GetDesc(D3DSURFACE_DESC* pDesc) override;
@@ -41,6 +41,7 @@ class Surface final : public Resource<IDirect3DSurface9> {
   PixelBuffer pixels_;
   DeferredClear clear_;
   bool lockable_;
+  D3DFORMAT format_;
   bool locked_ = false;
 };
 

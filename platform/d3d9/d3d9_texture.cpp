@@ -28,7 +28,7 @@ Texture* Texture::Create(Device* device, UINT width, UINT height, UINT levels, D
 }
 
 Texture::Texture(Device* device, std::vector<PixelBuffer> levels, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-    : Resource(device), levels_(std::move(levels)), locked_(levels_.size(), false), usage_(usage),
+    : Resource(device, pool == D3DPOOL_DEFAULT), levels_(std::move(levels)), locked_(levels_.size(), false), usage_(usage),
       format_(format), pool_(pool), contentId_(NextUniqueId()) {
   for (const PixelBuffer& level : levels_) {
     const PixelView view = level.View();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/d3d9/span_ops.h"
 
@@ -61,6 +63,8 @@ void IndexRange(i64 S0, i64 dS, int a, int b, i64 lo, i64 hi, int* ia, int* ib) 
 }  // namespace
 
 int MapCoord(i64 i, int n, DWORD mode, bool* border) {
+  // Inside the texture every mode is the identity; only the edges pay for a division.
+  if (i >= 0 && i < n) return static_cast<int>(i);
   switch (mode) {
     case D3DTADDRESS_CLAMP:
       return static_cast<int>(std::clamp<i64>(i, 0, n - 1));
@@ -129,6 +133,8 @@ bool TriangleSampler::Setup(const SamplerSetup& sampler, const PlaneSetup& s, co
         columnWeights_[8 * i + 4 + c] = fx;
       }
     }
+    // Rows are worth keeping where a texel row covers more than one of them.
+    if (!linear_ && std::abs(t_.dy) < kTexOne * 2 / 3) reuse_.resize(n);
   }
   return true;
 }
@@ -166,6 +172,23 @@ void TriangleSampler::Run(std::uint32_t* dst, int y, int x0, int x1) {
 // Screen-aligned rows read one or two texel rows throughout; only the columns at the ends of
 // the span may need the address mode, and those take the per-pixel path.
 void TriangleSampler::PointRow(std::uint32_t* dst, i64 S, i64 T, int x0, int x1) {
+  // Enlarged rows: every row of one texel row is the same, whatever part of it is drawn, so the
+  // texels of the whole width are taken once and copied to each.
+  if (!reuse_.empty()) {
+    const i64 iy = T >> kTexFrac;
+    const int n = static_cast<int>(reuse_.size());
+    if (!reuseValid_ || reuseRow_ != iy) {
+      PointTexels(reuse_.data() - columnX0_, s_.At(columnX0_, 0), T, columnX0_, columnX0_ + n);
+      reuseRow_ = iy;
+      reuseValid_ = true;
+    }
+    std::memcpy(dst + x0, reuse_.data() + (x0 - columnX0_), static_cast<std::size_t>(x1 - x0) * 4);
+    return;
+  }
+  PointTexels(dst, S, T, x0, x1);
+}
+
+void TriangleSampler::PointTexels(std::uint32_t* dst, i64 S, i64 T, int x0, int x1) {
   const TexelLevel& level = *level_;
   const i64 dS = s_.dx;
   bool border = false;
@@ -176,7 +199,7 @@ void TriangleSampler::PointRow(std::uint32_t* dst, i64 S, i64 T, int x0, int x1)
   if (ia < ib) {
     if (!columnIndex_.empty())
       PointSpanTable(dst + ia, static_cast<std::size_t>(ib - ia), TexelRow(level, row),
-                     columnIndex_.data() + (ia - columnX0_));
+                     static_cast<std::int32_t>(level.width), columnIndex_.data() + (ia - columnX0_));
     else
       PointSpan(dst + ia, static_cast<std::size_t>(ib - ia), TexelRow(level, row), S + dS * (ia - x0), dS);
   }
@@ -204,7 +227,11 @@ void TriangleSampler::LinearRow(std::uint32_t* dst, i64 S, i64 T, int x0, int x1
     const i64 first = std::min(s0, s1) >> kTexFrac, last = (std::max(s0, s1) >> kTexFrac) + 1;
     const auto pixels = static_cast<std::size_t>(ib - ia);
     const auto columns = static_cast<std::size_t>(last - first + 1);
-    if (columns <= 4 * pixels) {
+    if (!columnIndex_.empty() && columns > pixels) {
+      // A reduction reads few of the columns: each pixel from its own four texels.
+      const auto at = static_cast<std::size_t>(ia - columnX0_);
+      BilinearSpanTable(dst + ia, pixels, r0, r1, fy, columnIndex_.data() + at, columnWeights_.data() + 8 * at);
+    } else if (columns <= 4 * pixels) {
       // Separable: blend the two texel rows once per column, then each pixel from two columns.
       blended_.resize(4 * columns);
       BlendRows(blended_.data(), r0 + first, r1 + first, columns, fy);

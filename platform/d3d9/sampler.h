@@ -57,6 +57,7 @@ class TriangleSampler {
   std::uint32_t PointAt(i64 S, i64 T) const;
   std::uint32_t LinearAt(i64 S, i64 T) const;
   void PointRow(std::uint32_t* dst, i64 S, i64 T, int x0, int x1);
+  void PointTexels(std::uint32_t* dst, i64 S, i64 T, int x0, int x1);
   void LinearRow(std::uint32_t* dst, i64 S, i64 T, int x0, int x1);
 
   const SamplerSetup* sampler_ = nullptr;
@@ -69,6 +70,10 @@ class TriangleSampler {
   int columnX0_ = 0;
   std::vector<std::int32_t> columnIndex_;
   std::vector<std::uint16_t> columnWeights_;
+  // Point-sampled texels of every column of the last texel row taken, where rows repeat.
+  std::vector<std::uint32_t> reuse_;
+  i64 reuseRow_ = 0;
+  bool reuseValid_ = false;
 };
 
 }  // namespace d3d9

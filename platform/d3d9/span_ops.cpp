@@ -1,7 +1,10 @@
 #include "platform/d3d9/span_ops.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -59,10 +62,32 @@ namespace {
 // they are there; the results are the same integers either way.
 std::atomic<bool> wideAllowed{true};
 
-bool HasAvx2() {
+bool CpuHasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
-  return has && wideAllowed.load(std::memory_order_relaxed);
+  return has;
 }
+
+bool HasAvx2() { return CpuHasAvx2() && wideAllowed.load(std::memory_order_relaxed); }
+#endif
+
+// The processor's, whether the program allows them or not.
+bool CpuHasWideVectors() {
+#if defined(QM_HAVE_AVX2_PATH)
+  return CpuHasAvx2();
+#else
+  return false;
+#endif
+}
+
+bool HasWideVectors() {
+#if defined(QM_HAVE_AVX2_PATH)
+  return HasAvx2();
+#else
+  return false;
+#endif
+}
+
+#if defined(QM_HAVE_AVX2_PATH)
 
 __attribute__((target("avx2"))) std::size_t BlendRowsAvx2(std::uint16_t* out, const std::uint32_t* top,
                                                           const std::uint32_t* bottom, std::size_t count,
@@ -85,6 +110,15 @@ __attribute__((target("avx2"))) std::size_t BlendRowsAvx2(std::uint16_t* out, co
   return i;
 }
 
+// The horizontal half of two pixels, one to a lane, as in WeighPair.
+__attribute__((target("avx2"))) inline __m256i WeighPairsAvx2(__m256i v, const std::uint16_t* weights) {
+  const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights));
+  const __m256i lo = _mm256_mullo_epi16(v, w);
+  const __m256i hi = _mm256_mulhi_epu16(v, w);
+  const __m256i sum = _mm256_add_epi32(_mm256_unpacklo_epi16(lo, hi), _mm256_unpackhi_epi16(lo, hi));
+  return _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(0x8000)), 16);
+}
+
 // Pixel j in the low lane, j + 1 in the high one, as 32-bit channels.
 __attribute__((target("avx2"))) inline __m256i BlendPairAvx2(const std::uint16_t* blended, std::int64_t first,
                                                               const std::int32_t* column,
@@ -92,12 +126,7 @@ __attribute__((target("avx2"))) inline __m256i BlendPairAvx2(const std::uint16_t
   const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blended + 4 * (column[j] - first)));
   const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blended + 4 * (column[j + 1] - first)));
   const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
-  const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 8 * j));
-  const __m256i lo = _mm256_mullo_epi16(v, w);
-  const __m256i hi = _mm256_mulhi_epu16(v, w);
-  const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_unpacklo_epi16(lo, hi), _mm256_unpackhi_epi16(lo, hi)),
-                                       _mm256_set1_epi32(0x8000));
-  return _mm256_srli_epi32(sum, 16);
+  return WeighPairsAvx2(v, weights + 8 * j);
 }
 
 __attribute__((target("avx2"))) std::size_t BlendColumnTableAvx2(std::uint32_t* dst, std::size_t count,
@@ -115,8 +144,8 @@ __attribute__((target("avx2"))) std::size_t BlendColumnTableAvx2(std::uint32_t* 
   return i;
 }
 
-__attribute__((target("avx2"))) std::size_t PointSpanTableAvx2(std::uint32_t* dst, std::size_t count,
-                                                               const std::uint32_t* row, const std::int32_t* column) {
+__attribute__((target("avx2"))) std::size_t PointSpanGatherAvx2(std::uint32_t* dst, std::size_t count,
+                                                                const std::uint32_t* row, const std::int32_t* column) {
   std::size_t i = 0;
   for (; i + 8 <= count; i += 8) {
     const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + i));
@@ -125,16 +154,137 @@ __attribute__((target("avx2"))) std::size_t PointSpanTableAvx2(std::uint32_t* ds
   }
   return i;
 }
+
+// Where 8 neighbouring pixels read from 8 neighbouring texels (any enlargement), one unaligned
+// load and a lane permutation replace the gather, which costs several plain loads on some
+// processors.
+__attribute__((target("avx2"))) std::size_t PointSpanPermuteAvx2(std::uint32_t* dst, std::size_t count,
+                                                                 const std::uint32_t* row, std::int32_t rowWidth,
+                                                                 const std::int32_t* column) {
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const std::int32_t lo = std::min(column[i], column[i + 7]), hi = std::max(column[i], column[i + 7]);
+    const __m256i index =
+        _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + i)), _mm256_set1_epi32(lo));
+    if (hi - lo < 8 && lo + 8 <= rowWidth) {
+      const __m256i texels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + lo));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_permutevar8x32_epi32(texels, index));
+    } else if (hi - lo < 16 && lo + 16 <= rowWidth) {
+      // Reductions down to a half: 16 texels, two permutations and a choice between them.
+      const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + lo));
+      const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + lo + 8));
+      const __m256i fromHigh = _mm256_cmpgt_epi32(index, _mm256_set1_epi32(7));
+      const __m256i texels = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(low, index),
+                                                _mm256_permutevar8x32_epi32(high, index), fromHigh);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), texels);
+    } else {
+      for (std::size_t j = i; j < i + 8; ++j) dst[j] = row[column[j]];
+    }
+  }
+  return i;
+}
+
+// Two pixels to a register: texels column[j], +1 of both rows in the low lane, those of pixel
+// j + 1 in the high one, blended down and across as 32-bit channels.
+__attribute__((target("avx2"))) inline __m256i BilinearPairAvx2(const std::uint32_t* top, const std::uint32_t* bottom,
+                                                                 __m256i wt, __m256i wb, const std::int32_t* column,
+                                                                 const std::uint16_t* weights, std::size_t j) {
+  const __m128i t = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + column[j])),
+                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + column[j + 1])));
+  const __m128i b = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom + column[j])),
+                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom + column[j + 1])));
+  const __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(t), wt),
+                                     _mm256_mullo_epi16(_mm256_cvtepu8_epi16(b), wb));
+  return WeighPairsAvx2(v, weights + 8 * j);
+}
+
+__attribute__((target("avx2"))) std::size_t BilinearSpanTableAvx2(std::uint32_t* dst, std::size_t count,
+                                                                  const std::uint32_t* top, const std::uint32_t* bottom,
+                                                                  std::uint32_t fy, const std::int32_t* column,
+                                                                  const std::uint16_t* weights) {
+  const __m256i wt = _mm256_set1_epi16(static_cast<short>(256 - fy));
+  const __m256i wb = _mm256_set1_epi16(static_cast<short>(fy));
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m256i words = _mm256_packs_epi32(BilinearPairAvx2(top, bottom, wt, wb, column, weights, i),
+                                             BilinearPairAvx2(top, bottom, wt, wb, column, weights, i + 2));
+    const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), order);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm256_castsi256_si128(bytes));
+  }
+  return i;
+}
 #endif
+
+std::size_t PointSpanScalar(std::uint32_t* dst, std::size_t count, const std::uint32_t* row,
+                            const std::int32_t* column) {
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const std::uint32_t a = row[column[i]], b = row[column[i + 1]], c = row[column[i + 2]], d = row[column[i + 3]];
+    dst[i] = a;
+    dst[i + 1] = b;
+    dst[i + 2] = c;
+    dst[i + 3] = d;
+  }
+  return i;
+}
+
+std::size_t RunPointKernel(PointKernel kernel, std::uint32_t* dst, std::size_t count, const std::uint32_t* row,
+                           std::int32_t rowWidth, const std::int32_t* column) {
+#if defined(QM_HAVE_AVX2_PATH)
+  if (kernel == PointKernel::kPermute && CpuHasAvx2()) return PointSpanPermuteAvx2(dst, count, row, rowWidth, column);
+  if (kernel == PointKernel::kGather && CpuHasAvx2()) return PointSpanGatherAvx2(dst, count, row, column);
+#else
+  (void)rowWidth;
+#endif
+  if (kernel == PointKernel::kScalar) return PointSpanScalar(dst, count, row, column);
+  return 0;
+}
+
+// Times each kernel on an enlargement by 7, the shape that matters, and keeps the fastest.
+PointKernel MeasureFastestPointKernel() {
+  constexpr std::size_t kPixels = 1792;
+  std::vector<std::uint32_t> texels(kPixels / 7 + 16, 0x01020304u), out(kPixels);
+  std::vector<std::int32_t> column(kPixels);
+  for (std::size_t i = 0; i < kPixels; ++i) column[i] = static_cast<std::int32_t>(i / 7);
+  PointKernel best = PointKernel::kScalar;
+  auto bestTime = std::chrono::steady_clock::duration::max();
+  for (PointKernel kernel : {PointKernel::kScalar, PointKernel::kPermute, PointKernel::kGather}) {
+    if (kernel != PointKernel::kScalar && !CpuHasWideVectors()) continue;
+    auto fastest = std::chrono::steady_clock::duration::max();
+    for (int round = 0; round < 5; ++round) {
+      const auto start = std::chrono::steady_clock::now();
+      for (int pass = 0; pass < 20; ++pass)
+        RunPointKernel(kernel, out.data(), kPixels, texels.data(), static_cast<std::int32_t>(texels.size()),
+                       column.data());
+      fastest = std::min(fastest, std::chrono::steady_clock::now() - start);
+    }
+    if (fastest < bestTime) {
+      bestTime = fastest;
+      best = kernel;
+    }
+  }
+  return best;
+}
 
 }  // namespace
 
-void PointSpanTable(std::uint32_t* dst, std::size_t count, const std::uint32_t* row, const std::int32_t* column) {
-  std::size_t i = 0;
-#if defined(QM_HAVE_AVX2_PATH)
-  if (HasAvx2()) i = PointSpanTableAvx2(dst, count, row, column);
-#endif
+PointKernel ChosenPointKernel() {
+  static const PointKernel chosen = MeasureFastestPointKernel();
+  return chosen;
+}
+
+void PointSpanTableWith(PointKernel kernel, std::uint32_t* dst, std::size_t count, const std::uint32_t* row,
+                        std::int32_t rowWidth, const std::int32_t* column) {
+  std::size_t i = RunPointKernel(kernel, dst, count, row, rowWidth, column);
   for (; i < count; ++i) dst[i] = row[column[i]];
+}
+
+void PointSpanTable(std::uint32_t* dst, std::size_t count, const std::uint32_t* row, std::int32_t rowWidth,
+                    const std::int32_t* column) {
+  PointKernel kernel = ChosenPointKernel();
+  if (kernel != PointKernel::kScalar && !HasWideVectors()) kernel = PointKernel::kScalar;
+  PointSpanTableWith(kernel, dst, count, row, rowWidth, column);
 }
 
 void AllowWideVectors(bool allow) {
@@ -176,18 +326,39 @@ void BlendRows(std::uint16_t* out, const std::uint32_t* top, const std::uint32_t
 namespace {
 
 #if defined(__SSE2__)
+// The horizontal half of one pixel: two vertically blended texels (eight 16-bit channels) by
+// eight weights, summed and rounded to four 32-bit channels.
+inline __m128i WeighPair(__m128i v, __m128i w) {
+  // Full 32-bit products of unsigned 16-bit values: low and high halves, interleaved.
+  const __m128i lo = _mm_mullo_epi16(v, w);
+  const __m128i hi = _mm_mulhi_epu16(v, w);
+  const __m128i sum = _mm_add_epi32(_mm_unpacklo_epi16(lo, hi), _mm_unpackhi_epi16(lo, hi));
+  return _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(0x8000)), 16);
+}
+
+// Pixels from i on, four at a time, each from pixel(j) as four 32-bit channels; returns where
+// it stopped.
+template <typename Pixel>
+std::size_t StoreByFours(std::uint32_t* dst, std::size_t i, std::size_t count, Pixel pixel) {
+  for (; i + 4 <= count; i += 4) {
+    const __m128i ab = _mm_packs_epi32(pixel(i), pixel(i + 1));
+    const __m128i cd = _mm_packs_epi32(pixel(i + 2), pixel(i + 3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(ab, cd));
+  }
+  return i;
+}
+
 inline __m128i BlendPixel(const std::uint16_t* blended, std::int64_t k, std::int64_t s) {
   const auto fx = static_cast<std::uint32_t>((s >> 24) & 0xFF);
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blended + 4 * k));
   __m128i w = _mm_cvtsi32_si128(static_cast<int>((256 - fx) | (fx << 16)));
   w = _mm_unpacklo_epi16(w, w);  // gx gx fx fx
   w = _mm_unpacklo_epi32(w, w);  // gx gx gx gx fx fx fx fx
-  // Full 32-bit products of unsigned 16-bit values: low and high halves, interleaved.
-  const __m128i lo = _mm_mullo_epi16(v, w);
-  const __m128i hi = _mm_mulhi_epu16(v, w);
-  const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo, hi), _mm_unpackhi_epi16(lo, hi)),
-                                    _mm_set1_epi32(0x8000));
-  return _mm_srli_epi32(sum, 16);
+  return WeighPair(v, w);
+}
+
+inline __m128i Weights(const std::uint16_t* weights) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights));
 }
 #endif
 
@@ -223,25 +394,46 @@ void BlendColumnTable(std::uint32_t* dst, std::size_t count, const std::uint16_t
   if (HasAvx2()) i = BlendColumnTableAvx2(dst, count, blended, first, column, weights);
 #endif
 #if defined(__SSE2__)
-  const __m128i half = _mm_set1_epi32(0x8000);
-  auto pixel = [&](std::size_t j) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blended + 4 * (column[j] - first)));
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 8 * j));
-    const __m128i lo = _mm_mullo_epi16(v, w);
-    const __m128i hi = _mm_mulhi_epu16(v, w);
-    return _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo, hi), _mm_unpackhi_epi16(lo, hi)), half), 16);
-  };
-  for (; i + 4 <= count; i += 4) {
-    const __m128i ab = _mm_packs_epi32(pixel(i), pixel(i + 1));
-    const __m128i cd = _mm_packs_epi32(pixel(i + 2), pixel(i + 3));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(ab, cd));
-  }
+  i = StoreByFours(dst, i, count, [&](std::size_t j) {
+    return WeighPair(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blended + 4 * (column[j] - first))),
+                     Weights(weights + 8 * j));
+  });
 #endif
   for (; i < count; ++i) {
     const std::uint16_t* v = blended + 4 * (column[i] - first);
     std::uint32_t out = 0;
     for (int c = 0; c < 4; ++c)
       out |= ((v[c] * weights[8 * i + c] + v[4 + c] * weights[8 * i + 4 + c] + 0x8000u) >> 16) << (8 * c);
+    dst[i] = out;
+  }
+}
+
+void BilinearSpanTable(std::uint32_t* dst, std::size_t count, const std::uint32_t* top, const std::uint32_t* bottom,
+                       std::uint32_t fy, const std::int32_t* column, const std::uint16_t* weights) {
+  std::size_t i = 0;
+#if defined(QM_HAVE_AVX2_PATH)
+  if (HasAvx2()) i = BilinearSpanTableAvx2(dst, count, top, bottom, fy, column, weights);
+#endif
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wt = _mm_set1_epi16(static_cast<short>(256 - fy));
+  const __m128i wb = _mm_set1_epi16(static_cast<short>(fy));
+  i = StoreByFours(dst, i, count, [&](std::size_t j) {
+    const __m128i t = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + column[j])), zero);
+    const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom + column[j])), zero);
+    return WeighPair(_mm_add_epi16(_mm_mullo_epi16(t, wt), _mm_mullo_epi16(b, wb)), Weights(weights + 8 * j));
+  });
+#endif
+  const std::uint32_t gy = 256 - fy;
+  for (; i < count; ++i) {
+    const std::int32_t c = column[i];
+    std::uint32_t out = 0;
+    for (int ch = 0; ch < 4; ++ch) {
+      const int shift = 8 * ch;
+      const std::uint32_t left = ((top[c] >> shift) & 0xFF) * gy + ((bottom[c] >> shift) & 0xFF) * fy;
+      const std::uint32_t right = ((top[c + 1] >> shift) & 0xFF) * gy + ((bottom[c + 1] >> shift) & 0xFF) * fy;
+      out |= ((left * weights[8 * i + ch] + right * weights[8 * i + 4 + ch] + 0x8000u) >> 16) << shift;
+    }
     dst[i] = out;
   }
 }

@@ -16,8 +16,17 @@ void FillPixels(std::uint32_t* dst, std::size_t count, std::uint32_t colour);
 // dst[i] = row[(s + i * ds) >> 32] for i < count; every index lies inside the row.
 void PointSpan(std::uint32_t* dst, std::size_t count, const std::uint32_t* row, std::int64_t s, std::int64_t ds);
 
-// dst[i] = row[column[i]] for i < count.
-void PointSpanTable(std::uint32_t* dst, std::size_t count, const std::uint32_t* row, const std::int32_t* column);
+// dst[i] = row[column[i]] for i < count; the columns are monotonic, as a line's texels are, and
+// lie in [0, rowWidth).
+void PointSpanTable(std::uint32_t* dst, std::size_t count, const std::uint32_t* row, std::int32_t rowWidth,
+                    const std::int32_t* column);
+
+// The ways PointSpanTable can run; the fastest on this machine is measured once and used (the
+// wide ones only while AllowWideVectors allows). One the processor lacks runs as kScalar.
+enum class PointKernel { kScalar, kPermute, kGather };
+void PointSpanTableWith(PointKernel kernel, std::uint32_t* dst, std::size_t count, const std::uint32_t* row,
+                        std::int32_t rowWidth, const std::int32_t* column);
+PointKernel ChosenPointKernel();
 
 // The vertical half of bilinear filtering: for each of `count` texels, the four channels of
 // top * (256 - fy) + bottom * fy, which fit 16 bits because the weights add up to 256.
@@ -33,5 +42,11 @@ void BlendColumns(std::uint32_t* dst, std::size_t count, const std::uint16_t* bl
 // times) given.
 void BlendColumnTable(std::uint32_t* dst, std::size_t count, const std::uint16_t* blended, std::int64_t first,
                       const std::int32_t* column, const std::uint16_t* weights);
+
+// Both halves at once, pixel by pixel, for reductions, where most texel columns are read by no
+// pixel: texels column[i] and column[i] + 1 of rows top and bottom, with the weights of
+// BlendColumnTable and BlendRows. The same integers as the two halves one after the other.
+void BilinearSpanTable(std::uint32_t* dst, std::size_t count, const std::uint32_t* top, const std::uint32_t* bottom,
+                       std::uint32_t fy, const std::int32_t* column, const std::uint16_t* weights);
 
 }  // namespace d3d9

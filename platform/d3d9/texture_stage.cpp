@@ -8,10 +8,11 @@ namespace {
 
 std::uint32_t Argument(DWORD arg, std::uint32_t texel, std::uint32_t diffuse, std::uint32_t factor) {
   std::uint32_t value;
-  switch (arg & 0x0F) {
+  switch (arg & D3DTA_SELECTMASK) {
     case D3DTA_TEXTURE: value = texel; break;
     case D3DTA_TFACTOR: value = factor; break;
-    case D3DTA_SPECULAR: value = 0; break;  // the specular colour is not interpolated
+    // Vertices' specular colours are not read; one without reads as opaque white.
+    case D3DTA_SPECULAR: value = 0xFFFFFFFFu; break;
     default: value = diffuse; break;  // D3DTA_DIFFUSE, and D3DTA_CURRENT on stage 0
   }
   if (arg & D3DTA_COMPLEMENT) value = ~value;

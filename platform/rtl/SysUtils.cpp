@@ -4,6 +4,7 @@
 #include <locale.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,9 @@
 
 namespace {
 
+constexpr std::size_t kSystemPathLimit = 4096;
+
+// The path, or "" with errno saying why.
 std::string ExecutablePath() {
   std::vector<char> buffer(256);
   for (;;) {
@@ -69,6 +73,24 @@ std::string ParamStr(int index) {
   if (index < 0) return {};
   const std::vector<std::string> arguments = CommandLine();
   return static_cast<std::size_t>(index) < arguments.size() ? arguments[static_cast<std::size_t>(index)] : std::string();
+}
+
+bool FindExecutableFolder(std::string* folder, std::string* reason) {
+  errno = 0;
+  const std::string path = ExecutablePath();
+  const int error = errno;
+  if (!path.empty()) {
+    *folder = ExtractFilePath(path);
+    return true;
+  }
+  if (error == ENAMETOOLONG) {
+    *reason = "the folder of this program cannot be found: its path is longer than " +
+              std::to_string(kSystemPathLimit) + " bytes, so its files cannot be read";
+  } else {
+    *reason = std::string("the folder of this program cannot be found (") + std::strerror(error != 0 ? error : ENOENT) +
+              "), so its files cannot be read";
+  }
+  return false;
 }
 
 std::string ExtractFilePath(const std::string& fileName) {

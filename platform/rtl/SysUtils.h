@@ -3,7 +3,8 @@
 // Implemented:
 //   - Exception and EInOutError: the run-time library reports I/O errors by raising these;
 //     Message is the plain text a user is shown
-//   - ParamStr(0) (the running executable's path, from the process) and ExtractFilePath
+//   - ParamStr(0) (the running executable's path, from the process) and ExtractFilePath, and
+//     FindExecutableFolder, which says why there is no folder where ParamStr(0) is empty
 //   - FormatSettings.DecimalSeparator (from the user's locale) and FormatFloat for one
 //     printf-style "%W.Pf" field
 #pragma once
@@ -28,11 +29,16 @@ class EInOutError : public Exception {
 };
 
 // Index 0: the absolute path of the running executable, resolved from the process rather than
-// from the working directory. Other indices: the command-line argument, or "" when absent.
+// from the working directory; "" where the process cannot name it (a path longer than the
+// system's 4096 bytes). Other indices: the command-line argument, or "" when absent.
 std::string ParamStr(int index);
 
 // Everything up to and including the last path separator; "" when there is none.
 std::string ExtractFilePath(const std::string& fileName);
+
+// ExtractFilePath(ParamStr(0)) in *folder; false with the reason in *reason where the
+// executable's path cannot be found, rather than the "" that would name the working folder.
+bool FindExecutableFolder(std::string* folder, std::string* reason);
 
 struct TFormatSettings {
   char DecimalSeparator = '.';

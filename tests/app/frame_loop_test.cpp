@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "platform/rtl/SysUtils.h"
+#include "screen/linear_mix.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/present/texture_texels.h"
 
 namespace {
 
@@ -252,7 +254,7 @@ class PictureListWindow : public MainWindow {
     MainWindow::SetUp();
     for (std::uint32_t seed : {11u, 22u, 33u, 44u, 55u, 66u}) images_.push_back(RandomScreen(seed));
     Pictures.pictures = {{"one.img", PlanesOf(images_[0]), PlanesOf(images_[1])},
-                         {"disk.trd:TWO.C", PlanesOf(images_[2]), PlanesOf(images_[3])},
+                         {"art/disk.trd:TWO.C", PlanesOf(images_[2]), PlanesOf(images_[3])},
                          {"three.mg8", PlanesOf(images_[4]), PlanesOf(images_[5])}};
   }
   void TearDown() override {
@@ -268,30 +270,14 @@ class PictureListWindow : public MainWindow {
     return image;
   }
 
-  static std::vector<std::uint32_t> Texels(IDirect3DTexture9* texture) {
-    std::vector<std::uint32_t> texels;
-    D3DSURFACE_DESC desc{};
-    D3DLOCKED_RECT locked{};
-    if (texture == nullptr || FAILED(texture->GetLevelDesc(0, &desc)) ||
-        FAILED(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)))
-      return texels;
-    for (UINT y = 0; y < desc.Height; ++y) {
-      const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(locked.pBits) +
-                                                               static_cast<std::ptrdiff_t>(y) * locked.Pitch);
-      texels.insert(texels.end(), row, row + desc.Width);
-    }
-    texture->UnlockRect(0);
-    return texels;
-  }
-
   // Both textures hold picture `index` of the list, built from its screens' bytes.
   void ExpectShowing(Tform1& form, std::size_t index) {
     EXPECT_EQ(form.PictureIndex, index);
     const ScreenImage& screen0 = images_[2 * index];
     const ScreenImage& screen1 = images_[2 * index + 1];
-    EXPECT_EQ(Texels(form.Objects.TextureA.get()),
+    EXPECT_EQ(reference::TextureTexels(form.Objects.TextureA.get()),
               reference::BuiltPicture(Picture::A, screen0, screen1, Settings).pixels);
-    EXPECT_EQ(Texels(form.Objects.TextureB.get()),
+    EXPECT_EQ(reference::TextureTexels(form.Objects.TextureB.get()),
               reference::BuiltPicture(Picture::B, screen0, screen1, Settings).pixels);
   }
 
@@ -334,6 +320,48 @@ TEST_F(PictureListWindow, KeysStepThroughTheListBothWaysWrappingAndTheCaptionSay
   now_ = 6100;
   EXPECT_FALSE(Pass(form));
   EXPECT_EQ(form.Caption(), "FPS =   0.91  disk.trd:TWO.C 2/3");
+}
+
+TEST_F(PictureListWindow, AViewKeepsItsNameBeforeThePictureAndFollowsTheStep) {
+  Tform1& form = CreateRendering();
+  now_ = 5000;
+  EXPECT_FALSE(Pass(form));
+  WORD key = VK_TAB;
+  form.FormKeyDown(&form, key, 0);
+  EXPECT_EQ(form.Caption(), "FPS =   0.20  mix  one.img 1/3");
+  key = VK_NEXT;
+  form.FormKeyDown(&form, key, 0);
+  EXPECT_EQ(form.Caption(), "FPS =   0.20  mix  disk.trd:TWO.C 2/3");
+  ExpectShowing(form, 1);
+  // The mix is built again from the new pair, the linear-light mix of its two pictures.
+  const std::vector<std::uint32_t> a = reference::TextureTexels(form.Objects.TextureA.get());
+  const std::vector<std::uint32_t> b = reference::TextureTexels(form.Objects.TextureB.get());
+  const std::vector<std::uint32_t> mix = reference::TextureTexels(form.Objects.TextureMix.get());
+  ASSERT_EQ(mix.size(), a.size());
+  for (std::size_t i = 0; i < a.size(); i += 997) {
+    for (int shift : {0, 8, 16}) {
+      const auto component = [&](std::uint32_t texel) { return static_cast<std::uint8_t>(texel >> shift); };
+      EXPECT_EQ(component(mix[i]), LinearMixComponent(component(a[i]), component(b[i]))) << i << " " << shift;
+    }
+  }
+}
+
+TEST_F(PictureListWindow, TheCaptionNamesThePictureWithoutTheFoldersOfItsFiles) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/home/me/art/pic.img", "pic.img"},
+      {"../zip/pictures.zip:art/pair.img", "pictures.zip:art/pair.img"},
+      {"a/one.scr + b/two.scr", "one.scr + two.scr"},
+      {"tape.tap:screen0 + screen1", "tape.tap:screen0 + screen1"},
+      {"plain.mg4", "plain.mg4"},
+  };
+  Tform1& form = CreateRendering();
+  now_ = 5000;
+  EXPECT_FALSE(Pass(form));
+  for (const auto& [name, shown] : cases) {
+    Pictures.pictures[2].name = name;
+    form.ShowPicture(2);
+    EXPECT_EQ(form.Caption(), std::string("FPS =   0.20  ") + shown + " 3/3");
+  }
 }
 
 TEST_F(PictureListWindow, AStepBeforeTheFirstRateLeavesTheDesignedCaption) {

@@ -117,6 +117,11 @@ class ViewerFilesOnX : public ::testing::Test {
         },
         20s))
         << "caption \"" << caption << "\", expected it to end with \"" << suffix << "\"";
+    ExpectBothSeen(a, b);
+  }
+
+  // Screens read back until both pictures have been seen whole.
+  void ExpectBothSeen(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
     bool seenA = false, seenB = false;
     std::vector<std::uint32_t> screen;
     EXPECT_TRUE(WaitFor(
@@ -127,7 +132,7 @@ class ViewerFilesOnX : public ::testing::Test {
           return seenA && seenB;
         },
         20s))
-        << suffix << ": picture A seen " << seenA << ", picture B seen " << seenB;
+        << "picture A seen " << seenA << ", picture B seen " << seenB;
   }
 
   void WaitFocused(pid_t pid) {
@@ -201,17 +206,7 @@ TEST_F(ViewerFilesOnX, WithoutArgumentsThePairBesideItIsShownAsDesignedWhatEverE
 
   qmtest::Child viewer = folder.Start({});
   ASSERT_TRUE(viewer.outcome.started) << viewer.outcome.Describe();
-  std::vector<std::uint32_t> screen;
-  bool seenA = false, seenB = false;
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        if (!x_.Grab(screen)) return false;
-        seenA = seenA || screen == a;
-        seenB = seenB || screen == b;
-        return seenA && seenB;
-      },
-      20s))
-      << "picture A seen " << seenA << ", picture B seen " << seenB;
+  ExpectBothSeen(a, b);
   // The designed caption: the rate alone, "%6.2f" after "FPS = ".
   std::string caption;
   const std::regex rate("FPS = [ 0-9]{2}[0-9]+\\.[0-9]{2}");
@@ -233,17 +228,7 @@ TEST_F(ViewerFilesOnX, FilesWithNoPictureAreNamedShownAsAnErrorAndEndWithStatusO
   ASSERT_TRUE(viewer.outcome.started) << viewer.outcome.Describe();
 
   Window box = None;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        for (Window window : x_.AllWindows()) {
-          if (x_.Name(window) == "Kalvenor demo Quillmesh" && x_.Viewable(window)) {
-            box = window;
-            return true;
-          }
-        }
-        return false;
-      },
-      20s))
+  ASSERT_TRUE(WaitFor([&] { return (box = x_.FindViewableByName("Kalvenor demo Quillmesh")) != None; }, 20s))
       << "no message box";
   EXPECT_FALSE(MainWindow(viewer.pid).has_value()) << "nothing to show, so no window takes the display";
   x_.Activate(box);

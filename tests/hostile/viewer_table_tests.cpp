@@ -74,20 +74,38 @@ struct ViewerRow {
   FileSetup settings;
   bool renders;  // whether the caption comes to show the rate
   FileSetup screen1 = Bytes(ScreenFile(0xFF, 0x02));
+  std::string line = "";  // the start of the line on stderr that says why the picture is not shown
 };
 
 std::ostream& operator<<(std::ostream& out, const ViewerRow& row) { return out << row.name; }
 
 FileSetup Settings(const std::string& lines) { return Bytes("[SETTINGS]\n" + lines); }
 
+const FileSetup kRed = Bytes(ScreenFile(0xFF, 0x02));
+
+// As a Windows editor saves the file: UTF-16, little-endian, after a byte-order mark.
+FileSetup Utf16Settings(const std::string& lines) {
+  std::string bytes = "\xFF\xFE";
+  for (char ch : "[SETTINGS]\r\n" + lines) bytes += std::string{ch, '\0'};
+  return Bytes(bytes);
+}
+
 const std::vector<ViewerRow> kViewerRows = {
     {"ModeTheDisplayHas", Settings("width=1024\nheight=768\n"), true},
-    {"ModeTheDisplayLacks", Settings("width=640\nheight=480\n"), false},
-    {"WidthZero", Settings("width=0\nheight=768\n"), false},
-    {"HeightMaximum", Settings("width=1024\nheight=65535\n"), false},
-    {"TextureMode33", Settings("width=1024\nheight=768\ntexturemode=33\n"), true},
-    {"TextureMode255", Settings("width=1024\nheight=768\ntexturemode=255\n"), true},
-    {"SettingsEndlessDevice", LinkTo("/dev/zero"), false},
+    {"ModeTheDisplayLacks", Settings("width=640\nheight=480\n"), false, kRed,
+     "quillmesh: the display has no 640x480 mode at 60 Hz"},
+    {"WidthZero", Settings("width=0\nheight=768\n"), false, kRed, "quillmesh: the display cannot be taken in 0x768"},
+    {"HeightMaximum", Settings("width=1024\nheight=65535\n"), false, kRed,
+     "quillmesh: the display cannot be taken in 1024x65535 at 60 Hz"},
+    {"TextureModeZero", Settings("width=1024\nheight=768\ntexturemode=0\n"), true, kRed,
+     "quillmesh: texturemode 0 makes an empty texture; the picture is blank\n"},
+    {"TextureMode33", Settings("width=1024\nheight=768\ntexturemode=33\n"), true, kRed,
+     "quillmesh: texturemode 33 asks for textures of 8448x6336, which the device cannot make; the picture is "
+     "blank\n"},
+    {"TextureMode255", Settings("width=1024\nheight=768\ntexturemode=255\n"), true, kRed,
+     "quillmesh: texturemode 255 asks for textures of 65280x48960"},
+    {"SettingsUtf16", Utf16Settings("width=1024\r\nheight=768\r\n"), true},
+    {"SettingsEndlessDevice", LinkTo("/dev/zero"), false, kRed, "quillmesh: the display has no 800x600 mode at 60 Hz"},
     // A screen file nobody writes to must not hold the start-up up.
     {"ScreenNamedPipe", Settings("width=1024\nheight=768\n"), true, Fifo()},
     {"ScreenEndlessDevice", Settings("width=1024\nheight=768\n"), true, LinkTo("/dev/zero")},
@@ -148,6 +166,11 @@ TEST_P(HostileViewer, StopsOrRendersAndEndsOnEscape) {
   // A start-up that could not take the display ends with status 1, so a script learns of it.
   EXPECT_EQ(outcome.status, row.renders ? 0 : 1) << outcome.Describe();
   EXPECT_EQ(Snapshot(folder.path()), before) << "the viewer's folder changed";
+  if (row.line.empty()) {
+    EXPECT_EQ(outcome.err.find("quillmesh: "), std::string::npos) << outcome.Describe();
+  } else {
+    EXPECT_NE(outcome.err.find(row.line), std::string::npos) << "no \"" << row.line << "\" in\n" << outcome.Describe();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileViewer, testing::ValuesIn(kViewerRows),

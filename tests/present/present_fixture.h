@@ -13,6 +13,7 @@
 #include "present/present.h"
 #include "tests/present/reference_frame.h"
 #include "tests/present/screen_files.h"
+#include "tests/present/texture_texels.h"
 
 namespace presenttest {
 
@@ -68,20 +69,7 @@ class Present : public ::testing::Test {
     return value;
   }
 
-  std::vector<std::uint32_t> Texels(IDirect3DTexture9* texture) const {
-    D3DSURFACE_DESC desc{};
-    D3DLOCKED_RECT locked{};
-    std::vector<std::uint32_t> texels;
-    if (FAILED(texture->GetLevelDesc(0, &desc)) || FAILED(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)))
-      return texels;
-    for (UINT y = 0; y < desc.Height; ++y) {
-      const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(locked.pBits) +
-                                                               static_cast<std::ptrdiff_t>(y) * locked.Pitch);
-      texels.insert(texels.end(), row, row + desc.Width);
-    }
-    texture->UnlockRect(0);
-    return texels;
-  }
+  std::vector<std::uint32_t> Texels(IDirect3DTexture9* texture) const { return reference::TextureTexels(texture); }
 
   std::shared_ptr<d3d9::HeadlessState> display_;
   reference::ScreenFolder screens_;

@@ -1,11 +1,14 @@
 #include "tools/render/apng_output.h"
 
-#include <png.h>
 #include <zlib.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
+
+#include "tools/render/png_output.h"
 
 namespace {
 
@@ -40,26 +43,20 @@ void PutChunk(std::vector<std::uint8_t>& out, std::string_view type, const std::
   PutBe32(out, static_cast<std::uint32_t>(crc));
 }
 
-// The chunks of a PNG that libpng wrote, in order, without the signature.
+// The chunks of the PNG that WritePng makes of the image, in order, without the signature.
 bool EncodeChunks(const RgbImage& image, std::vector<Chunk>* chunks, std::string* reason) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  png.width = static_cast<png_uint_32>(image.width);
-  png.height = static_cast<png_uint_32>(image.height);
-  png.format = PNG_FORMAT_RGB;
-  png_alloc_size_t size = 0;
-  std::vector<std::uint8_t> bytes;
-  if (png_image_write_get_memory_size(png, size, 0, image.rgb.data(), image.width * 3, nullptr)) {
-    bytes.resize(size);
-    if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.rgb.data(), image.width * 3, nullptr))
-      bytes.clear();
-  }
-  if (bytes.empty()) {
-    *reason = png.message;
-    png_image_free(&png);
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* memory = open_memstream(&buffer, &size);
+  if (memory == nullptr) {
+    *reason = std::strerror(errno);
     return false;
   }
-  bytes.resize(size);
+  const bool written = WritePng(memory, image, reason);
+  std::fclose(memory);
+  const std::vector<std::uint8_t> bytes(buffer, buffer + (written ? size : 0));
+  std::free(buffer);
+  if (!written) return false;
   for (std::size_t at = sizeof kSignature; at + 12 <= bytes.size();) {
     const std::uint32_t length = Be32(&bytes[at]);
     if (length > bytes.size() - at - 12) break;

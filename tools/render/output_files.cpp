@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <functional>
 
 #include "platform/rtl/ErrorLines.h"
 #include "tools/render/stop_signals.h"
@@ -39,28 +40,24 @@ class PendingFile {
   ~PendingFile() { Discard(); }
 
   // Opens the destination's folder and an unnamed or temporary file in it.
-  bool Open(const std::string& path, std::string* reason) {
+  bool Open(const std::string& path, Temporaries temporaries, std::string* reason) {
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     base_ = slash == std::string::npos ? path : path.substr(slash + 1);
     folderFd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folderFd_ < 0) return Failed(reason);
-    fd_ = ::openat(folderFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd_ >= 0) return true;
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Failed(reason);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      if (!Name(TemporaryName(), reason)) return false;
-      // The mode as for any new file of the user: 0666 less the umask.
-      fd_ = ::openat(folderFd_, name_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    if (temporaries == Temporaries::UnnamedWherePossible) {
+      fd_ = ::openat(folderFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
       if (fd_ >= 0) return true;
-      const int openErrno = errno;
-      Unname();
-      if (openErrno != EEXIST) {
-        errno = openErrno;
-        return Failed(reason);
-      }
+      if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Failed(reason);
     }
-    return Failed(reason);
+    // The mode as for any new file of the user: 0666 less the umask.
+    return UnderFreshName(
+        [this] {
+          fd_ = ::openat(folderFd_, name_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+          return fd_ >= 0;
+        },
+        reason);
   }
 
   bool Write(const OutputFile& file, std::string* reason) {
@@ -89,17 +86,14 @@ class PendingFile {
   bool PutInPlace(std::string* reason) {
     if (name_.empty()) {
       const std::string procPath = "/proc/self/fd/" + std::to_string(fd_);
-      for (int attempt = 0;; ++attempt) {
-        if (!Name(TemporaryName(), reason)) return false;
-        int linked = ::linkat(AT_FDCWD, procPath.c_str(), folderFd_, name_.c_str(), AT_SYMLINK_FOLLOW);
-        // Without /proc, the descriptor itself can be linked by a process that may.
-        if (linked != 0 && errno == ENOENT) linked = ::linkat(fd_, "", folderFd_, name_.c_str(), AT_EMPTY_PATH);
-        if (linked == 0) break;
-        const int linkErrno = errno;
-        Unname();
-        errno = linkErrno;
-        if (linkErrno != EEXIST || attempt == 100) return Failed(reason);
-      }
+      const bool linked = UnderFreshName(
+          [&] {
+            if (::linkat(AT_FDCWD, procPath.c_str(), folderFd_, name_.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+            // Without /proc, the descriptor itself can be linked by a process that may.
+            return errno == ENOENT && ::linkat(fd_, "", folderFd_, name_.c_str(), AT_EMPTY_PATH) == 0;
+          },
+          reason);
+      if (!linked) return false;
     }
     if (::renameat(folderFd_, name_.c_str(), folderFd_, base_.c_str()) != 0) return Failed(reason);
     Unname();
@@ -120,6 +114,19 @@ class PendingFile {
   bool Failed(std::string* reason) const {
     *reason = std::strerror(errno != 0 ? errno : EIO);
     return false;
+  }
+
+  // Has make create a file under fresh temporary names until one is free.
+  bool UnderFreshName(const std::function<bool()>& make, std::string* reason) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      if (!Name(TemporaryName(), reason)) return false;
+      if (make()) return true;
+      const int error = errno;
+      Unname();
+      errno = error;
+      if (error != EEXIST) break;
+    }
+    return Failed(reason);
   }
 
   // The temporary name is registered before the file exists, so that a stop signal at any point
@@ -149,7 +156,7 @@ class PendingFile {
 
 }  // namespace
 
-bool WriteOutputFiles(const std::vector<OutputFile>& files, std::string* error) {
+bool WriteOutputFiles(const std::vector<OutputFile>& files, std::string* error, Temporaries temporaries) {
   for (const OutputFile& file : files) {
     struct stat status {};
     if ((::stat(file.path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) || file.path.empty() ||
@@ -162,7 +169,7 @@ bool WriteOutputFiles(const std::vector<OutputFile>& files, std::string* error) 
   std::vector<PendingFile> pending(files.size());
   std::string reason;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (!pending[i].Open(files[i].path, &reason) || !pending[i].Write(files[i], &reason)) {
+    if (!pending[i].Open(files[i].path, temporaries, &reason) || !pending[i].Write(files[i], &reason)) {
       *error = CannotWrite(files[i].path, reason);
       return false;
     }

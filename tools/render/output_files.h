@@ -21,4 +21,10 @@ struct OutputFile {
 // folder is refused before anything is written. Should a rename still fail, the files put in
 // place before it stay, each whole. The temporaries are registered with the stop-signal
 // handlers, which remove them.
-bool WriteOutputFiles(const std::vector<OutputFile>& files, std::string* error);
+enum class Temporaries {
+  UnnamedWherePossible,  // O_TMPFILE, or a short name where the file system cannot do that
+  Named,                 // a short name always, as on such a file system
+};
+
+bool WriteOutputFiles(const std::vector<OutputFile>& files, std::string* error,
+                      Temporaries temporaries = Temporaries::UnnamedWherePossible);

@@ -29,8 +29,8 @@ std::string Quoted(const std::string& path) { return QuotedPath(path); }
 // The folder with its trailing separator, as the viewer's own folder is given; false with the
 // reason when it is not a folder that can be looked into.
 bool ResolveFolder(const std::string& given, std::string* folder, std::string* error) {
-  std::string resolved = given.empty() ? ExtractFilePath(ParamStr(0)) : given;
-  if (resolved.empty()) resolved = "./";
+  std::string resolved = given;
+  if (resolved.empty() && !FindExecutableFolder(&resolved, error)) return false;
   struct stat status {};
   if (stat(resolved.c_str(), &status) != 0) {
     *error = "cannot read the folder " + Quoted(resolved) + ": " + std::strerror(errno);
@@ -163,7 +163,7 @@ int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
   for (std::size_t i = 0; i < list.pictures.size(); ++i) {
     ViewerFrames frames;
     if (!RenderViewerFrames(folder, ViewerStart{line.overrides, &list.pictures[i]}, &frames, &error)) {
-      err << kProgram << list.pictures[i].name << ": " << EscapeControlCharacters(error) << "\n";
+      err << kProgram << EscapeControlCharacters(list.pictures[i].name) << ": " << EscapeControlCharacters(error) << "\n";
       return kExitFailed;
     }
     const std::size_t count = list.pictures.size();

@@ -14,6 +14,7 @@ constexpr std::size_t kSectorBytes = 256;
 constexpr std::size_t kTrdTracks = 160;
 constexpr std::size_t kSectorsPerTrack = 16;
 constexpr std::uint16_t kScreenStart = 16384;
+constexpr time_t kZipTime = 1767225600;  // 2026-01-01
 
 void Put16(FileBytes& bytes, std::size_t at, std::size_t value) {
   bytes[at] = static_cast<std::uint8_t>(value & 0xFF);
@@ -179,12 +180,17 @@ FileBytes ZipFile(const std::vector<NamedFile>& files) {
   zip_source_t* memory = zip_source_buffer_create(nullptr, 0, 0, &error);
   zip_t* archive = memory == nullptr ? nullptr : zip_open_from_source(memory, ZIP_TRUNCATE, &error);
   zip_error_fini(&error);
-  if (archive == nullptr) throw std::runtime_error("cannot make a zip file in memory");
+  if (archive == nullptr) {
+    zip_source_free(memory);
+    throw std::runtime_error("cannot make a zip file in memory");
+  }
   zip_source_keep(memory);
   for (const NamedFile& file : files) {
     zip_source_t* member = zip_source_buffer(archive, file.bytes.data(), file.bytes.size(), 0);
-    if (member == nullptr || zip_file_add(archive, file.name.c_str(), member, ZIP_FL_ENC_UTF_8) < 0) {
-      zip_source_free(member);
+    const zip_int64_t index = member == nullptr ? -1 : zip_file_add(archive, file.name.c_str(), member, ZIP_FL_ENC_GUESS);
+    if (index < 0) zip_source_free(member);  // the archive owns it only once added
+    // A fixed time, so that the same files make the same bytes.
+    if (index < 0 || zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), kZipTime, 0) != 0) {
       zip_discard(archive);
       zip_source_free(memory);
       throw std::runtime_error("cannot add " + file.name + " to a zip file");

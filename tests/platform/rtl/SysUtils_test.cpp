@@ -27,6 +27,13 @@ TEST(ParamStr, ZeroIsTheRunningExecutableWhateverTheWorkingFolder) {
   EXPECT_EQ(path.front(), '/');
 }
 
+TEST(FindExecutableFolder, IsTheFolderOfParamStrZeroWithItsSeparator) {
+  std::string folder = "untouched", reason = "untouched";
+  ASSERT_TRUE(FindExecutableFolder(&folder, &reason));
+  EXPECT_EQ(folder, std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/");
+  EXPECT_EQ(reason, "untouched");
+}
+
 TEST(ParamStr, MissingArgumentsAreEmpty) {
   EXPECT_EQ(ParamStr(100000), "");
   EXPECT_EQ(ParamStr(-1), "");

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 
 #include "platform/rtl/SysUtils.h"
 #include "tests/support/process/subprocess.h"
 #include "tests/support/scratch/temp_folder.h"
 #include "screen/screen_file.h"
+#include "tests/pictures/reference_picture.h"
 #include "tests/tools/render/png_read.h"
 #include "tests/tools/render/viewer_folder.h"
 #include "cli/command_line.h"
@@ -288,6 +291,133 @@ TEST(QuillmeshRender, TheMixOfTwoKnownColoursHasTheExactValuesInBothModes) {
     for (const auto& [x, y] : {std::pair{15, 300}, std::pair{783, 300}, std::pair{400, 587}, std::pair{0, 0}})
       EXPECT_EQ(mix.Pixel(x, y)[0] + mix.Pixel(x, y)[2], 0) << x << "," << y;
   }
+}
+
+}  // namespace
+
+namespace {
+
+using reference::Layout;
+
+// One screen of a sample file as the render tool's --pictures writes it at scale 1 and the
+// default colour levels: its pixels read from the file's own bytes by the format's layout.
+RgbImage ScreenOfFile(const std::string& sample, Layout layout, int screen) {
+  static std::map<std::string, reference::Bytes> files;
+  if (!files.count(sample)) files[sample] = reference::ReadWhole(std::string(QM_SAMPLES_DIR) + sample);
+  const reference::Bytes& bytes = files[sample];
+  RgbImage image{256, 192, std::vector<std::uint8_t>(256 * 192 * 3)};
+  for (int y = 0; y < 192; ++y) {
+    for (int x = 0; x < 256; ++x) {
+      const int index = reference::PaletteIndex(layout, bytes, screen, x, y);
+      const std::uint8_t level = index >= 8 ? 225 : 216;
+      std::uint8_t* pixel = image.Pixel(x, y);
+      pixel[0] = (index & 2) != 0 ? level : 0;
+      pixel[1] = (index & 4) != 0 ? level : 0;
+      pixel[2] = (index & 1) != 0 ? level : 0;
+    }
+  }
+  return image;
+}
+
+struct ScreenOf {
+  const char* sample;
+  Layout layout;
+  int screen;
+};
+
+struct FilesCase {
+  std::vector<std::string> files;  // in the samples folder
+  std::vector<std::pair<ScreenOf, ScreenOf>> pictures;  // screens A and B of each picture written
+};
+
+constexpr Layout kScr = Layout::Screen, kHob = Layout::Hobeta, kImg = Layout::TwoScreen, kMgh = Layout::Mgh;
+
+const FilesCase kFilesCases[] = {
+    {{"screen0.scr"}, {{{"screen0.scr", kScr, 0}, {"screen0.scr", kScr, 0}}}},
+    {{"screen0.scr", "screen1.scr"}, {{{"screen0.scr", kScr, 0}, {"screen1.scr", kScr, 0}}}},
+    {{"screen.$c"}, {{{"screen.$c", kHob, 0}, {"screen.$c", kHob, 0}}}},
+    {{"pair.$c"}, {{{"pair.$c", kHob, 0}, {"pair.$c", kHob, 1}}}},
+    {{"pair.img"}, {{{"pair.img", kImg, 0}, {"pair.img", kImg, 1}}}},
+    {{"colour.mg8", "colour.mg4", "colour.mg2", "colour.mg1"},
+     {{{"colour.mg8", kMgh, 0}, {"colour.mg8", kMgh, 1}},
+      {{"colour.mg4", kMgh, 0}, {"colour.mg4", kMgh, 1}},
+      {{"colour.mg2", kMgh, 0}, {"colour.mg2", kMgh, 1}},
+      {{"colour.mg1", kMgh, 0}, {"colour.mg1", kMgh, 1}}}},
+    // The containers hold the samples above under names of their own, in their own order.
+    {{"disk.trd"},
+     {{{"screen0.scr", kScr, 0}, {"screen0.scr", kScr, 0}},
+      {{"screen1.scr", kScr, 0}, {"screen1.scr", kScr, 0}},
+      {{"pair.img", kImg, 0}, {"pair.img", kImg, 1}},
+      {{"colour.mg4", kMgh, 0}, {"colour.mg4", kMgh, 1}}}},
+    {{"archive.scl"},
+     {{{"pair.img", kImg, 0}, {"pair.img", kImg, 1}},
+      {{"colour.mg2", kMgh, 0}, {"colour.mg2", kMgh, 1}},
+      {{"colour.mg1", kMgh, 0}, {"colour.mg1", kMgh, 1}}}},
+    {{"tape.tap"},
+     {{{"screen0.scr", kScr, 0}, {"screen1.scr", kScr, 0}}, {{"colour.mg8", kMgh, 0}, {"colour.mg8", kMgh, 1}}}},
+    {{"pictures.zip"},
+     {{{"pair.img", kImg, 0}, {"pair.img", kImg, 1}},
+      {{"colour.mg8", kMgh, 0}, {"colour.mg8", kMgh, 1}},
+      {{"screen0.scr", kScr, 0}, {"screen1.scr", kScr, 0}},
+      {{"colour.mg8", kMgh, 0}, {"colour.mg8", kMgh, 1}}}},
+};
+
+TEST(QuillmeshRender, FilesOfEveryFormatAndContainerGiveTheirPicturesPixelForPixel) {
+  for (const FilesCase& c : kFilesCases) {
+    SCOPED_TRACE(testing::PrintToString(c.files));
+    TempFolder out;
+    std::vector<std::string> arguments = {"--pictures", "--scale", "1",   "--blink", "0", "--bright-on",
+                                          "225",        "--bright-off", "216", "-o",      out / "shot"};
+    for (const std::string& file : c.files) arguments.push_back(std::string(QM_SAMPLES_DIR) + file);
+    const ProcessResult result = RunProcess(kProgram, arguments);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "") << "no file is skipped, no note";
+    std::set<std::string> written;
+    for (std::size_t i = 0; i < c.pictures.size(); ++i) {
+      SCOPED_TRACE(i + 1);
+      const std::string prefix = PicturePrefix(out / "shot", i, c.pictures.size());
+      const auto& [a, b] = c.pictures[i];
+      EXPECT_EQ(ReadPng(FramePath(prefix, 'a')).rgb, ScreenOfFile(a.sample, a.layout, a.screen).rgb);
+      EXPECT_EQ(ReadPng(FramePath(prefix, 'b')).rgb, ScreenOfFile(b.sample, b.layout, b.screen).rgb);
+      for (const std::string& path : {FramePath(prefix, 'a'), FramePath(prefix, 'b'), MixPath(prefix)})
+        written.insert(std::filesystem::path(path).filename().string());
+    }
+    EXPECT_EQ(out.Entries(), written) << "one set of files for each picture, and nothing else";
+  }
+}
+
+TEST(QuillmeshRender, FilesWithNoPictureAreNamedAndNothingIsWritten) {
+  TempFolder in, out;
+  std::ofstream(in / "junk.bin") << "not a picture";
+  const ProcessResult result = RunProcess(kProgram, {"-o", out / "shot", in / "junk.bin", in / "missing.img"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("quillmesh-render: note: " + (in / "junk.bin") + ": "), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("quillmesh-render: note: " + (in / "missing.img") + ": "), std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("quillmesh-render: nothing to render: none of the 2 files given holds a picture\n"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(out.Entries().empty());
+}
+
+TEST(QuillmeshRender, SettingOptionsWinOverTheFoldersSettingsFile) {
+  TempFolder pair, out;
+  const std::string folder = FolderOf(pair);
+  WriteScreenPair(folder, 5);
+  WriteSettings(folder, "width=640\nheight=480\ntexturemode=1\n");
+  const ProcessResult result =
+      RunProcess(kProgram, {"--mode=1024x768", "--scale=2", "--pictures", "-o", out / "shot", folder});
+  ASSERT_EQ(result.status, 0) << result.err;
+  PngHeader header;
+  ASSERT_TRUE(ReadPngHeader(out / "shot-a.png", &header));
+  EXPECT_EQ(header.width, 512u);
+  EXPECT_EQ(header.height, 384u);
+  const ProcessResult frames = RunProcess(kProgram, {"--mode=1024x768", "-o", out / "frame", folder});
+  ASSERT_EQ(frames.status, 0) << frames.err;
+  ASSERT_TRUE(ReadPngHeader(out / "frame-a.png", &header));
+  EXPECT_EQ(header.width, 1024u);
+  EXPECT_EQ(header.height, 768u);
 }
 
 }  // namespace

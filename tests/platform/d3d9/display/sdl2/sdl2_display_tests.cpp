@@ -15,6 +15,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "tests/platform/d3d9/display/sdl2/x_screen.h"
+#include "tests/support/process/subprocess.h"
 #include "tests/support/wait/wait_for.h"
 
 namespace d3d9 {
@@ -89,13 +90,23 @@ std::string Difference(const std::vector<std::uint32_t>& shot,
 
 // SDL video stays up for the whole program, as under a real application: each shutdown would
 // unload the GL driver, and what that leaves behind is beyond the reach of a leak report's stacks.
+// The X screen gets one more mode first, as a monitor offers several: Xvfb shows only its own
+// size until told of another, and a mode switch is what the way back must undo.
+constexpr int kOtherModeWidth = 640;
+constexpr int kOtherModeHeight = 480;
+
 class SdlVideoForTheProgram : public testing::Environment {
  public:
-  void SetUp() override { ready_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }
+  void SetUp() override {
+    if (auto x = XScreen::Open()) otherMode_ = x->AddOutputMode(kOtherModeWidth, kOtherModeHeight, 60);
+    ready_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  }
   static bool ready() { return ready_; }
+  static bool otherMode() { return otherMode_; }
 
  private:
   static inline bool ready_ = false;
+  static inline bool otherMode_ = false;
 };
 
 const testing::Environment* const kSdlVideo =
@@ -516,6 +527,118 @@ TEST_F(Sdl2DisplayTest, AWindowDestroyedFirstIsALostDevice) {
   display_->LeaveFullscreen();
   display_.reset();
 }
+
+struct WayOut {
+  std::string name;
+  bool loses;  // the display is lost, and must give the mode back without being told
+  std::function<bool(std::unique_ptr<Display>&, SDL_Window*&, XScreen&)> act;
+};
+void PrintTo(const WayOut& c, std::ostream* out) { *out << c.name; }
+
+class Sdl2DisplayModeBack : public Sdl2DisplayTest, public testing::WithParamInterface<WayOut> {
+ protected:
+  bool OutputShows(int width, int height) {
+    return WaitFor([&] {
+      SDL_PumpEvents();
+      const XScreen::Size size = x_->OutputMode();
+      return size.width == width && size.height == height;
+    }, 10s);
+  }
+};
+
+TEST_P(Sdl2DisplayModeBack, TheModeOfTheDesktopComesBack) {
+  ASSERT_TRUE(SdlVideoForTheProgram::otherMode()) << "the X server took no second mode";
+  ASSERT_NO_FATAL_FAILURE(StartHidden());
+  const DisplayMode other{kOtherModeWidth, kOtherModeHeight, 60};
+  ASSERT_EQ(display_->EnterFullscreen(Hwnd(), other), S_OK);
+  ASSERT_TRUE(OutputShows(kOtherModeWidth, kOtherModeHeight)) << "no mode switch";
+  const TestFrame frame(other.width, other.height, 21);
+  ASSERT_TRUE(PresentUntilFocused(frame));
+
+  ASSERT_TRUE(GetParam().act(display_, window_, *x_));
+  if (GetParam().loses) {
+    HRESULT hr = S_OK;
+    EXPECT_TRUE(WaitFor([&] { return (hr = display_->PresentFrame(frame.View())) != S_OK; }, 10s));
+    EXPECT_EQ(hr, D3DERR_DEVICELOST);
+  }
+  EXPECT_TRUE(OutputShows(x_->Width(), x_->Height())) << "the switched mode stayed";
+  display_.reset();
+  EXPECT_TRUE(OutputShows(x_->Width(), x_->Height()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, Sdl2DisplayModeBack,
+    testing::Values(
+        WayOut{"LeaveFullscreen", false,
+               [](auto& display, SDL_Window*&, XScreen&) {
+                 display->LeaveFullscreen();
+                 return true;
+               }},
+        WayOut{"DisplayDestroyed", false,
+               [](auto& display, SDL_Window*&, XScreen&) {
+                 display.reset();
+                 return true;
+               }},
+        WayOut{"WindowDestroyed", true,
+               [](auto&, SDL_Window*& window, XScreen&) {
+                 SDL_DestroyWindow(window);
+                 window = nullptr;
+                 return true;
+               }},
+        WayOut{"Iconified", true,
+               [](auto&, SDL_Window*& window, XScreen& x) {
+                 x.Iconify(window);
+                 return true;
+               }},
+        WayOut{"FocusTakenByAnotherWindow", true,
+               [](auto&, SDL_Window*&, XScreen& x) { return x.FocusAnotherWindow(); }}),
+    [](const auto& c) { return c.param.name; });
+
+// The other viewer of the next test, run as a program of its own: it takes the display in the
+// same mode while the first still holds it, shows frames until it has the focus, and ends.
+constexpr const char* kSecondViewer = "QM_TEST_SECOND_VIEWER";
+
+TEST_F(Sdl2DisplayTest, SecondViewer) {
+  if (std::getenv(kSecondViewer) == nullptr) GTEST_SKIP() << "run by Sdl2DisplayTwoViewers";
+  ASSERT_NO_FATAL_FAILURE(StartHidden());
+  ASSERT_EQ(display_->EnterFullscreen(Hwnd(), {kOtherModeWidth, kOtherModeHeight, 60}), S_OK);
+  const TestFrame frame(kOtherModeWidth, kOtherModeHeight, 22);
+  ASSERT_TRUE(PresentUntilFocused(frame));
+  for (int i = 0; i < 30; ++i) ASSERT_EQ(display_->PresentFrame(frame.View()), S_OK);
+}
+
+class Sdl2DisplayTwoViewers : public Sdl2DisplayTest, public testing::WithParamInterface<bool> {};
+
+// The second takes the display in the first one's mode: what it finds is not the desktop's.
+TEST_P(Sdl2DisplayTwoViewers, LeaveTheDesktopsMode) {
+  const bool firstEndsFirst = GetParam();
+  ASSERT_TRUE(SdlVideoForTheProgram::otherMode()) << "the X server took no second mode";
+  ASSERT_NO_FATAL_FAILURE(StartHidden());
+  ASSERT_EQ(display_->EnterFullscreen(Hwnd(), {kOtherModeWidth, kOtherModeHeight, 60}), S_OK);
+  const TestFrame frame(kOtherModeWidth, kOtherModeHeight, 23);
+  ASSERT_TRUE(PresentUntilFocused(frame));
+
+  qmtest::RunOptions second;
+  second.arguments = {"/proc/self/exe", "--gtest_filter=Sdl2DisplayTest.SecondViewer"};
+  second.environment = {std::string(kSecondViewer) + "=1"};
+  second.deadline = 60s;
+  qmtest::Child child = qmtest::Spawn(second);
+  ASSERT_TRUE(child.outcome.started);
+  // The second takes the focus, and with it the display.
+  EXPECT_TRUE(WaitFor([&] { return display_->PresentFrame(frame.View()) != S_OK; }, 20s));
+  if (firstEndsFirst) display_.reset();
+  const qmtest::RunOutcome outcome = qmtest::Collect(child, 60s);
+  EXPECT_TRUE(outcome.exited && outcome.status == 0) << outcome.Describe() << outcome.out;
+  display_.reset();
+
+  EXPECT_TRUE(WaitFor([&] {
+    const XScreen::Size size = x_->OutputMode();
+    return size.width == x_->Width() && size.height == x_->Height();
+  }, 10s)) << "left at " << x_->OutputMode().width << "x" << x_->OutputMode().height;
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, Sdl2DisplayTwoViewers, testing::Bool(),
+                         [](const auto& c) { return c.param ? "FirstEndsFirst" : "SecondEndsFirst"; });
 
 class Sdl2DisplayPacing : public Sdl2DisplayTest, public testing::WithParamInterface<UINT> {};
 

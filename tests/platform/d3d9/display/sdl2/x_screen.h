@@ -25,6 +25,16 @@ class XScreen {
   virtual void Iconify(SDL_Window* window) = 0;
   // Maps a window of its own and gives it the input focus; false if it never became viewable.
   virtual bool FocusAnotherWindow() = 0;
+
+  // The size of the mode the first output shows now (RandR), or 0 x 0.
+  struct Size {
+    int width = 0;
+    int height = 0;
+  };
+  virtual Size OutputMode() = 0;
+  // Gives the first output one more mode it can be switched to, as a monitor would offer it;
+  // false where the server cannot. Programs see it from their next look at the modes on.
+  virtual bool AddOutputMode(int width, int height, int rate) = 0;
 };
 
 }  // namespace d3d9::testing_x

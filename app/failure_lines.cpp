@@ -1,0 +1,67 @@
+#include "app/failure_lines.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/d3d9/d3d9.h"
+
+namespace {
+
+std::string ModeText(unsigned width, unsigned height, unsigned rate) {
+  std::string text = std::to_string(width) + "x" + std::to_string(height);
+  if (rate != 0) text += " at " + std::to_string(rate) + " Hz";
+  return text;
+}
+
+std::string SettingsModeText(const ViewerSettings& settings) {
+  return ModeText(settings.width, settings.height, settings.frequency);
+}
+
+}  // namespace
+
+std::string NoSuchModeLine(const ViewerSettings& settings, const std::vector<d3d9::DisplayMode>& offered) {
+  std::string line = "the display has no " + std::to_string(settings.width) + "x" + std::to_string(settings.height) +
+                     " mode at " + std::to_string(settings.frequency) + " Hz";
+  std::vector<d3d9::DisplayMode> listed;
+  for (const d3d9::DisplayMode& mode : offered) {
+    const bool seen = std::any_of(listed.begin(), listed.end(), [&](const d3d9::DisplayMode& other) {
+      return other.width == mode.width && other.height == mode.height && other.refreshRate == mode.refreshRate;
+    });
+    if (!seen) listed.push_back(mode);
+  }
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    line += i == 0 ? " (it has: " : ", ";
+    line += ModeText(listed[i].width, listed[i].height, listed[i].refreshRate);
+  }
+  if (!listed.empty()) line += ")";
+  return line;
+}
+
+std::vector<std::string> StartUpFailureLines(const ViewerSettings& settings, const DisplayGeometry& geometry,
+                                             HRESULT initResult, bool texturesMade,
+                                             const std::vector<d3d9::DisplayMode>& offered) {
+  if (initResult == D3DERR_NOTAVAILABLE) return {NoSuchModeLine(settings, offered) + "; the picture stays black"};
+  if (FAILED(initResult)) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(initResult));
+    return {"the display cannot be taken in " + SettingsModeText(settings) + " (result " + code +
+            "); the picture stays black"};
+  }
+  std::vector<std::string> lines;
+  if (!texturesMade) {
+    const unsigned n = settings.texturemode;
+    if (n == 0) {
+      lines.push_back("texturemode 0 makes an empty texture; the picture is blank");
+    } else {
+      lines.push_back("texturemode " + std::to_string(n) + " asks for textures of " + std::to_string(256 * n) + "x" +
+                      std::to_string(192 * n) + ", which the device cannot make; the picture is blank");
+    }
+  }
+  if (geometry.W == 0)
+    lines.push_back("width " + std::to_string(settings.width) +
+                    " is narrower than one screen of 256 pixels; the picture is blank");
+  if (geometry.H == 0)
+    lines.push_back("height " + std::to_string(settings.height) +
+                    " is lower than one screen of 192 lines; the picture is blank");
+  return lines;
+}

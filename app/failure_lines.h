@@ -1,0 +1,22 @@
+// The line on standard error that says why the viewer shows no picture, where the design shows
+// nothing and says nothing: the picture itself stays exactly as designed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/d3d9/display/display.h"
+#include "platform/win/windows.h"
+#include "screen/settings.h"
+
+// "the display has no 800x600 mode at 60 Hz (it has: 1024x768 at 60 Hz, 1280x1024 at 75 Hz)":
+// the modes on offer each once, in the order given; without any, the part in brackets is left
+// out. A rate of 0 is a mode whose rate is not known.
+std::string NoSuchModeLine(const ViewerSettings& settings, const std::vector<d3d9::DisplayMode>& offered);
+
+// The lines for a start-up whose device step gave initResult, with the textures made or not and
+// the modes the display offers: the missing mode, a device that could not be made, textures
+// that could not be made, a picture of no width or height. None where the picture shows.
+std::vector<std::string> StartUpFailureLines(const ViewerSettings& settings, const DisplayGeometry& geometry,
+                                             HRESULT initResult, bool texturesMade,
+                                             const std::vector<d3d9::DisplayMode>& offered);

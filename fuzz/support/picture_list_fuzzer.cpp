@@ -1,0 +1,88 @@
+// One file of any content, under the name the target was built with (QM_FUZZ_NAME) or, with
+// none, under a name the first byte picks: OpenPictureBytes never reads outside the bytes, every
+// picture it lists has whole screens the builder draws, and every note and name is one printable
+// line. The pictures of a plain screen and a two-screen file are their bytes exactly.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "pictures/containers.h"
+#include "pictures/picture_formats.h"
+#include "pictures/picture_list.h"
+#include "screen/frame_pair.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* what, const std::string& detail = "") {
+  std::fprintf(stderr, "fuzz finding: %s %s\n", what, detail.c_str());
+  std::abort();
+}
+
+bool Printable(const std::string& line) {
+  return std::none_of(line.begin(), line.end(), [](char ch) {
+    const auto byte = static_cast<unsigned char>(ch);
+    return byte < 0x20 || byte == 0x7F;
+  });
+}
+
+void CheckScreen(const ScreenPlanes& screen, const std::string& name) {
+  if (!PlanesAreWhole(screen)) Fail("a listed screen is not whole:", name);
+  if (screen.border < -1 || screen.border > 7) Fail("border colour out of range:", name);
+}
+
+// A plain screen at its byte offset in the file: bitmap, then attributes of 8×8 cells.
+bool SameAsBytes(const ScreenPlanes& screen, std::span<const std::uint8_t> bytes) {
+  return screen.cellHeight == 8 && std::equal(screen.bitmap.begin(), screen.bitmap.end(), bytes.begin()) &&
+         std::equal(screen.attributes.begin(), screen.attributes.end(), bytes.begin() + 6144);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::span<const std::uint8_t> bytes(data, size);
+#ifdef QM_FUZZ_NAME
+  const std::string name = QM_FUZZ_NAME;
+#else
+  static const char* const kNames[] = {"f.scr", "f.$c", "f.img", "f.mg1", "f.mg2", "f.mg4", "f.mg8", "f.bin"};
+  if (bytes.empty()) return 0;
+  const std::string name = kNames[bytes[0] % std::size(kNames)];
+  bytes = bytes.subspan(1);
+#endif
+  // The real file reader never hands over more than the bound of the name's kind.
+  if (bytes.size() > ReadBound(KindByName(name))) return 0;
+  const PictureList list = OpenPictureBytes(name, bytes);
+  if (list.pictures.size() > kZipMostMembers * 2) Fail("more pictures than any bounded file holds");
+  for (const std::string& note : list.notes) {
+    if (!Printable(note)) Fail("a note is not one printable line:", note);
+  }
+  ViewerSettings settings;
+  const ColourTables tables = BuildColourTables(settings);
+  std::vector<std::uint32_t> texels(256 * 192);
+  for (const PicturePair& pair : list.pictures) {
+    if (!Printable(pair.name)) Fail("a picture name is not printable:", pair.name);
+    CheckScreen(pair.screen0, pair.name);
+    CheckScreen(pair.screen1, pair.name);
+    BuildFramePair(Picture::A, pair.screen0, pair.screen1, settings, tables,
+                   FrameImage{reinterpret_cast<std::uint8_t*>(texels.data()), 256 * 4, 256, 192});
+  }
+  const FileKind byName = KindByName(name);
+  if (bytes.size() == 6912 && byName == FileKind::Screen) {
+    if (list.pictures.size() != 1 || !SameAsBytes(list.pictures[0].screen0, bytes) ||
+        !SameAsBytes(list.pictures[0].screen1, bytes)) {
+      Fail("a 6912-byte file is not one screen of its bytes");
+    }
+  }
+  if (bytes.size() == 13824 && byName == FileKind::TwoScreen) {
+    if (list.pictures.size() != 1 || !SameAsBytes(list.pictures[0].screen0, bytes) ||
+        !SameAsBytes(list.pictures[0].screen1, bytes.subspan(6912))) {
+      Fail("a 13824-byte .img is not its two screens");
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,68 @@
+#include "app/failure_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/d3d9/d3d9.h"
+
+namespace {
+
+ViewerSettings Mode(std::uint16_t width, std::uint16_t height, std::uint8_t frequency) {
+  ViewerSettings settings;
+  settings.width = width;
+  settings.height = height;
+  settings.frequency = frequency;
+  return settings;
+}
+
+TEST(NoSuchModeLine, NamesTheModeAskedForAndEachModeOnOfferOnce) {
+  const struct {
+    ViewerSettings settings;
+    std::vector<d3d9::DisplayMode> offered;
+    const char* expected;
+  } cases[] = {
+      {Mode(800, 600, 60), {{1024, 768, 60}}, "the display has no 800x600 mode at 60 Hz (it has: 1024x768 at 60 Hz)"},
+      {Mode(800, 600, 60),
+       {{1024, 768, 60}, {800, 600, 75}, {1024, 768, 60}, {1280, 1024, 0}},
+       "the display has no 800x600 mode at 60 Hz (it has: 1024x768 at 60 Hz, 800x600 at 75 Hz, 1280x1024)"},
+      {Mode(640, 480, 0), {}, "the display has no 640x480 mode at 0 Hz"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NoSuchModeLine(c.settings, c.offered), c.expected);
+}
+
+TEST(StartUpFailureLines, SayWhyThePictureIsBlackOrBlankAndNothingWhenItShows) {
+  ViewerSettings zeroScale;
+  zeroScale.texturemode = 0;
+  ViewerSettings largeScale;
+  largeScale.texturemode = 33;
+  const DisplayGeometry shown{768, 576, 16, 12};
+  const struct {
+    const char* name;
+    ViewerSettings settings;
+    DisplayGeometry geometry;
+    HRESULT result;
+    bool texturesMade;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"the designed start-up", ViewerSettings{}, shown, S_OK, true, {}},
+      {"no such mode", Mode(640, 480, 60), {512, 384, 64, 48}, D3DERR_NOTAVAILABLE, false,
+       {"the display has no 640x480 mode at 60 Hz (it has: 1024x768 at 60 Hz); the picture stays black"}},
+      {"no device", Mode(0, 768, 60), {0, 768, 0, 0}, D3DERR_INVALIDCALL, false,
+       {"the display cannot be taken in 0x768 at 60 Hz (result 0x8876086C); the picture stays black"}},
+      {"texturemode 0", zeroScale, shown, S_OK, false,
+       {"texturemode 0 makes an empty texture; the picture is blank"}},
+      {"texturemode 33", largeScale, shown, S_OK, false,
+       {"texturemode 33 asks for textures of 8448x6336, which the device cannot make; the picture is blank"}},
+      {"a display smaller than a screen", Mode(200, 100, 60), {0, 0, 100, 50}, S_OK, true,
+       {"width 200 is narrower than one screen of 256 pixels; the picture is blank",
+        "height 100 is lower than one screen of 192 lines; the picture is blank"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(StartUpFailureLines(c.settings, c.geometry, c.result, c.texturesMade, {{1024, 768, 60}}), c.expected);
+  }
+}
+
+}  // namespace
