@@ -434,13 +434,22 @@ class Sdl2WindowSystem final : public WindowSystem {
     if (watcher_) watcher_->BoxShown(true);
     const bool shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), w) == 0;
     if (watcher_) watcher_->BoxShown(false);
-    // The focus changes that the box caused are taken in while the hint still holds.
+    if (w != nullptr) {
+      // The box's taking the focus and giving it back is no change of focus for the parent: a
+      // full-screen window that lost it would count as switched away from. So the focus changes
+      // it caused are dropped and the focus is handed back afresh, which SDL takes in as one.
+      SDL_RaiseWindow(w);
+      SDL_SysWMinfo info;
+      SDL_VERSION(&info.version);
+      if (x11_ && SDL_GetWindowWMInfo(w, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        vcl_detail::TakeFocusBack(info.info.x11.display, info.info.x11.window);
+      } else {
+        SDL_SetWindowInputFocus(w);
+      }
+    }
+    // Taken in while the hint still holds.
     SDL_PumpEvents();
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, minimise != nullptr ? previous.c_str() : nullptr);
-    if (w != nullptr) {
-      SDL_RaiseWindow(w);
-      SDL_SetWindowInputFocus(w);
-    }
     return shown;
   }
 

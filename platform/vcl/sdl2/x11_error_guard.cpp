@@ -56,6 +56,18 @@ void EndAtOnceOnLostConnection() {
 
 void Sync(void* display) { XSync(static_cast<Display*>(display), False); }
 
+void TakeFocusBack(void* display, unsigned long window) {
+  auto* connection = static_cast<Display*>(display);
+  XSync(connection, False);
+  XEvent event;
+  while (XCheckTypedWindowEvent(connection, window, FocusOut, &event) ||
+         XCheckTypedWindowEvent(connection, window, FocusIn, &event)) {
+  }
+  XSetInputFocus(connection, PointerRoot, RevertToParent, CurrentTime);
+  XSetInputFocus(connection, window, RevertToParent, CurrentTime);
+  XSync(connection, False);
+}
+
 void MoveToOrigin(void* display, unsigned long window, int x, int y) {
   auto* connection = static_cast<Display*>(display);
   Window root = 0, child = 0;

@@ -21,6 +21,10 @@ void EndAtOnceOnLostConnection();
 // Waits until the server has answered every request sent so far on the connection.
 void Sync(void* display);
 
+// After a message box: drops the focus events queued for the connection while the box had the
+// focus, and gives the focus to window again, so that one focus-in is what comes next.
+void TakeFocusBack(void* display, unsigned long window);
+
 // Moves a full-screen window to its display's origin where nobody else does it: without a window
 // manager, the window keeps whatever position it had before it went full-screen.
 void MoveToOrigin(void* display, unsigned long window, int x, int y);
