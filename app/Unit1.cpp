@@ -87,7 +87,9 @@ void Tform1::ApplicationEvents1Idle(TObject*, bool& Done) {
   // restore or an activation is one), instead of spinning a core while minimised or stopped.
   if (!Active) return;
   ++FrameCount;
-  if (FAILED(Render())) {
+  if (const HRESULT hr = Render(); FAILED(hr)) {
+    // Without a device, why was said already: at start-up, or when the display went.
+    if (WriteFailureLines && Objects.device) WriteErrorLine(FrameFailureLine(hr));
     Active = FALSE;
     ReportFailure();
     return;
