@@ -86,8 +86,16 @@ void Tform1::ApplicationEvents1Idle(TObject*, bool& Done) {
   // Nothing to render: leaving Done true lets the application wait for the next message (a
   // restore or an activation is one), instead of spinning a core while minimised or stopped.
   if (!Active) return;
+  if (DisplayLost && !RecoverDisplay()) return;
   ++FrameCount;
-  if (const HRESULT hr = Render(); FAILED(hr)) {
+  const HRESULT hr = Render();
+  if (FAILED(hr)) {
+    if (hr == D3DERR_DEVICELOST && Settings.recover != 0) {
+      // At once once more: the window may be back already, as after a restore.
+      DisplayLost = true;
+      Done = false;
+      return;
+    }
     // Without a device, why was said already: at start-up, or when the display went.
     if (WriteFailureLines && Objects.device) WriteErrorLine(FrameFailureLine(hr));
     Active = FALSE;

@@ -74,6 +74,8 @@ class Tform1 : public TForm {
   // The tick of the last extra refresh of the phase guard, or of its start.
   bool PhaseGuardStarted = false;
   DWORD LastPhaseGuardTime = 0;
+  // With recover set, a lost display waits here to be taken again instead of ending rendering.
+  bool DisplayLost = false;
   // --stats: the frame accounting printed while rendering and at the end; none as designed.
   std::shared_ptr<FrameStats> Stats;
 
@@ -102,6 +104,9 @@ class Tform1 : public TForm {
   // (RebuildPictures, E_FAIL before any pair); the result is that of FillTextures.
   HRESULT ShowScreens(const ScreenPlanes& screen0, const ScreenPlanes& screen1);
   HRESULT RebuildPictures();
+  // One step of taking a lost display again: true once the device is back (the frame may go
+  // on), false while the display stays lost or after a failure, which ReportFailure ends.
+  bool RecoverDisplay();
   // The rate text, then the name of any view but the alternation, then the picture of the list.
   void UpdateCaption();
 

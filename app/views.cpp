@@ -1,6 +1,8 @@
-// The main window's keys and cadence beyond the designed viewer: views, filter, line mixing and
-// the LCD phase guard.
+// The main window beyond the designed viewer: views, filter, line mixing, the LCD phase guard and
+// taking a lost display again.
 #include "app/Unit1.h"
+
+#include "present/recover.h"
 
 namespace {
 
@@ -77,4 +79,16 @@ void Tform1::StepPhaseGuard(DWORD now) {
     Views.extraRefresh = true;
     LastPhaseGuardTime = now;
   }
+}
+
+bool Tform1::RecoverDisplay() {
+  const HRESULT hr = RecoverDevice(Objects, Settings, Geometry, Handle());
+  if (hr == D3DERR_DEVICELOST) return false;
+  DisplayLost = false;
+  if (FAILED(hr)) {
+    Active = FALSE;
+    ReportFailure();
+    return false;
+  }
+  return true;
 }

@@ -314,6 +314,25 @@ TEST_F(ViewerOnX, IconifyingStopsRenderingForGoodAndTheWindowStays) {
   ExpectEscEnds(viewer);
 }
 
+TEST_F(ViewerOnX, WithRecoverThePictureComesBackAfterIconifyAndRestore) {
+  ExpectPictures();
+  ViewerProcess viewer(QM_BIN_DIR, Ini() + "recover=1\n", kBothScreens);
+  ASSERT_TRUE(viewer.Start());
+  ASSERT_NE(WaitMainWindow(viewer), None);
+  ExpectBothPicturesShown(viewer);
+  const Window window = WaitMainWindow(viewer);
+
+  x_.Iconify(window);
+  ASSERT_TRUE(WaitFor([&] { return x_.WmState(window) == IconicState; }, 10s)) << "the window was not iconified";
+  x_.Activate(window);
+  ASSERT_TRUE(WaitFor([&] { return x_.WmState(window) == NormalState && x_.Viewable(window); }, 10s))
+      << "the window did not come back";
+
+  ExpectBothPicturesShown(viewer);
+  ExpectCaption(viewer, "");
+  ExpectEscEnds(viewer);
+}
+
 TEST_F(ViewerOnX, KeysShowTheMixEachPictureAloneTheFilterAndTheLineMixing) {
   ExpectPictures();
   ViewerProcess viewer(QM_BIN_DIR, Ini(), kBothScreens);

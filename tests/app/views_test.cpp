@@ -218,6 +218,33 @@ INSTANTIATE_TEST_SUITE_P(
         BorderCase{"border=1\n", 0, -1, 0xFF000000u, 0u, 0xFF000000u},
         BorderCase{"border=0\n", 2, 5, 0u, 0u, 0u}));
 
+TEST_F(MainWindowViews, RecoverTakesTheDisplayAgainOnceTheWindowIsBack) {
+  screens_.WriteSettings("[SETTINGS]\nwidth=800\nheight=600\nrecover=1\n");
+  now_ = 5000;
+  Tform1& form = CreateRendering();
+  Passes(form, 1, 10);
+  display_->MakeLost();
+  EXPECT_FALSE(Pass(form)) << "the lost frame tries again at once";
+  EXPECT_TRUE(Pass(form)) << "while the display stays lost the loop waits for a message";
+  EXPECT_EQ(form.Active, -1);
+  EXPECT_TRUE(form.Objects.device) << "kept for the way back";
+
+  display_->restorable = true;
+  Passes(form, 3, 10);
+  EXPECT_EQ(Shown(), "ABAB") << "the picture is back where the alternation stood";
+  EXPECT_FALSE(form.DisplayLost);
+
+  // Minimised and restored: the same way back.
+  form.ApplicationEvents1Minimize(&form);
+  display_->MakeLost();
+  EXPECT_TRUE(Pass(form));
+  form.ApplicationEvents1Restore(&form);
+  display_->restorable = true;
+  EXPECT_FALSE(Pass(form));
+  Passes(form, 2, 10);
+  EXPECT_EQ(Shown(), "ABABAB");
+}
+
 TEST_F(MainWindowViews, ViewKeysWithoutAnyPictureStartNothingAndEscStillCloses) {
   // A start-up cut short by a missing screen: the keys work on the textures as they are.
   screens_.Remove("texture1.$c");
