@@ -97,6 +97,8 @@ void Tform1::ApplicationEvents1Idle(TObject*, bool& Done) {
       Done = false;
       return;
     }
+    // Without a device, why was said already: at start-up, or when the display went.
+    if (WriteFailureLines && Objects.device) WriteErrorLine(FrameFailureLine(hr));
     Active = FALSE;
     ReportFailure();
     return;
