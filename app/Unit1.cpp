@@ -97,6 +97,8 @@ void Tform1::ApplicationEvents1Idle(TObject*, bool& Done) {
       Done = false;
       return;
     }
+    // Without a device, why was said already: at start-up, or when the display went.
+    if (WriteFailureLines && Objects.device) WriteErrorLine(FrameFailureLine(hr));
     Active = FALSE;
     ReportFailure();
     return;
@@ -150,7 +152,8 @@ void Tform1::ReportFailure() {
 bool OpenPictureList() {
   if (Arguments.files.empty()) return true;
   Pictures = OpenPictureFiles(Arguments.files, Arguments.pair);
-  for (const std::string& note : Pictures.notes) std::fprintf(stderr, "quillmesh: %s\n", EscapeControlCharacters(note).c_str());
+  for (const std::string& note : Pictures.notes)
+    std::fprintf(stderr, "quillmesh: %s\n", EscapeControlCharacters(note).c_str());
   std::fflush(stderr);
   if (!Pictures.pictures.empty()) return true;
   const std::size_t count = Arguments.files.size();

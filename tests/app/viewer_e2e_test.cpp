@@ -197,6 +197,18 @@ class ViewerOnX : public ::testing::Test {
         << "the main window is " << width << "x" << height << " at (" << x << ", " << y << ")";
   }
 
+  // The whole picture on the whole screen, both frames in turn, the rate, and Esc ending it.
+  void ExpectTheDesignedRun() {
+    ExpectPictures();
+    ViewerProcess viewer(QM_BIN_DIR, Ini(), kBothScreens);
+    ASSERT_TRUE(viewer.Start());
+    ASSERT_NE(WaitMainWindow(viewer), None);
+    ExpectCoversTheScreen(viewer);
+    ExpectBothPicturesShown(viewer);
+    ExpectRateCaption(viewer);
+    ExpectEscEnds(viewer);
+  }
+
   static std::size_t Mismatches(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
     if (a.size() != b.size()) return a.size() + b.size();
     std::size_t count = 0;
@@ -209,33 +221,14 @@ class ViewerOnX : public ::testing::Test {
   std::vector<std::uint32_t> pictureA_, pictureB_;
 };
 
-TEST_F(ViewerOnX, AlternatesBothPicturesShowsRateAndEndsOnEsc) {
-  ExpectPictures();
-  ViewerProcess viewer(QM_BIN_DIR, Ini(), kBothScreens);
-  ASSERT_TRUE(viewer.Start());
-  ASSERT_NE(WaitMainWindow(viewer), None);
-  ExpectCoversTheScreen(viewer);
-  ExpectBothPicturesShown(viewer);
-  ExpectRateCaption(viewer);
-  ExpectEscEnds(viewer);
-}
+TEST_F(ViewerOnX, AlternatesBothPicturesShowsRateAndEndsOnEsc) { ExpectTheDesignedRun(); }
 
 TEST_F(ViewerOnX, MissingSecondScreenIsReportedThenTheViewerRunsUnwritten) {
   ViewerProcess viewer(QM_BIN_DIR, Ini(), {"texture0.$c"});
   ASSERT_TRUE(viewer.Start());
 
   std::optional<Window> box;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        for (Window window : x_.AllWindows()) {
-          if (x_.Name(window) == "Kalvenor demo Quillmesh" && x_.Viewable(window)) {
-            box = window;
-            return true;
-          }
-        }
-        return false;
-      },
-      20s))
+  ASSERT_TRUE(WaitFor([&] { return *(box = x_.FindViewableByName("Kalvenor demo Quillmesh")) != None; }, 20s))
       << "no message box; stderr: " << viewer.Stderr();
   ASSERT_TRUE(WaitFor([&] { return viewer.Stderr().find("texture1.$c") != std::string::npos; }, 5s))
       << "stderr: " << viewer.Stderr();
@@ -630,13 +623,7 @@ class ViewerOnBareX : public ViewerOnX {};
 // Nobody places the full-screen window here: it still covers the display from its corner.
 TEST_F(ViewerOnBareX, FullScreenCoversTheDisplayFromTheOrigin) {
   ASSERT_FALSE(x_.HasWindowManager());
-  ExpectPictures();
-  ViewerProcess viewer(QM_BIN_DIR, Ini(), kBothScreens);
-  ASSERT_TRUE(viewer.Start());
-  ASSERT_NE(WaitMainWindow(viewer), None);
-  ExpectCoversTheScreen(viewer);
-  ExpectBothPicturesShown(viewer);
-  ExpectEscEnds(viewer);
+  ExpectTheDesignedRun();
 }
 
 }  // namespace
