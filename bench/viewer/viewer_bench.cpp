@@ -102,8 +102,8 @@ double CaptionRate(const std::string& caption) {
   return std::strtod(number.c_str(), nullptr);
 }
 
-// The rate the caption shows, read once a second for a few seconds after the first update (which
-// divides by the whole tick count since boot and is left out).
+// The rate the caption shows, full-screen or in a window, read once a second for a few seconds
+// after the first update (which divides by the whole tick count since boot and is left out).
 void BM_CaptionRate(benchmark::State& state) {
   qmtest::XClient x(qmtest::XErrors::IgnoreAll);
   if (!x.Open()) {
@@ -111,7 +111,9 @@ void BM_CaptionRate(benchmark::State& state) {
     return;
   }
   const auto frequency = static_cast<int>(state.range(0));
-  const std::string ini = qmtest::SettingsText(x.Width(), x.Height(), frequency);
+  // In a window (1) the viewer draws at the desktop's rate, into a window of the screen's size.
+  const std::string ini =
+      qmtest::SettingsText(x.Width(), x.Height(), frequency) + "window=" + std::to_string(state.range(1)) + "\n";
   double sum = 0, low = 1e9, high = 0, cpuShare = 0;
   int readings = 0;
   for (auto _ : state) {
@@ -164,7 +166,13 @@ void BM_CaptionRate(benchmark::State& state) {
   state.counters["cpu_pct"] = 100.0 * cpuShare;  // of one core
   state.counters["cpu_ms_per_frame"] = 1e3 * cpuShare / mean;
 }
-BENCHMARK(BM_CaptionRate)->Arg(60)->Arg(75)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_CaptionRate)
+    ->ArgNames({"Hz", "window"})
+    ->Args({60, 0})
+    ->Args({75, 0})
+    ->Args({60, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // CPU time of Render: clear, scene, the textured quad and Present on the headless display.
 void BM_RenderFrame(benchmark::State& state) {
