@@ -88,41 +88,48 @@ void OpenEntries(const std::string& name, FileKind kind, std::size_t size, const
   }
 }
 
-void OpenAs(FileKind kind, const std::string& name, std::span<const std::uint8_t> bytes, Opened& opened,
+// An MGH file's extension names its cell height too; one that names another is read by its header.
+void NoteMghExtension(const std::string& name, const ScreenPlanes& screen, Opened& opened) {
+  const char digit = name.empty() ? '\0' : name.back();
+  if (digit >= '0' && digit <= '9' && digit - '0' != screen.cellHeight) {
+    opened.notes.push_back(name + ": read as an MGH file of cell height " + std::to_string(screen.cellHeight) +
+                           ", which its header says, not as its extension says");
+  }
+}
+
+// False with *problem set when the bytes are not of that kind.
+bool OpenAs(FileKind kind, const std::string& name, std::span<const std::uint8_t> bytes, Opened& opened,
             std::string* problem) {
   if (IsPicture(kind)) {
     ParsedPicture parsed = ParsePicture(kind, bytes);
     if (!parsed.ok) {
-      *problem = parsed.problem;
-      return;
+      // A screen or an .img is refused for its size alone, which the note gives already.
+      *problem = kind == FileKind::Screen || kind == FileKind::TwoScreen ? "" : parsed.problem;
+      return false;
     }
+    if (kind == FileKind::Mgh && KindByName(name) == FileKind::Mgh) NoteMghExtension(name, parsed.screen0, opened);
     for (const std::string& note : parsed.notes) opened.notes.push_back(name + ": " + note);
     opened.found.push_back({name, std::move(parsed.screen0), std::move(parsed.screen1), parsed.single});
-    problem->clear();
-    return;
+    return true;
   }
   ContainerContents contents = ReadContainer(kind, bytes);
   if (!contents.ok) {
     *problem = contents.problem;
-    return;
+    return false;
   }
-  problem->clear();
   OpenEntries(name, kind, bytes.size(), contents, opened);
+  return true;
 }
 
 void OpenBytes(const std::string& name, std::span<const std::uint8_t> bytes, Place place, Opened& opened) {
   const FileKind byName = KindByName(name);
   const FileKind byContent = KindByContent(bytes);
   std::string problem;
-  if (Allowed(byName, place)) {
-    OpenAs(byName, name, bytes, opened, &problem);
-    if (problem.empty()) return;
-  }
+  if (Allowed(byName, place) && OpenAs(byName, name, bytes, opened, &problem)) return;
   if (byContent != byName && Allowed(byContent, place)) {
     std::string contentProblem;
     const std::size_t notesBefore = opened.notes.size();
-    OpenAs(byContent, name, bytes, opened, &contentProblem);
-    if (contentProblem.empty()) {
+    if (OpenAs(byContent, name, bytes, opened, &contentProblem)) {
       if (byName != FileKind::Unknown) {
         opened.notes.insert(opened.notes.begin() + static_cast<std::ptrdiff_t>(notesBefore),
                             name + ": read as " + std::string(KindDescription(byContent)) +
@@ -130,7 +137,7 @@ void OpenBytes(const std::string& name, std::span<const std::uint8_t> bytes, Pla
       }
       return;
     }
-    if (problem.empty()) problem = contentProblem;
+    if (byName == FileKind::Unknown) problem = contentProblem;
   }
   // Entries of a container that are no picture at all are passed over without a word.
   if (byName == FileKind::Unknown && byContent == FileKind::Unknown && place != Place::File) return;
@@ -165,7 +172,10 @@ void OpenFile(const std::string& path, Opened& opened) {
   std::vector<std::uint8_t> bytes;
   std::string problem;
   if (!ReadBounded(path, bound, bytes, &problem)) {
-    opened.notes.push_back(name + ": cannot be read (" + PrintableName(problem) + "); expected " +
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    const std::string known = error ? "" : Bytes(static_cast<std::size_t>(size)) + ", ";
+    opened.notes.push_back(name + ": " + known + "cannot be read (" + PrintableName(problem) + "); expected " +
                            std::string(KindDescription(byName)) + "; skipped");
     return;
   }

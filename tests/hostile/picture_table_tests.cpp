@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -115,6 +116,8 @@ const std::vector<PictureRow> kRows = {
     {"ScreenEndlessDevice", "z.scr", [] { return LinkTo("/dev/zero"); }, 0, {"z.scr: more than 19456 bytes, larger than"}},
     {"ScreenNamedPipe", "p.scr", [] { return Fifo(); }, 0, {"p.scr: 0 bytes, not a 6912-byte screen"}},
     {"ScreenSymlinkLoop", "l.scr", [] { return SymlinkLoop(); }, 0, {"l.scr: cannot be read ("}},
+    {"ScreenUnreadable", "u.scr", [] { return Unreadable(Text(Screen())); }, 0,
+     {"u.scr: 6912 bytes, cannot be read (", "expected a 6912-byte screen; skipped"}},
     {"ScreenFolderInItsPlace", "d.scr", [] { return Folder(); }, 0, {"d.scr: a folder without picture files"}, 160, true},
     {"HobetaTruncated", "t.$c", [] { return Of(Cut(HobetaFile("t", Screen()), 6928)); }, 0,
      {"t.$c: 6928 bytes, not a Hobeta file", "announces 6912 bytes, the file holds 6911"}},
@@ -170,6 +173,7 @@ long PeakMiB() {
 
 TEST_P(HostilePictures, ListedOrSkippedWithItsNote) {
   const PictureRow& row = GetParam();
+  if (NeedsPermissions(row.setup()) && geteuid() == 0) GTEST_SKIP() << "permissions mean nothing to root; see the render tool's case";
   // The file sits one folder down, so that a member name climbing out would land in view.
   Scratch scratch;
   const std::filesystem::path inner = scratch.path() / "in";
@@ -202,14 +206,24 @@ TEST_P(HostilePictures, ListedOrSkippedWithItsNote) {
 TEST_P(HostilePictures, ThroughTheRenderTool) {
   const PictureRow& row = GetParam();
   if (row.listOnly) GTEST_SKIP() << "a lone folder is the render tool's folder of the designed pair";
-  Scratch scratch, output;
+  Scratch scratch, output, program;
   const std::filesystem::path inner = scratch.path() / "in";
   std::filesystem::create_directory(inner);
   const std::string path = (inner / row.file).string();
   Make(path, row.setup());
   const auto before = Snapshot(scratch.path());
+  // Permissions mean nothing to root, so those cases run as an ordinary user, from a copy of the
+  // program that user may run.
   qmtest::RunOptions run;
-  run.arguments = {QM_RENDER_PROGRAM, "--pictures", "--output", (output.path() / "out").string(), path};
+  run.asNobody = qmtest::RunningAsRoot() && NeedsPermissions(row.setup());
+  std::filesystem::path executable = QM_RENDER_PROGRAM;
+  if (run.asNobody) {
+    std::filesystem::copy_file(executable, program.path() / "quillmesh-render");
+    executable = program.path() / "quillmesh-render";
+    std::filesystem::permissions(executable, std::filesystem::perms::all);
+    std::filesystem::permissions(output.path(), std::filesystem::perms::all);
+  }
+  run.arguments = {executable.string(), "--pictures", "--output", (output.path() / "out").string(), path};
   run.deadline = std::chrono::seconds(120);
   const qmtest::RunOutcome outcome = qmtest::RunToEnd(run);
   const std::string described = outcome.Describe();

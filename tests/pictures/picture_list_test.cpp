@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 
 #include "tests/pictures/reference_picture.h"
@@ -182,6 +184,16 @@ TEST(OpenPictureFiles, ContentOverridesAnExtensionThatDisagreesWithANote) {
                             folder / "screen.img" + ": read as " + "a Hobeta file (a 17-byte header and a 6912-byte screen or 13824-byte .img), which its content is, not as its extension says"}));
 }
 
+TEST(OpenPictureFiles, AnMghExtensionNamingAnotherCellHeightIsReadByTheHeaderWithANote) {
+  qmtest::TempFolder folder;
+  Write(folder / "colour.mg8", SampleBytes("colour.mg2"));
+  const PictureList list = OpenPictureFiles({folder / "colour.mg8"}, false);
+  ASSERT_EQ(list.pictures.size(), 1u);
+  EXPECT_TRUE(reference::PairShows(list.pictures[0], Of("colour.mg2", kMgh, 0), Of("colour.mg2", kMgh, 1)));
+  EXPECT_EQ(list.notes, std::vector<std::string>{folder / "colour.mg8" +
+                                                 ": read as an MGH file of cell height 2, which its header says, not as its extension says"});
+}
+
 struct SkipCase {
   const char* name;
   std::vector<std::uint8_t> bytes;
@@ -202,12 +214,19 @@ std::vector<std::uint8_t> Filled(std::size_t size, std::uint8_t value = 0) { ret
 
 const SkipCase kSkipCases[] = {
     {"junk.bin", Filled(1234), "1234 bytes, not a picture file (a screen, Hobeta, .img, MGH, .trd, .scl, .tap or .zip); skipped"},
-    {"empty.scr", {}, "0 bytes, not a 6912-byte screen: 0 bytes where a screen has 6912; skipped"},
-    {"short.scr", Filled(6911), "6911 bytes, not a 6912-byte screen: 6911 bytes where a screen has 6912; skipped"},
+    {"empty.scr", {}, "0 bytes, not a 6912-byte screen; skipped"},
+    {"short.scr", Filled(6911), "6911 bytes, not a 6912-byte screen; skipped"},
     {"big.scr", Filled(19457), "19457 bytes, larger than a 6912-byte screen can be (at most 19456 bytes); skipped"},
     {"short.mg8", Filled(14079), "14079 bytes, not an MGH multicolour file (14080, 15616, 18688 or 19456 bytes): "
                                  "14079 bytes without the MGH header; skipped"},
     {"disk.trd", Filled(4096), "4096 bytes, not a TR-DOS disk image: no TR-DOS disk identifier (0x10 at offset 0x8E7); skipped"},
+    // A signature of another kind does not change what the extension promised.
+    {"mgh.scr", [] {
+       FileBytes bytes = Filled(100);
+       bytes[0] = 'M', bytes[1] = 'G', bytes[2] = 'H', bytes[3] = 1;
+       return bytes;
+     }(),
+     "100 bytes, not a 6912-byte screen; skipped"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Skipped, ::testing::ValuesIn(kSkipCases));
@@ -227,6 +246,16 @@ TEST(OpenPictureFiles, AMissingFileIsNamedWithTheReason) {
   ASSERT_EQ(list.notes.size(), 1u);
   EXPECT_EQ(list.notes[0].rfind(folder / "gone.img" + ": cannot be read (", 0), 0u) << list.notes[0];
   EXPECT_NE(list.notes[0].find("expected a 13824-byte two-screen .img; skipped"), std::string::npos) << list.notes[0];
+}
+
+TEST(OpenPictureFiles, AnUnreadableFileIsNamedWithItsSize) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
+  qmtest::TempFolder folder;
+  Write(folder / "locked.img", SampleBytes("pair.img"));
+  std::filesystem::permissions(folder / "locked.img", std::filesystem::perms::none);
+  const PictureList list = OpenPictureFiles({folder / "locked.img"}, false);
+  ASSERT_EQ(list.notes.size(), 1u);
+  EXPECT_EQ(list.notes[0].rfind(folder / "locked.img" + ": 13824 bytes, cannot be read (", 0), 0u) << list.notes[0];
 }
 
 TEST(OpenPictureFiles, AContainerWithoutAPictureIsNamed) {
