@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/Unit1.h"
-#include "platform/d3d9/display/sdl2/sdl2_display.h"
+#include "platform/d3d9/default_display.h"
 #include "platform/rtl/ErrorLines.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   std::shared_ptr<FrameStats> stats;
   if (Arguments.stats) {
     stats = std::make_shared<FrameStats>(std::cerr);
-    d3d9::SetDisplayFactory(stats->Counting(d3d9::CreateSdl2Display));
+    d3d9::SetDisplayFactory(stats->Counting(d3d9::CreateDefaultDisplay));
   }
   Application->CreateForm(form1);
   form1->Stats = stats;

@@ -47,6 +47,8 @@ class CountingDisplay : public d3d9::Display {
   bool IsLost() override { return inner_->IsLost(); }
   d3d9::FrameCounts Counts() override { return inner_->Counts(); }
   std::string Presenter() override { return inner_->Presenter(); }
+  bool CanRestore() override { return inner_->CanRestore(); }
+  bool Restore() override { return inner_->Restore(); }
 
  private:
   std::unique_ptr<d3d9::Display> inner_;

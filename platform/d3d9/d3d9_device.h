@@ -1,6 +1,7 @@
 // IDirect3DDevice9: a software device. The back buffer, depth buffer, textures and vertex
-// buffers live in memory; drawing is the rasterizer's; Present hands the back buffer to the
-// display of the Direct3D object that made the device.
+// buffers live in memory; drawing is the rasterizer's, recorded and run when its pixels are
+// needed (scene_memo.h); Present hands the back buffer to the display of the Direct3D object
+// that made the device, with a frame id that repeats for a kept scene.
 #pragma once
 
 #include "platform/d3d9/com_object.h"

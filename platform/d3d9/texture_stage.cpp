@@ -8,7 +8,7 @@ namespace {
 
 std::uint32_t Argument(DWORD arg, std::uint32_t texel, std::uint32_t diffuse, std::uint32_t factor) {
   std::uint32_t value;
-  switch (arg & 0x0F) {
+  switch (arg & D3DTA_SELECTMASK) {
     case D3DTA_TEXTURE: value = texel; break;
     case D3DTA_TFACTOR: value = factor; break;
     // Vertices' specular colours are not read; one without reads as opaque white.

@@ -68,6 +68,24 @@ class DeepFolder {
   std::vector<int> levels_;
 };
 
+// The lines a sanitizer's run-time adds ("==123==WARNING: reading executable name failed"): it
+// meets the same too-long path, and is no part of what the program says.
+std::string WithoutSanitizerLines(const std::string& text) {
+  std::string kept;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string line = text.substr(start, end - start);
+    const std::size_t second = line.rfind("==", 0) == 0 ? line.find("==", 2) : std::string::npos;
+    const bool sanitizer = second != std::string::npos && second > 2 &&
+                           line.find_first_not_of("0123456789", 2) == second;
+    if (!sanitizer) kept += line;
+    start = end;
+  }
+  return kept;
+}
+
 struct ProgramCase {
   const char* name;
   const char* path;
@@ -95,7 +113,7 @@ TEST_P(LongExecutablePath, SaysItCannotFindItsFolderAndStopsWithoutReadingTheWor
   const qmtest::RunOutcome outcome = qmtest::RunToEnd(run);
   EXPECT_TRUE(outcome.exited) << outcome.Describe();
   EXPECT_EQ(outcome.status, 1) << outcome.Describe();
-  EXPECT_EQ(outcome.err, program +
+  EXPECT_EQ(WithoutSanitizerLines(outcome.err), program +
                              ": the folder of this program cannot be found: its path is longer than 4096 bytes, so "
                              "its files cannot be read\n");
   EXPECT_EQ(outcome.out, "");

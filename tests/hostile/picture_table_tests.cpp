@@ -209,7 +209,6 @@ TEST_P(HostilePictures, ListedOrSkippedWithItsNote) {
   EXPECT_LE(PeakMiB(), row.maxMiB + kSanitizerMiB);
 }
 
-#ifdef QM_RENDER_PROGRAM
 // The render tool prints each note on stderr and renders what the list holds: status 1 and
 // nothing written for a file without a picture, the pictures' files otherwise.
 TEST_P(HostilePictures, ThroughTheRenderTool) {
@@ -254,7 +253,6 @@ TEST_P(HostilePictures, ThroughTheRenderTool) {
     EXPECT_GE(written.size(), row.pictures) << described;
   }
 }
-#endif
 
 INSTANTIATE_TEST_SUITE_P(Table, HostilePictures, ::testing::ValuesIn(kRows),
                          [](const auto& tested) { return std::string(tested.param.name); });

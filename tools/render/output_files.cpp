@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <functional>
 
 #include "platform/rtl/ErrorLines.h"
 #include "tools/render/stop_signals.h"
@@ -50,19 +51,13 @@ class PendingFile {
       if (fd_ >= 0) return true;
       if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Failed(reason);
     }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      if (!Name(TemporaryName(), reason)) return false;
-      // The mode as for any new file of the user: 0666 less the umask.
-      fd_ = ::openat(folderFd_, name_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-      if (fd_ >= 0) return true;
-      const int openErrno = errno;
-      Unname();
-      if (openErrno != EEXIST) {
-        errno = openErrno;
-        return Failed(reason);
-      }
-    }
-    return Failed(reason);
+    // The mode as for any new file of the user: 0666 less the umask.
+    return UnderFreshName(
+        [this] {
+          fd_ = ::openat(folderFd_, name_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+          return fd_ >= 0;
+        },
+        reason);
   }
 
   bool Write(const OutputFile& file, std::string* reason) {
@@ -91,17 +86,14 @@ class PendingFile {
   bool PutInPlace(std::string* reason) {
     if (name_.empty()) {
       const std::string procPath = "/proc/self/fd/" + std::to_string(fd_);
-      for (int attempt = 0;; ++attempt) {
-        if (!Name(TemporaryName(), reason)) return false;
-        int linked = ::linkat(AT_FDCWD, procPath.c_str(), folderFd_, name_.c_str(), AT_SYMLINK_FOLLOW);
-        // Without /proc, the descriptor itself can be linked by a process that may.
-        if (linked != 0 && errno == ENOENT) linked = ::linkat(fd_, "", folderFd_, name_.c_str(), AT_EMPTY_PATH);
-        if (linked == 0) break;
-        const int linkErrno = errno;
-        Unname();
-        errno = linkErrno;
-        if (linkErrno != EEXIST || attempt == 100) return Failed(reason);
-      }
+      const bool linked = UnderFreshName(
+          [&] {
+            if (::linkat(AT_FDCWD, procPath.c_str(), folderFd_, name_.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+            // Without /proc, the descriptor itself can be linked by a process that may.
+            return errno == ENOENT && ::linkat(fd_, "", folderFd_, name_.c_str(), AT_EMPTY_PATH) == 0;
+          },
+          reason);
+      if (!linked) return false;
     }
     if (::renameat(folderFd_, name_.c_str(), folderFd_, base_.c_str()) != 0) return Failed(reason);
     Unname();
@@ -122,6 +114,19 @@ class PendingFile {
   bool Failed(std::string* reason) const {
     *reason = std::strerror(errno != 0 ? errno : EIO);
     return false;
+  }
+
+  // Has make create a file under fresh temporary names until one is free.
+  bool UnderFreshName(const std::function<bool()>& make, std::string* reason) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      if (!Name(TemporaryName(), reason)) return false;
+      if (make()) return true;
+      const int error = errno;
+      Unname();
+      errno = error;
+      if (error != EEXIST) break;
+    }
+    return Failed(reason);
   }
 
   // The temporary name is registered before the file exists, so that a stop signal at any point

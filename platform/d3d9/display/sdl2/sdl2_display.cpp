@@ -5,8 +5,8 @@
 #include <chrono>
 #include <optional>
 
-#include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/display/frame_accounting.h"
+#include "platform/d3d9/display/result_codes.h"
 #include "platform/d3d9/display/sdl2/frame_pacer.h"
 #include "platform/d3d9/display/sdl2/sdl2_presenter.h"
 #include "platform/d3d9/display/sdl2/x11_desktop_mode.h"
@@ -107,6 +107,7 @@ class Sdl2Display final : public Display {
     accounting_.emplace(period);
     focusSeen_ = false;
     lost_ = false;  // a loss belongs to the full-screen session it ended
+    HoldSdlMinimising(true);
     // The application may stop presenting while its window is minimised and go on once it is
     // back; only the window events in between tell that the display was lost meanwhile. Watched
     // before the window is shown, so that its first focus is not missed.
@@ -134,6 +135,7 @@ class Sdl2Display final : public Display {
     // After SDL's own way back, which knows only the mode this process found at its start.
     desktop_.reset();
     pacer_.reset();
+    HoldSdlMinimising(false);
   }
 
   HRESULT PresentFrame(const FrameView& frame) override {
@@ -162,19 +164,39 @@ class Sdl2Display final : public Display {
       return true;
     }
     SDL_PumpEvents();  // runs Watch on whatever the window system reported since
-    if (lost_) return true;
-    const Uint32 flags = SDL_GetWindowFlags(window);
-    const bool away = (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0 ||
-                      (flags & SDL_WINDOW_FULLSCREEN) == 0;
-    const bool focused = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
-    // Until the window manager has first given the full-screen window the focus, a missing focus
-    // or a not yet mapped window is the switch still under way, not a loss.
-    if (!focusSeen_) {
-      focusSeen_ = focused && !away;
-      return false;
+    if (!lost_) {
+      const Uint32 flags = SDL_GetWindowFlags(window);
+      const bool away = (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0 ||
+                        (flags & SDL_WINDOW_FULLSCREEN) == 0;
+      const bool focused = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+      // Until the window manager has first given the full-screen window the focus, a missing focus
+      // or a not yet mapped window is the switch still under way, not a loss.
+      if (!focusSeen_) {
+        focusSeen_ = focused && !away;
+        return false;
+      }
+      lost_ = away || !focused;
     }
-    lost_ = away || !focused;
+    // The desktop's mode comes back with the loss; SDL would give it back only by iconifying.
+    if (lost_) Restore(window, previous_);
     return lost_;
+  }
+
+  // The window of a lost display is back once it is shown, not minimised, and has the focus
+  // again; whether it is still in full-screen does not matter, EnterFullscreen follows.
+  bool CanRestore() override {
+    if (!lost_ || !presenter_) return false;
+    SDL_Window* window = Window();
+    if (window == nullptr) return false;
+    SDL_PumpEvents();
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    return (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0 && (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+  }
+
+  bool Restore() override {
+    if (!CanRestore()) return false;
+    lost_ = false;
+    return true;
   }
 
  private:
@@ -208,6 +230,23 @@ class Sdl2Display final : public Display {
     }
   }
 
+  // SDL iconifies a full-screen window that loses the focus. X11 reports the focus loss of a
+  // window the window manager is iconifying before the iconifying, so that request comes second;
+  // it can reach the window manager only after the user has brought the window back, which it
+  // then iconifies again, and the picture never returns. The session holds that off; the user's
+  // own setting of the hint in the environment still wins.
+  void HoldSdlMinimising(bool hold) {
+    if (hold == holdingMinimise_) return;
+    holdingMinimise_ = hold;
+    if (hold) {
+      const char* value = SDL_GetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS);
+      minimiseHint_ = value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+      SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    } else {
+      SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, minimiseHint_ ? minimiseHint_->c_str() : nullptr);
+    }
+  }
+
   static void Restore(SDL_Window* window, const Previous& previous) {
     SDL_SetWindowFullscreen(window, previous.flags);
     if (previous.hadMode) SDL_SetWindowDisplayMode(window, &previous.mode);
@@ -233,6 +272,8 @@ class Sdl2Display final : public Display {
   bool focusSeen_ = false;
   bool lost_ = false;
   bool watching_ = false;
+  bool holdingMinimise_ = false;
+  std::optional<std::string> minimiseHint_;  // the hint as the session found it; none: unset
 };
 
 }  // namespace
