@@ -17,6 +17,12 @@ std::string SettingsModeText(const ViewerSettings& settings) {
   return ModeText(settings.width, settings.height, settings.frequency);
 }
 
+std::string ResultText(HRESULT result) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(result));
+  return std::string("result ") + code;
+}
+
 }  // namespace
 
 std::string NoSuchModeLine(const ViewerSettings& settings, const std::vector<d3d9::DisplayMode>& offered) {
@@ -42,9 +48,7 @@ std::vector<std::string> StartUpFailureLines(const ViewerSettings& settings, con
                                              const std::vector<d3d9::DisplayMode>& offered) {
   if (initResult == D3DERR_NOTAVAILABLE) return {NoSuchModeLine(settings, offered) + "; the picture stays black"};
   if (FAILED(initResult)) {
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(initResult));
-    return {"the display cannot be taken in " + SettingsModeText(settings) + " (result " + code +
+    return {"the display cannot be taken in " + SettingsModeText(settings) + " (" + ResultText(initResult) +
             "); the picture stays black"};
   }
   std::vector<std::string> lines;
@@ -64,4 +68,10 @@ std::vector<std::string> StartUpFailureLines(const ViewerSettings& settings, con
     lines.push_back("height " + std::to_string(settings.height) +
                     " is lower than one screen of 192 lines; the picture is blank");
   return lines;
+}
+
+std::string FrameFailureLine(HRESULT result) {
+  const std::string what = result == D3DERR_DEVICELOST ? "the display was lost (the window left full-screen)"
+                                                        : "a frame failed (" + ResultText(result) + ")";
+  return what + "; the picture stays stopped until Esc ends the program";
 }

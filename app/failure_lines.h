@@ -20,3 +20,7 @@ std::string NoSuchModeLine(const ViewerSettings& settings, const std::vector<d3d
 std::vector<std::string> StartUpFailureLines(const ViewerSettings& settings, const DisplayGeometry& geometry,
                                              HRESULT initResult, bool texturesMade,
                                              const std::vector<d3d9::DisplayMode>& offered);
+
+// The line for a frame that failed, after which the picture stays stopped: the display lost (the
+// window left full-screen, was minimised or lost the focus), or another failure by its code.
+std::string FrameFailureLine(HRESULT result);

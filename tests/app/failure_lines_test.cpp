@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
+#include "tests/app/main_window_fixture.h"
+#include "tests/platform/rtl/stderr_capture.h"
 
 namespace {
 
@@ -63,6 +65,58 @@ TEST(StartUpFailureLines, SayWhyThePictureIsBlackOrBlankAndNothingWhenItShows) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(StartUpFailureLines(c.settings, c.geometry, c.result, c.texturesMade, {{1024, 768, 60}}), c.expected);
   }
+}
+
+TEST(FrameFailureLine, NamesALostDisplayAndGivesOtherFailuresTheirCode) {
+  EXPECT_EQ(FrameFailureLine(D3DERR_DEVICELOST),
+            "the display was lost (the window left full-screen); the picture stays stopped until Esc ends the program");
+  EXPECT_EQ(FrameFailureLine(E_FAIL),
+            "a frame failed (result 0x80004005); the picture stays stopped until Esc ends the program");
+}
+
+using apptest::MainWindow;
+
+// The lines the viewer itself writes, as the program is named in this test.
+std::string Lines(std::initializer_list<std::string> lines) {
+  std::string text;
+  for (const std::string& line : lines) text += std::string(program_invocation_short_name) + ": " + line + "\n";
+  return text;
+}
+
+TEST_F(MainWindow, TheDesignedStartUpAndFramesSayNothing) {
+  const std::string said = CaptureStderr([&] {
+    Tform1& form = CreateRendering();
+    EXPECT_FALSE(Pass(form));
+    EXPECT_FALSE(Pass(form));
+  });
+  EXPECT_EQ(said, "");
+  EXPECT_EQ(Presented(), 2u);
+}
+
+TEST_F(MainWindow, AModeTheDisplayLacksIsSaidOnceAndThePictureStaysBlack) {
+  screens_.WriteSettings("[SETTINGS]\nwidth=640\nheight=480\n");
+  const std::string said = CaptureStderr([&] {
+    Tform1& form = CreateRendering();
+    Pass(form);
+    Pass(form);
+  });
+  EXPECT_EQ(said, Lines({"the display has no 640x480 mode at 60 Hz; the picture stays black"}));
+  EXPECT_EQ(Presented(), 0u);
+}
+
+TEST_F(MainWindow, ALostDisplayIsSaidOnceAsThePictureStops) {
+  Tform1* rendering = nullptr;
+  EXPECT_EQ(CaptureStderr([&] { EXPECT_FALSE(Pass(*(rendering = &CreateRendering()))); }), "");
+  Tform1& form = *rendering;
+  display_->MakeLost();
+  const std::string said = CaptureStderr([&] {
+    EXPECT_TRUE(Pass(form));
+    form.ApplicationEvents1Restore(&form);
+    EXPECT_TRUE(Pass(form));
+  });
+  EXPECT_EQ(said, Lines({"the display was lost (the window left full-screen); the picture stays stopped until Esc "
+                         "ends the program"}));
+  EXPECT_EQ(form.Active, FALSE);
 }
 
 }  // namespace

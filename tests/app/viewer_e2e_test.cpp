@@ -379,6 +379,42 @@ TEST_F(ViewerOnX, KeysShowTheMixEachPictureAloneTheFilterAndTheLineMixing) {
   ExpectEscEnds(viewer);
 }
 
+// The sample MGH pair carries border colours: blue behind screen 0, red behind screen 1.
+TEST_F(ViewerOnX, BorderFillsTheMarginsWithEachScreensBorderColour) {
+  const DisplayGeometry geometry = ComputeGeometry(settings_);
+  ASSERT_GT(geometry.Y0, 0) << "needs a screen with margins above and below the picture";
+  ViewerProcess viewer(QM_BIN_DIR, Ini(), {});
+  viewer.SetArguments({"--border", std::string(QM_BIN_DIR) + "/samples/colour.mg8"});
+  ASSERT_TRUE(viewer.Start());
+  ASSERT_NE(WaitMainWindow(viewer), None);
+
+  // The top margin, every pixel in one colour, or 0 for a row of mixed ones.
+  const auto marginColour = [&](const std::vector<std::uint32_t>& screen) -> std::uint32_t {
+    const auto width = static_cast<std::size_t>(x_.Width());
+    for (std::size_t i = 1; i < width * static_cast<std::size_t>(geometry.Y0); ++i)
+      if (screen[i] != screen[0]) return 0;
+    return screen[0];
+  };
+  constexpr std::uint32_t kBlue = 0x0000D8, kRed = 0xD80000, kMixed = 0x9E009E;
+  std::vector<std::uint32_t> screen;
+  bool blue = false, red = false;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        if (!x_.Grab(screen)) return false;
+        blue = blue || marginColour(screen) == kBlue;
+        red = red || marginColour(screen) == kRed;
+        return blue && red;
+      },
+      20s))
+      << "blue margin seen: " << blue << ", red: " << red << "; stderr: " << viewer.Stderr();
+
+  ExpectFocus(viewer);
+  x_.Tap(XK_Tab);
+  EXPECT_TRUE(WaitFor([&] { return x_.Grab(screen) && marginColour(screen) == kMixed; }, 10s))
+      << "the mix's margin: " << std::hex << marginColour(screen);
+  ExpectEscEnds(viewer);
+}
+
 TEST_F(ViewerOnX, StatsPrintsTheFrameAccountingOnceASecond) {
   ViewerProcess viewer(QM_BIN_DIR, Ini(), kBothScreens);
   viewer.SetArguments({"--stats"});

@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/support/process/subprocess.h"
 #include "tests/support/scratch/temp_folder.h"
 #include "tests/support/wait/wait_for.h"
 #include "tests/tools/render/viewer_folder.h"
+#include "tools/render/stop_signals.h"
 
 namespace {
 
@@ -53,5 +56,42 @@ TEST_P(StopSignal, EndsTheRunByTheSignalAndLeavesNoFile) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
                          [](const testing::TestParamInfo<int>& signal) { return std::string(sigabbrev_np(signal.param)); });
+
+class StopSignalHandler : public testing::TestWithParam<int> {};
+
+TEST_P(StopSignalHandler, RemovesTheRegisteredTemporariesAndEndsByTheSignal) {
+  TempFolder folder;
+  { std::ofstream(folder / ".qm-abcdef") << "partial"; }
+  { std::ofstream(folder / "kept") << "someone else's"; }
+  const int signalNumber = GetParam();
+  EXPECT_EXIT(
+      {
+        InstallStopSignalHandlers();
+        const int folderFd = ::open(folder.path().c_str(), O_PATH | O_DIRECTORY);
+        ForgetTemporary(RegisterTemporary(folderFd, "kept"));
+        if (RegisterTemporary(folderFd, ".qm-abcdef") < 0) std::_Exit(3);
+        ::raise(signalNumber);
+        std::_Exit(4);
+      },
+      testing::KilledBySignal(signalNumber), "");
+  EXPECT_EQ(folder.Entries(), std::set<std::string>{"kept"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalHandler, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const testing::TestParamInfo<int>& signal) { return std::string(sigabbrev_np(signal.param)); });
+
+TEST(RegisterTemporary, RefusesANameTooLongForItsSlotAndRunsOutOfSlots) {
+  EXPECT_EQ(RegisterTemporary(AT_FDCWD, std::string(kMaxTemporaryName + 1, 'x').c_str()), -1);
+  int slots[kMaxTemporaries];
+  for (int& slot : slots) {
+    slot = RegisterTemporary(AT_FDCWD, "never-made");
+    EXPECT_GE(slot, 0);
+  }
+  EXPECT_EQ(RegisterTemporary(AT_FDCWD, "never-made"), -1);
+  for (int slot : slots) ForgetTemporary(slot);
+  const int again = RegisterTemporary(AT_FDCWD, "never-made");
+  EXPECT_GE(again, 0);
+  ForgetTemporary(again);
+}
 
 }  // namespace
