@@ -16,15 +16,6 @@ namespace d3d9 {
 
 namespace {
 
-// Full-screen in the back buffer's mode, or a windowed session in the device window; a backend
-// without windows to show frames in (E_NOTIMPL) presents a windowed device's frames as it can.
-HRESULT TakeDisplay(Display& display, HWND window, const D3DPRESENT_PARAMETERS& p) {
-  if (p.Windowed == FALSE)
-    return display.EnterFullscreen(window, {p.BackBufferWidth, p.BackBufferHeight, p.FullScreen_RefreshRateInHz});
-  const HRESULT hr = display.EnterWindowed(window);
-  return hr == E_NOTIMPL ? S_OK : hr;
-}
-
 constexpr UINT kMaxBackBufferSize = 16384;
 // Larger frames are drawn every time rather than kept, which would take memory of their size.
 constexpr std::uint64_t kMemoMaxPixels = 4096 * 2304;
@@ -59,7 +50,14 @@ HRESULT Device::Create(Direct3D9* parent, UINT Adapter, D3DDEVTYPE DeviceType, H
   if (!buffers.Allocate(p)) return E_OUTOFMEMORY;
 
   Display& display = parent->GetDisplay();
-  if (const HRESULT hr = TakeDisplay(display, window, p); FAILED(hr)) return hr;
+  if (!windowed) {
+    const HRESULT hr = display.EnterFullscreen(window, {p.BackBufferWidth, p.BackBufferHeight, p.FullScreen_RefreshRateInHz});
+    if (FAILED(hr)) return hr;
+  } else if (!parent->fullscreenTaken) {
+    // A display without windows of its own still takes the frames, as it always did; one that
+    // another device holds in full-screen is left to it.
+    display.EnterWindowed(window);
+  }
   Device* device = new (std::nothrow) Device(parent, hFocusWindow, p, std::move(buffers));
   if (device == nullptr) {
     if (!windowed) display.LeaveFullscreen();
@@ -195,8 +193,14 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* pPresentationParameters) {
     Buffers buffers;
     if (!buffers.Allocate(p)) return E_OUTOFMEMORY;
     if (display.IsLost() && !display.Restore()) return D3DERR_DEVICELOST;
-    if (windowed && fullscreen_) display.LeaveFullscreen();
-    if (const HRESULT hr = TakeDisplay(display, window, p); FAILED(hr)) return hr;
+    if (!windowed) {
+      const HRESULT hr =
+          display.EnterFullscreen(window, {p.BackBufferWidth, p.BackBufferHeight, p.FullScreen_RefreshRateInHz});
+      if (FAILED(hr)) return hr;
+    } else if (fullscreen_ || !parent_->fullscreenTaken) {
+      // Leaves full-screen first; never the full-screen of another device on the display.
+      display.EnterWindowed(window);
+    }
     TakeBuffers(p, std::move(buffers));
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;

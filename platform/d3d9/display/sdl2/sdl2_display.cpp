@@ -200,22 +200,6 @@ class Sdl2Display final : public Display {
     return S_OK;
   }
 
-  bool CanRestore() override {
-    if (!lost_) return false;
-    SDL_Window* window = Window();
-    if (window == nullptr) return false;
-    SDL_PumpEvents();
-    const Uint32 flags = SDL_GetWindowFlags(window);
-    return (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0 &&
-           (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
-  }
-
-  bool Restore() override {
-    if (!CanRestore()) return false;
-    lost_ = false;
-    return true;
-  }
-
   FrameCounts Counts() override { return accounting_ ? accounting_->Counts() : FrameCounts{}; }
 
   std::string Presenter() override {
@@ -252,6 +236,23 @@ class Sdl2Display final : public Display {
     // The desktop's mode comes back with the loss; SDL would give it back only by iconifying.
     if (lost_) Restore(window, previous_);
     return lost_;
+  }
+
+  // The window of a lost display is back once it is shown, not minimised, and has the focus
+  // again; whether it is still in full-screen does not matter, EnterFullscreen follows.
+  bool CanRestore() override {
+    if (!lost_ || !presenter_) return false;
+    SDL_Window* window = Window();
+    if (window == nullptr) return false;
+    SDL_PumpEvents();
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    return (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0 && (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+  }
+
+  bool Restore() override {
+    if (!CanRestore()) return false;
+    lost_ = false;
+    return true;
   }
 
  private:

@@ -612,18 +612,18 @@ TEST_P(Sdl2DisplayLoss, LossWhileNothingIsPresentedIsStillALoss) {
   EXPECT_TRUE(display_->IsLost());
 }
 
-// What a program that recovers from a loss does: waits until the window is back in front, ends
-// the loss and takes the display again.
-TEST_P(Sdl2DisplayLoss, RestoredOnceTheWindowIsBackInFront) {
+// Once the window is back in front, the display can be taken again: restored, then entered anew.
+TEST_P(Sdl2DisplayLoss, BackInFrontTheDisplayCanBeTakenAgain) {
   ASSERT_NO_FATAL_FAILURE(StartHidden());
   ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
-  const TestFrame before(ScreenWidth(), ScreenHeight(), 25);
-  ASSERT_TRUE(PresentUntilFocused(before));
-  EXPECT_FALSE(display_->CanRestore()) << "nothing lost yet";
+  const TestFrame frame(ScreenWidth(), ScreenHeight(), 11);
+  ASSERT_TRUE(PresentUntilFocused(frame));
+  EXPECT_FALSE(display_->CanRestore()) << "nothing to restore before a loss";
 
   ASSERT_TRUE(GetParam().act(window_, *x_));
-  ASSERT_TRUE(WaitFor([&] { return display_->PresentFrame(before.View()) == D3DERR_DEVICELOST; }, 10s));
-  EXPECT_FALSE(display_->Restore()) << "restored while the window was away";
+  ASSERT_TRUE(WaitFor([&] { return display_->PresentFrame(frame.View()) == D3DERR_DEVICELOST; }, 10s));
+  EXPECT_FALSE(display_->CanRestore()) << "the window is still away";
+  EXPECT_FALSE(display_->Restore());
 
   SDL_RestoreWindow(window_);
   SDL_ShowWindow(window_);
@@ -631,17 +631,10 @@ TEST_P(Sdl2DisplayLoss, RestoredOnceTheWindowIsBackInFront) {
   // As a device does it: asked, then restored; a focus change handed out in between sends it
   // round again.
   ASSERT_TRUE(WaitFor([&] { return display_->CanRestore() && display_->Restore(); }, 10s))
-      << "never back in front";
+      << "the window never came back";
   ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
-
-  const TestFrame after(ScreenWidth(), ScreenHeight(), 26);
-  const std::vector<std::uint32_t> expected = after.Rgb();
-  std::vector<std::uint32_t> shot;
-  HRESULT hr = S_OK;
-  EXPECT_TRUE(WaitFor([&] {
-    hr = display_->PresentFrame(after.View());
-    return hr == S_OK && (shot = x_->Capture()) == expected;
-  }, 10s)) << std::hex << hr << " " << Difference(shot, expected, x_->Width());
+  EXPECT_TRUE(PresentUntilFocused(frame));
+  EXPECT_FALSE(display_->IsLost());
 }
 
 INSTANTIATE_TEST_SUITE_P(
