@@ -21,6 +21,13 @@ bool HasControlCharacter(const std::string& text) {
   return false;
 }
 
+// The text holds each escaped name, and no control character but its line ends.
+void ExpectEscaped(const std::string& text, std::initializer_list<const char*> escapedNames,
+                   const qmtest::RunOutcome& outcome) {
+  for (const char* name : escapedNames) EXPECT_NE(text.find(name), std::string::npos) << outcome.Describe();
+  EXPECT_FALSE(HasControlCharacter(text)) << outcome.Describe();
+}
+
 qmtest::RunOutcome RunWith(std::vector<std::string> arguments, std::vector<std::string> environment = {}) {
   qmtest::RunOptions run;
   run.arguments = std::move(arguments);
@@ -33,8 +40,7 @@ TEST(OnATerminal, TheViewerPrintsADisplayNameEscaped) {
   const qmtest::RunOutcome outcome =
       RunWith({QM_VIEWER_PROGRAM}, {"DISPLAY=\x1B[2J:99", "WAYLAND_DISPLAY=qm-no-such-display"});
   EXPECT_EQ(outcome.status, 1) << outcome.Describe();
-  EXPECT_NE(outcome.err.find("\\x1B[2J:99"), std::string::npos) << outcome.Describe();
-  EXPECT_FALSE(HasControlCharacter(outcome.err)) << outcome.Describe();
+  ExpectEscaped(outcome.err, {"\\x1B[2J:99"}, outcome);
 }
 
 TEST(OnATerminal, TheRenderToolPrintsAFolderNameEscapedOnStderr) {
@@ -45,8 +51,7 @@ TEST(OnATerminal, TheRenderToolPrintsAFolderNameEscapedOnStderr) {
   const qmtest::RunOutcome outcome =
       RunWith({QM_RENDER_PROGRAM, "-o", (scratch.path() / "shot").string(), pair.string()});
   EXPECT_EQ(outcome.status, 1) << outcome.Describe();
-  EXPECT_NE(outcome.err.find("pair\\x1B[2J/texture1.$c"), std::string::npos) << outcome.Describe();
-  EXPECT_FALSE(HasControlCharacter(outcome.err)) << outcome.Describe();
+  ExpectEscaped(outcome.err, {"pair\\x1B[2J/texture1.$c"}, outcome);
 }
 
 TEST(OnATerminal, TheRenderToolPrintsOutputNamesEscapedOnStdout) {
@@ -61,9 +66,7 @@ TEST(OnATerminal, TheRenderToolPrintsOutputNamesEscapedOnStdout) {
   const qmtest::RunOutcome outcome = RunWith({QM_RENDER_PROGRAM, "-o", out.string() + "/", "--animation",
                                           (out / "x.png").string(), pair.string()});
   ASSERT_EQ(outcome.status, 0) << outcome.Describe();
-  EXPECT_NE(outcome.out.find("out\\x1B]0;owned\\x07/quillmesh-a.png"), std::string::npos) << outcome.out;
-  EXPECT_NE(outcome.out.find("out\\x1B]0;owned\\x07/x.png"), std::string::npos) << outcome.out;
-  EXPECT_FALSE(HasControlCharacter(outcome.out)) << outcome.out;
+  ExpectEscaped(outcome.out, {"out\\x1B]0;owned\\x07/quillmesh-a.png", "out\\x1B]0;owned\\x07/x.png"}, outcome);
   EXPECT_TRUE(fs::exists(out / "quillmesh-a.png"));
 }
 
