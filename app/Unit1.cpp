@@ -87,6 +87,7 @@ void Tform1::ApplicationEvents1Idle(TObject*, bool& Done) {
   // restore or an activation is one), instead of spinning a core while minimised or stopped.
   if (!Active) return;
   if (DisplayLost && !RecoverDisplay()) return;
+  if (Settings.window != 0 && !FollowClientSize()) return;
   ++FrameCount;
   const HRESULT hr = Render();
   if (FAILED(hr)) {
@@ -120,13 +121,7 @@ void Tform1::ApplicationEvents1Idle(TObject*, bool& Done) {
 }
 
 HRESULT Tform1::InitD3D() {
-  const HRESULT hr = ::InitD3D(Objects, Settings, Handle(), [this] {
-    SetBorderStyle(bsNone);
-    SetWidth(Settings.width);
-    SetHeight(Settings.height);
-    SetLeft(0);
-    SetTop(0);
-  });
+  const HRESULT hr = ::InitD3D(Objects, Settings, Handle(), [this] { ShapeWindow(); });
   if (WriteFailureLines) {
     const bool texturesMade = Objects.TextureA && Objects.TextureB;
     for (const std::string& line : StartUpFailureLines(Settings, Geometry, hr, texturesMade, {}))
@@ -157,7 +152,8 @@ void Tform1::ReportFailure() {
 bool OpenPictureList() {
   if (Arguments.files.empty()) return true;
   Pictures = OpenPictureFiles(Arguments.files, Arguments.pair);
-  for (const std::string& note : Pictures.notes) std::fprintf(stderr, "quillmesh: %s\n", EscapeControlCharacters(note).c_str());
+  for (const std::string& note : Pictures.notes)
+    std::fprintf(stderr, "quillmesh: %s\n", EscapeControlCharacters(note).c_str());
   std::fflush(stderr);
   if (!Pictures.pictures.empty()) return true;
   const std::size_t count = Arguments.files.size();

@@ -76,6 +76,8 @@ class Tform1 : public TForm {
   DWORD LastPhaseGuardTime = 0;
   // With recover set, a lost display waits here to be taken again instead of ending rendering.
   bool DisplayLost = false;
+  // The back buffer's size in a window: the client size the device was last reset to.
+  int BackBufferWidth = 0, BackBufferHeight = 0;
   // --stats: the frame accounting printed while rendering and at the end; none as designed.
   std::shared_ptr<FrameStats> Stats;
 
@@ -104,6 +106,16 @@ class Tform1 : public TForm {
   // (RebuildPictures, E_FAIL before any pair); the result is that of FillTextures.
   HRESULT ShowScreens(const ScreenPlanes& screen0, const ScreenPlanes& screen1);
   HRESULT RebuildPictures();
+  // The window's shape before the device takes it: as designed, the display's size at its corner
+  // without a border; with "window" set, an ordinary window of that client size.
+  void ShapeWindow();
+  // The presentation asked for now: PresentParameters, with the window's back-buffer size.
+  D3DPRESENT_PARAMETERS Presentation();
+  // In a window, a new client size resets the device to it and places the picture anew; false
+  // after a failed reset, which ReportFailure ends.
+  bool FollowClientSize();
+  // F11: between the window and full-screen, by a reset of the device.
+  void SwitchWindow();
   // One step of taking a lost display again: true once the device is back (the frame may go
   // on), false while the display stays lost or after a failure, which ReportFailure ends.
   bool RecoverDisplay();

@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr WORD kF11 = VK_F1 + 10;
+
 // Filter and line mixing step 0, 1, 2 and round again; a value outside them starts over at 0.
 std::uint8_t NextMode(std::uint8_t mode) { return mode < 2 ? static_cast<std::uint8_t>(mode + 1) : 0; }
 
@@ -35,6 +37,7 @@ bool Tform1::ViewKeyDown(WORD key) {
       Settings.blinkmode = NextMode(Settings.blinkmode);
       RebuildPictures();
       return true;
+    case kF11: SwitchWindow(); return true;
     default: return false;
   }
 }
@@ -82,7 +85,7 @@ void Tform1::StepPhaseGuard(DWORD now) {
 }
 
 bool Tform1::RecoverDisplay() {
-  const HRESULT hr = RecoverDevice(Objects, Settings, Geometry, Handle());
+  const HRESULT hr = RecoverDevice(Objects, Presentation(), Geometry);
   if (hr == D3DERR_DEVICELOST) return false;
   DisplayLost = false;
   if (FAILED(hr)) {
@@ -91,4 +94,55 @@ bool Tform1::RecoverDisplay() {
     return false;
   }
   return true;
+}
+
+void Tform1::ShapeWindow() {
+  BackBufferWidth = Settings.width;
+  BackBufferHeight = Settings.height;
+  if (Settings.window == 0) {
+    SetBorderStyle(bsNone);
+    SetWidth(Settings.width);
+    SetHeight(Settings.height);
+    SetLeft(0);
+    SetTop(0);
+    return;
+  }
+  SetFormStyle(fsNormal);
+  SetWindowState(wsNormal);
+  SetBorderStyle(bsSizeable);
+  SetClientWidth(Settings.width);
+  SetClientHeight(Settings.height);
+}
+
+D3DPRESENT_PARAMETERS Tform1::Presentation() {
+  D3DPRESENT_PARAMETERS parameters = PresentParameters(Settings, Handle());
+  if (Settings.window != 0) {
+    parameters.BackBufferWidth = static_cast<UINT>(BackBufferWidth);
+    parameters.BackBufferHeight = static_cast<UINT>(BackBufferHeight);
+  }
+  return parameters;
+}
+
+bool Tform1::FollowClientSize() {
+  const int width = ClientWidth(), height = ClientHeight();
+  if (!Objects.device || width <= 0 || height <= 0) return true;
+  if (width == BackBufferWidth && height == BackBufferHeight) return true;
+  BackBufferWidth = width;
+  BackBufferHeight = height;
+  Geometry = ComputeGeometry(Settings, width, height);
+  if (SUCCEEDED(ResetDevice(Objects, Presentation(), Geometry))) return true;
+  Active = FALSE;
+  ReportFailure();
+  return false;
+}
+
+void Tform1::SwitchWindow() {
+  if (!Objects.device || DisplayLost) return;
+  Settings.window = Settings.window == 0 ? 1 : 0;
+  ShapeWindow();
+  Geometry = ComputeGeometry(Settings);
+  if (FAILED(ResetDevice(Objects, Presentation(), Geometry))) {
+    Active = FALSE;
+    ReportFailure();
+  }
 }

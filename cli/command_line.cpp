@@ -286,8 +286,9 @@ std::string HelpText(Program program) {
                "\n"
                "Without FILE, the pair beside this executable is shown: texture0.$c and texture1.$c,\n"
                "each a Hobeta header and a screen. With FILEs, the first picture of their list is\n"
-               "shown and the keys step through the list.\n") +
+               "shown and the keys step through the list.\n\n") +
            kFileKinds + "\n" + kOverrides +
+           "\n"
            "Other options:\n"
            "      --pair            pair consecutive single screens of the list\n"
            "      --stats           the frame rate, missed and doubled refreshes and the longest\n"
@@ -323,7 +324,7 @@ std::string HelpText(Program program) {
              "A single folder is always read that way; to render the pictures a folder holds, name\n"
              "them (FOLDER/*) or give more than one operand.\n"
              "\n"
-             "With FILEs, the settings come from the folder of this executable, as for the viewer.\n") +
+             "With FILEs, the settings come from the folder of this executable, as for the viewer.\n\n") +
          kFileKinds +
          "One picture gives the three files below; several give three for each, named with the\n"
          "picture's place in the list: PREFIX-1-a.png, ... (the number padded to the same width).\n"
@@ -340,6 +341,7 @@ std::string HelpText(Program program) {
          "the configured mode is not checked.\n"
          "\n" +
          kOverrides +
+         "\n"
          "Options of the render tool:\n"
          "  -o, --output PREFIX   where to write: PREFIX-a.png, PREFIX-b.png, PREFIX-mix.png\n"
          "                        (default ./quillmesh); the folder must exist; a PREFIX ending\n"

@@ -40,6 +40,10 @@ D3DPRESENT_PARAMETERS PresentParameters(const ViewerSettings& settings, HWND win
   parameters.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
   parameters.FullScreen_RefreshRateInHz = settings.frequency;
   parameters.PresentationInterval = D3DPRESENT_INTERVAL_ONE;
+  if (settings.window != 0) {
+    parameters.Windowed = TRUE;
+    parameters.FullScreen_RefreshRateInHz = 0;
+  }
   return parameters;
 }
 

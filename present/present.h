@@ -42,7 +42,8 @@ inline constexpr UINT kScreenQuadBytes = kScreenVertexCount * sizeof(ScreenVerte
 extern bool ShowB;
 
 // The presentation InitD3D asks for: the settings' mode, exclusive, one 32-bit back buffer with
-// depth and stencil, one present per refresh.
+// depth and stencil, one present per refresh. With "window" set, the same in a window whose
+// client area is the back buffer ("width" × "height" to begin with), at the desktop's rate.
 D3DPRESENT_PARAMETERS PresentParameters(const ViewerSettings& settings, HWND window);
 
 // Releases what is held, runs prepareWindow (which gives the window its full-screen shape), then

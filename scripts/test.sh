@@ -5,6 +5,4 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${QM_BUILD_DIR:-$top/build}
 # run.sh may have configured the same folder without the tests.
 bash "$top/scripts/build.sh" -DQM_TESTS=ON -DQM_BENCH=ON "$@"
-# The window tests share the machine with everything else; one that loses a race with the window
-# manager gets a second run, while a real fault fails both.
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --repeat until-pass:2
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

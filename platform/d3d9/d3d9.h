@@ -33,6 +33,7 @@
 
 #include <cstdint>
 
+#include "platform/d3d9/display/result_codes.h"
 #include "platform/win/windows.h"
 
 using D3DCOLOR = DWORD;
@@ -40,18 +41,6 @@ using D3DCOLOR = DWORD;
 constexpr UINT D3D_SDK_VERSION = 0x80000020u;  // 32 with the debug bit set, as passed in practice
 constexpr UINT D3DADAPTER_DEFAULT = 0;
 
-constexpr HRESULT MakeD3dError(std::uint32_t code) { return MakeHresult(0x88760000u | code); }
-constexpr HRESULT D3DERR_WRONGTEXTUREFORMAT = MakeD3dError(2072);
-constexpr HRESULT D3DERR_UNSUPPORTEDTEXTUREFILTER = MakeD3dError(2082);
-constexpr HRESULT D3DERR_NOTFOUND = MakeD3dError(2150);
-constexpr HRESULT D3DERR_MOREDATA = MakeD3dError(2151);
-constexpr HRESULT D3DERR_DEVICELOST = MakeD3dError(2152);
-constexpr HRESULT D3DERR_DEVICENOTRESET = MakeD3dError(2153);
-constexpr HRESULT D3DERR_NOTAVAILABLE = MakeD3dError(2154);
-constexpr HRESULT D3DERR_OUTOFVIDEOMEMORY = MakeD3dError(380);
-constexpr HRESULT D3DERR_INVALIDDEVICE = MakeD3dError(2155);
-constexpr HRESULT D3DERR_INVALIDCALL = MakeD3dError(2156);
-constexpr HRESULT D3DERR_DRIVERINTERNALERROR = MakeD3dError(2087);
 
 enum D3DFORMAT : DWORD {
   D3DFMT_UNKNOWN = 0,

@@ -227,7 +227,8 @@ void TriangleSampler::LinearRow(std::uint32_t* dst, i64 S, i64 T, int x0, int x1
     const i64 first = std::min(s0, s1) >> kTexFrac, last = (std::max(s0, s1) >> kTexFrac) + 1;
     const auto pixels = static_cast<std::size_t>(ib - ia);
     const auto columns = static_cast<std::size_t>(last - first + 1);
-    if (!columnIndex_.empty() && columns > pixels) {
+    const bool reduction = columns > 2 * pixels || (columns > pixels && DirectBilinearForMildReductions());
+    if (!columnIndex_.empty() && reduction) {
       // A reduction reads few of the columns: each pixel from its own four texels.
       const auto at = static_cast<std::size_t>(ia - columnX0_);
       BilinearSpanTable(dst + ia, pixels, r0, r1, fy, columnIndex_.data() + at, columnWeights_.data() + 8 * at);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -241,24 +242,31 @@ std::size_t RunPointKernel(PointKernel kernel, std::uint32_t* dst, std::size_t c
   return 0;
 }
 
-// Times each kernel on an enlargement by 7, the shape that matters, and keeps the fastest.
-PointKernel MeasureFastestPointKernel() {
-  constexpr std::size_t kPixels = 1792;
-  std::vector<std::uint32_t> texels(kPixels / 7 + 16, 0x01020304u), out(kPixels);
-  std::vector<std::int32_t> column(kPixels);
-  for (std::size_t i = 0; i < kPixels; ++i) column[i] = static_cast<std::int32_t>(i / 7);
+// The shortest of five times of twenty runs: what a kernel costs when nothing else is in its way.
+template <typename Run>
+std::chrono::steady_clock::duration FastestOf(Run run) {
+  auto best = std::chrono::steady_clock::duration::max();
+  for (int round = 0; round < 5; ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int pass = 0; pass < 20; ++pass) run();
+    best = std::min(best, std::chrono::steady_clock::now() - start);
+  }
+  return best;
+}
+
+// Times each kernel on `pixels` pixels that step `step` texels each, and keeps the fastest.
+PointKernel MeasureFastestPointKernel(std::size_t pixels, double step) {
+  std::vector<std::int32_t> column(pixels);
+  for (std::size_t i = 0; i < pixels; ++i) column[i] = static_cast<std::int32_t>(static_cast<double>(i) * step);
+  std::vector<std::uint32_t> texels(static_cast<std::size_t>(column.back()) + 1, 0x01020304u), out(pixels);
   PointKernel best = PointKernel::kScalar;
   auto bestTime = std::chrono::steady_clock::duration::max();
   for (PointKernel kernel : {PointKernel::kScalar, PointKernel::kPermute, PointKernel::kGather}) {
     if (kernel != PointKernel::kScalar && !CpuHasWideVectors()) continue;
-    auto fastest = std::chrono::steady_clock::duration::max();
-    for (int round = 0; round < 5; ++round) {
-      const auto start = std::chrono::steady_clock::now();
-      for (int pass = 0; pass < 20; ++pass)
-        RunPointKernel(kernel, out.data(), kPixels, texels.data(), static_cast<std::int32_t>(texels.size()),
-                       column.data());
-      fastest = std::min(fastest, std::chrono::steady_clock::now() - start);
-    }
+    const auto fastest = FastestOf([&] {
+      RunPointKernel(kernel, out.data(), pixels, texels.data(), static_cast<std::int32_t>(texels.size()),
+                     column.data());
+    });
     if (fastest < bestTime) {
       bestTime = fastest;
       best = kernel;
@@ -269,9 +277,12 @@ PointKernel MeasureFastestPointKernel() {
 
 }  // namespace
 
-PointKernel ChosenPointKernel() {
-  static const PointKernel chosen = MeasureFastestPointKernel();
-  return chosen;
+PointKernel ChosenPointKernel(bool reduction) {
+  // The shapes that matter: an enlargement by 7 (256 texels to 1792 pixels) and a reduction by
+  // more than 5 (4096 texels to 768 pixels).
+  static const PointKernel enlarging = MeasureFastestPointKernel(1792, 1.0 / 7);
+  static const PointKernel reducing = MeasureFastestPointKernel(768, 4096.0 / 768);
+  return reduction ? reducing : enlarging;
 }
 
 void PointSpanTableWith(PointKernel kernel, std::uint32_t* dst, std::size_t count, const std::uint32_t* row,
@@ -282,7 +293,8 @@ void PointSpanTableWith(PointKernel kernel, std::uint32_t* dst, std::size_t coun
 
 void PointSpanTable(std::uint32_t* dst, std::size_t count, const std::uint32_t* row, std::int32_t rowWidth,
                     const std::int32_t* column) {
-  PointKernel kernel = ChosenPointKernel();
+  const bool reduction = count > 1 && std::abs(column[count - 1] - column[0]) > static_cast<std::int64_t>(2 * count);
+  PointKernel kernel = ChosenPointKernel(reduction);
   if (kernel != PointKernel::kScalar && !HasWideVectors()) kernel = PointKernel::kScalar;
   PointSpanTableWith(kernel, dst, count, row, rowWidth, column);
 }
@@ -436,6 +448,25 @@ void BilinearSpanTable(std::uint32_t* dst, std::size_t count, const std::uint32_
     }
     dst[i] = out;
   }
+}
+
+bool DirectBilinearForMildReductions() {
+  static const bool direct = [] {
+    constexpr std::size_t kPixels = 768, kColumns = 1025;
+    std::vector<std::uint32_t> top(kColumns + 1, 0x01020304u), bottom(kColumns + 1, 0x05060708u), out(kPixels);
+    std::vector<std::int32_t> column(kPixels);
+    std::vector<std::uint16_t> weights(8 * kPixels, 128), blended(4 * kColumns);
+    for (std::size_t i = 0; i < kPixels; ++i) column[i] = static_cast<std::int32_t>(i * 4 / 3);
+    const auto perPixel = FastestOf([&] {
+      BilinearSpanTable(out.data(), kPixels, top.data(), bottom.data(), 64, column.data(), weights.data());
+    });
+    const auto halves = FastestOf([&] {
+      BlendRows(blended.data(), top.data(), bottom.data(), kColumns, 64);
+      BlendColumnTable(out.data(), kPixels, blended.data(), 0, column.data(), weights.data());
+    });
+    return perPixel < halves;
+  }();
+  return direct;
 }
 
 }  // namespace d3d9

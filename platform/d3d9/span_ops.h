@@ -26,7 +26,9 @@ void PointSpanTable(std::uint32_t* dst, std::size_t count, const std::uint32_t* 
 enum class PointKernel { kScalar, kPermute, kGather };
 void PointSpanTableWith(PointKernel kernel, std::uint32_t* dst, std::size_t count, const std::uint32_t* row,
                         std::int32_t rowWidth, const std::int32_t* column);
-PointKernel ChosenPointKernel();
+// The kernel measured fastest for enlargements and slight reductions, or for reductions by more
+// than 2.
+PointKernel ChosenPointKernel(bool reduction);
 
 // The vertical half of bilinear filtering: for each of `count` texels, the four channels of
 // top * (256 - fy) + bottom * fy, which fit 16 bits because the weights add up to 256.
@@ -48,5 +50,9 @@ void BlendColumnTable(std::uint32_t* dst, std::size_t count, const std::uint16_t
 // BlendColumnTable and BlendRows. The same integers as the two halves one after the other.
 void BilinearSpanTable(std::uint32_t* dst, std::size_t count, const std::uint32_t* top, const std::uint32_t* bottom,
                        std::uint32_t fy, const std::int32_t* column, const std::uint16_t* weights);
+
+// Whether BilinearSpanTable was measured faster on this machine than the two halves for a
+// reduction to three quarters (1024 texels to 768 pixels); by more than a half it always is.
+bool DirectBilinearForMildReductions();
 
 }  // namespace d3d9

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -11,6 +13,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "screen/linear_mix.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/platform/rtl/stderr_capture.h"
 #include "tests/present/texture_texels.h"
 
 namespace {
@@ -362,6 +365,35 @@ TEST_F(PictureListWindow, TheCaptionNamesThePictureWithoutTheFoldersOfItsFiles) 
     form.ShowPicture(2);
     EXPECT_EQ(form.Caption(), std::string("FPS =   0.20  ") + shown + " 3/3");
   }
+}
+
+TEST_F(PictureListWindow, OpenPictureListShowsAnErrorOnlyWhenNoFileHoldsAPicture) {
+  Pictures = {};
+  std::string err = CaptureStderr([&] { EXPECT_TRUE(OpenPictureList()); });
+  EXPECT_EQ(err, "") << "no FILE: nothing to open, nothing to say";
+  EXPECT_TRUE(Pictures.pictures.empty());
+
+  std::ofstream(screens_.Path("junk.bin")) << "not a picture";
+  Arguments.files = {screens_.Path("junk.bin"), screens_.Path("missing.scr")};
+  err = CaptureStderr([&] { EXPECT_FALSE(OpenPictureList()); });
+  EXPECT_TRUE(Pictures.pictures.empty());
+  ASSERT_EQ(windows_->boxes.size(), 1u);
+  EXPECT_EQ(windows_->boxes[0].title, kApplicationTitle);
+  EXPECT_EQ(windows_->boxes[0].text, "nothing to show: none of the 2 files given holds a picture");
+  EXPECT_EQ(err.rfind("quillmesh: " + screens_.Path("junk.bin") + ": ", 0), 0u) << err;
+  EXPECT_NE(err.find("\nquillmesh: " + screens_.Path("missing.scr") + ": "), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 3) << "one line for each file and one for the box: " << err;
+
+  // Two single screens alone are one pair, and nothing is shown as an error.
+  for (const char* name : {"a.scr", "b.scr"}) {
+    const ScreenImage image = RandomScreen(name[0]);
+    std::ofstream(screens_.Path(name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.bytes.data() + kScreenBitmapOffset), 6912);
+  }
+  Arguments.files = {screens_.Path("a.scr"), screens_.Path("b.scr")};
+  CaptureStderr([&] { EXPECT_TRUE(OpenPictureList()); });
+  ASSERT_EQ(Pictures.pictures.size(), 1u);
+  EXPECT_EQ(windows_->boxes.size(), 1u);
 }
 
 TEST_F(PictureListWindow, AStepBeforeTheFirstRateLeavesTheDesignedCaption) {

@@ -197,6 +197,18 @@ class ViewerOnX : public ::testing::Test {
         << "the main window is " << width << "x" << height << " at (" << x << ", " << y << ")";
   }
 
+  // The whole picture on the whole screen, both frames in turn, the rate, and Esc ending it.
+  void ExpectTheDesignedRun() {
+    ExpectPictures();
+    ViewerProcess viewer(QM_BIN_DIR, Ini(), kBothScreens);
+    ASSERT_TRUE(viewer.Start());
+    ASSERT_NE(WaitMainWindow(viewer), None);
+    ExpectCoversTheScreen(viewer);
+    ExpectBothPicturesShown(viewer);
+    ExpectRateCaption(viewer);
+    ExpectEscEnds(viewer);
+  }
+
   static std::size_t Mismatches(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
     if (a.size() != b.size()) return a.size() + b.size();
     std::size_t count = 0;
@@ -209,33 +221,14 @@ class ViewerOnX : public ::testing::Test {
   std::vector<std::uint32_t> pictureA_, pictureB_;
 };
 
-TEST_F(ViewerOnX, AlternatesBothPicturesShowsRateAndEndsOnEsc) {
-  ExpectPictures();
-  ViewerProcess viewer(QM_BIN_DIR, Ini(), kBothScreens);
-  ASSERT_TRUE(viewer.Start());
-  ASSERT_NE(WaitMainWindow(viewer), None);
-  ExpectCoversTheScreen(viewer);
-  ExpectBothPicturesShown(viewer);
-  ExpectRateCaption(viewer);
-  ExpectEscEnds(viewer);
-}
+TEST_F(ViewerOnX, AlternatesBothPicturesShowsRateAndEndsOnEsc) { ExpectTheDesignedRun(); }
 
 TEST_F(ViewerOnX, MissingSecondScreenIsReportedThenTheViewerRunsUnwritten) {
   ViewerProcess viewer(QM_BIN_DIR, Ini(), {"texture0.$c"});
   ASSERT_TRUE(viewer.Start());
 
   std::optional<Window> box;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        for (Window window : x_.AllWindows()) {
-          if (x_.Name(window) == "Kalvenor demo Quillmesh" && x_.Viewable(window)) {
-            box = window;
-            return true;
-          }
-        }
-        return false;
-      },
-      20s))
+  ASSERT_TRUE(WaitFor([&] { return *(box = x_.FindViewableByName("Kalvenor demo Quillmesh")) != None; }, 20s))
       << "no message box; stderr: " << viewer.Stderr();
   ASSERT_TRUE(WaitFor([&] { return viewer.Stderr().find("texture1.$c") != std::string::npos; }, 5s))
       << "stderr: " << viewer.Stderr();
@@ -383,6 +376,42 @@ TEST_F(ViewerOnX, KeysShowTheMixEachPictureAloneTheFilterAndTheLineMixing) {
   pictureA_ = frames().a.pixels;
   pictureB_ = frames().b.pixels;
   ExpectBothPicturesShown(viewer);
+  ExpectEscEnds(viewer);
+}
+
+// The sample MGH pair carries border colours: blue behind screen 0, red behind screen 1.
+TEST_F(ViewerOnX, BorderFillsTheMarginsWithEachScreensBorderColour) {
+  const DisplayGeometry geometry = ComputeGeometry(settings_);
+  ASSERT_GT(geometry.Y0, 0) << "needs a screen with margins above and below the picture";
+  ViewerProcess viewer(QM_BIN_DIR, Ini(), {});
+  viewer.SetArguments({"--border", std::string(QM_BIN_DIR) + "/samples/colour.mg8"});
+  ASSERT_TRUE(viewer.Start());
+  ASSERT_NE(WaitMainWindow(viewer), None);
+
+  // The top margin, every pixel in one colour, or 0 for a row of mixed ones.
+  const auto marginColour = [&](const std::vector<std::uint32_t>& screen) -> std::uint32_t {
+    const auto width = static_cast<std::size_t>(x_.Width());
+    for (std::size_t i = 1; i < width * static_cast<std::size_t>(geometry.Y0); ++i)
+      if (screen[i] != screen[0]) return 0;
+    return screen[0];
+  };
+  constexpr std::uint32_t kBlue = 0x0000D8, kRed = 0xD80000, kMixed = 0x9E009E;
+  std::vector<std::uint32_t> screen;
+  bool blue = false, red = false;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        if (!x_.Grab(screen)) return false;
+        blue = blue || marginColour(screen) == kBlue;
+        red = red || marginColour(screen) == kRed;
+        return blue && red;
+      },
+      20s))
+      << "blue margin seen: " << blue << ", red: " << red << "; stderr: " << viewer.Stderr();
+
+  ExpectFocus(viewer);
+  x_.Tap(XK_Tab);
+  EXPECT_TRUE(WaitFor([&] { return x_.Grab(screen) && marginColour(screen) == kMixed; }, 10s))
+      << "the mix's margin: " << std::hex << marginColour(screen);
   ExpectEscEnds(viewer);
 }
 
@@ -548,13 +577,7 @@ class ViewerOnBareX : public ViewerOnX {};
 // Nobody places the full-screen window here: it still covers the display from its corner.
 TEST_F(ViewerOnBareX, FullScreenCoversTheDisplayFromTheOrigin) {
   ASSERT_FALSE(x_.HasWindowManager());
-  ExpectPictures();
-  ViewerProcess viewer(QM_BIN_DIR, Ini(), kBothScreens);
-  ASSERT_TRUE(viewer.Start());
-  ASSERT_NE(WaitMainWindow(viewer), None);
-  ExpectCoversTheScreen(viewer);
-  ExpectBothPicturesShown(viewer);
-  ExpectEscEnds(viewer);
+  ExpectTheDesignedRun();
 }
 
 }  // namespace

@@ -150,7 +150,8 @@ class ViewerFilesOnX : public ::testing::Test {
 };
 
 TEST_F(ViewerFilesOnX, KeysStepThroughTheFilesBothWaysAndTheCaptionNamesEach) {
-  ViewerFolder folder(Settings(x_.Width(), x_.Height()), {"samples/pair.img", "samples/colour.mg4", "samples/screen0.scr"});
+  ViewerFolder folder(Settings(x_.Width(), x_.Height()),
+                      {"samples/pair.img", "samples/colour.mg4", "samples/screen0.scr"});
   const reference::Bytes img = reference::ReadWhole(folder / "pair.img");
   const reference::Bytes mg4 = reference::ReadWhole(folder / "colour.mg4");
   const reference::Bytes scr = reference::ReadWhole(folder / "screen0.scr");
@@ -218,6 +219,39 @@ TEST_F(ViewerFilesOnX, WithoutArgumentsThePairBesideItIsShownAsDesignedWhatEverE
   EXPECT_TRUE(outcome.exited) << outcome.Describe();
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "");
+}
+
+TEST_F(ViewerFilesOnX, AModeOnTheCommandLineWinsOverTheSettingsFile) {
+  // No display has a 1 x 1 mode: from the file alone the start-up would fail and show nothing.
+  ViewerFolder folder("[SETTINGS]\nwidth=1\nheight=1\nfrequency=60\nblinkmode=1\n", {"samples/pair.img"});
+  const reference::Bytes img = reference::ReadWhole(folder / "pair.img");
+  // blinkmode=1 stays the file's: the odd lines of each picture come from the other screen.
+  std::vector<std::uint32_t> a, b;
+  const ColourTables tables = BuildColourTables(settings_);
+  reference::Picture32 pictureA{256, 192, std::vector<std::uint32_t>(256 * 192)}, pictureB = pictureA;
+  for (int y = 0; y < 192; ++y)
+    for (int x = 0; x < 256; ++x) {
+      const int source = y % 2;
+      const std::size_t at = static_cast<std::size_t>(y) * 256 + x;
+      pictureA.pixels[at] = XrgbColour(tables, reference::PaletteIndex(Layout::TwoScreen, img, source, x, y));
+      pictureB.pixels[at] = XrgbColour(tables, reference::PaletteIndex(Layout::TwoScreen, img, 1 - source, x, y));
+    }
+  for (auto [picture, expected] : {std::pair{&pictureA, &a}, std::pair{&pictureB, &b}}) {
+    *expected =
+        reference::PlacedPicture(*picture, ComputeGeometry(settings_), settings_.width, settings_.height).pixels;
+    for (auto& pixel : *expected) pixel &= 0xFFFFFFu;
+  }
+
+  const std::string mode = "--mode=" + std::to_string(x_.Width()) + "x" + std::to_string(x_.Height()) + "@60";
+  qmtest::Child viewer = folder.Start({mode, "pair.img"});
+  ASSERT_TRUE(viewer.outcome.started) << viewer.outcome.Describe();
+  ExpectShowing(viewer.pid, "  pair.img 1/1", a, b);
+  WaitFocused(viewer.pid);
+  x_.Tap(XK_Escape);
+  const qmtest::RunOutcome outcome = qmtest::Collect(viewer, 5s);
+  EXPECT_TRUE(outcome.exited) << outcome.Describe();
+  EXPECT_EQ(outcome.status, 0) << outcome.Describe();
   EXPECT_EQ(outcome.err, "");
 }
 

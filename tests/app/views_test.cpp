@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,63 @@ TEST_F(MainWindowViews, RecoverTakesTheDisplayAgainOnceTheWindowIsBack) {
   EXPECT_FALSE(Pass(form));
   Passes(form, 2, 10);
   EXPECT_EQ(Shown(), "ABABAB");
+}
+
+// What the display showed, named against the pictures of settings with another display size.
+std::string ShownAt(const std::deque<d3d9::HeadlessFrame>& frames, const reference::ScreenFolder& screens,
+                    ViewerSettings settings, int width, int height) {
+  settings.width = static_cast<std::uint16_t>(width);
+  settings.height = static_cast<std::uint16_t>(height);
+  const reference::ViewPictures pictures = reference::ExpectedViewPictures(screens.Screen0(), screens.Screen1(), settings);
+  std::string shown;
+  for (const d3d9::HeadlessFrame& frame : frames) shown += pictures.Name(frame.pixels);
+  return shown;
+}
+
+TEST_F(MainWindowViews, WindowIsAnOrdinaryWindowWhoseBackBufferFollowsItsClientArea) {
+  screens_.WriteSettings("[SETTINGS]\nwidth=800\nheight=600\nwindow=1\n");
+  Tform1& form = CreateRendering();
+  EXPECT_FALSE(display_->fullscreen) << "no mode switch";
+  EXPECT_EQ(form.BorderStyle(), bsSizeable);
+  EXPECT_EQ(form.FormStyle(), fsNormal);
+  EXPECT_EQ(form.ClientWidth(), 800);
+  EXPECT_EQ(form.ClientHeight(), 600);
+  Passes(form, 2, 10);
+  EXPECT_EQ(Shown(), "AB");
+
+  // The user makes the window larger: the back buffer and the picture's place follow.
+  form.SetClientWidth(1000);
+  form.SetClientHeight(500);
+  display_->frames.clear();
+  Passes(form, 2, 10);
+  ASSERT_EQ(display_->frames.size(), 2u);
+  EXPECT_EQ(display_->frames[0].width, 1000u);
+  EXPECT_EQ(display_->frames[0].height, 500u);
+  EXPECT_EQ(Geometry.W, 768);
+  EXPECT_EQ(Geometry.H, 384);
+  EXPECT_EQ(ShownAt(display_->frames, screens_, Settings, 1000, 500), "AB");
+  EXPECT_FALSE(display_->fullscreen);
+}
+
+TEST_F(MainWindowViews, F11SwitchesBetweenTheWindowAndFullScreen) {
+  screens_.WriteSettings("[SETTINGS]\nwidth=800\nheight=600\nwindow=1\n");
+  Tform1& form = CreateRendering();
+  Passes(form, 1, 10);
+  EXPECT_FALSE(display_->fullscreen);
+
+  Press(form, VK_F1 + 10);
+  EXPECT_TRUE(display_->fullscreen);
+  EXPECT_EQ(display_->fullscreenMode.width, 800u);
+  EXPECT_EQ(display_->fullscreenMode.refreshRate, 60u);
+  EXPECT_EQ(form.BorderStyle(), bsNone);
+  Passes(form, 2, 10);
+
+  Press(form, VK_F1 + 10);
+  EXPECT_FALSE(display_->fullscreen);
+  EXPECT_EQ(form.BorderStyle(), bsSizeable);
+  Passes(form, 2, 10);
+  EXPECT_EQ(Shown(), "ABABA") << "the alternation goes on through both switches";
+  EXPECT_EQ(form.Active, -1);
 }
 
 TEST_F(MainWindowViews, ViewKeysWithoutAnyPictureStartNothingAndEscStillCloses) {

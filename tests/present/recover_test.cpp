@@ -20,12 +20,12 @@ TEST_F(Present, RecoverWaitsWhileLostThenResetsAndBuildsTheQuadAgain) {
   ASSERT_EQ(RenderFrame(), D3DERR_DEVICELOST);
 
   IDirect3DVertexBuffer9* const before = objects_.vertexBuffer.get();
-  EXPECT_EQ(RecoverDevice(objects_, settings_, ComputeGeometry(settings_), kWindow), D3DERR_DEVICELOST);
+  EXPECT_EQ(RecoverDevice(objects_, PresentParameters(settings_, kWindow), ComputeGeometry(settings_)), D3DERR_DEVICELOST);
   EXPECT_EQ(objects_.vertexBuffer.get(), before) << "nothing is let go of while the display cannot be taken";
 
   display_->restorable = true;
   objects_.device->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
-  ASSERT_EQ(RecoverDevice(objects_, settings_, ComputeGeometry(settings_), kWindow), S_OK);
+  ASSERT_EQ(RecoverDevice(objects_, PresentParameters(settings_, kWindow), ComputeGeometry(settings_)), S_OK);
   EXPECT_TRUE(display_->fullscreen);
   EXPECT_EQ(display_->fullscreenMode.width, 1024u);
   EXPECT_EQ(display_->fullscreenMode.refreshRate, 60u);
@@ -44,12 +44,12 @@ TEST_F(Present, RecoverWaitsWhileLostThenResetsAndBuildsTheQuadAgain) {
 TEST_F(Present, RecoverOfADeviceNeverLostDoesNothing) {
   StartUp();
   IDirect3DVertexBuffer9* const before = objects_.vertexBuffer.get();
-  EXPECT_EQ(RecoverDevice(objects_, settings_, ComputeGeometry(settings_), kWindow), S_OK);
+  EXPECT_EQ(RecoverDevice(objects_, PresentParameters(settings_, kWindow), ComputeGeometry(settings_)), S_OK);
   EXPECT_EQ(objects_.vertexBuffer.get(), before);
 }
 
 TEST_F(Present, RecoverWithoutADeviceFails) {
-  EXPECT_EQ(RecoverDevice(objects_, settings_, ComputeGeometry(settings_), kWindow), E_FAIL);
+  EXPECT_EQ(RecoverDevice(objects_, PresentParameters(settings_, kWindow), ComputeGeometry(settings_)), E_FAIL);
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // A temporary folder holding two different screen files made from a seeded generator.
 #pragma once
 
-#include <stdlib.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -10,22 +8,17 @@
 #include <string>
 
 #include "screen/screen_file.h"
+#include "tests/support/scratch/temp_folder.h"
 
 namespace reference {
 
 class ScreenFolder {
  public:
   ScreenFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qm-screens-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) folder_ = pattern + "/";
     screen0_ = Random(0x5eed0);
     screen1_ = Random(0x5eed1);
     Write("texture0.$c", screen0_);
     Write("texture1.$c", screen1_);
-  }
-  ~ScreenFolder() {
-    std::error_code ignored;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
   }
   ScreenFolder(const ScreenFolder&) = delete;
   ScreenFolder& operator=(const ScreenFolder&) = delete;
@@ -51,7 +44,8 @@ class ScreenFolder {
         .write(reinterpret_cast<const char*>(image.bytes.data()), static_cast<std::streamsize>(image.bytes.size()));
   }
 
-  std::string folder_;
+  qmtest::TempFolder temp_{"qm-screens"};
+  std::string folder_ = temp_.path().string() + "/";
   ScreenImage screen0_, screen1_;
 };
 

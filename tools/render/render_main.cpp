@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <new>
 
 #include "cli/command_line.h"
+#include "pictures/picture_formats.h"
 #include "pictures/picture_list.h"
 #include "platform/rtl/ErrorLines.h"
 #include "platform/rtl/SysUtils.h"
@@ -92,7 +94,8 @@ int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std:
       PngFile(FramePath(prefix, 'b'), largeB),
       PngFile(MixPath(prefix), mix),
   };
-  const std::vector<AnimationFrame> cycle = ViewerCycle(largeA, largeB, frames.settings.frequency, frames.settings.hold);
+  const std::vector<AnimationFrame> cycle =
+      ViewerCycle(largeA, largeB, frames.settings.frequency, frames.settings.hold);
   if (!animation.empty()) {
     if (cycle.empty()) {
       err << kProgram << "a refresh rate of 0 Hz gives the animation's frames no duration; nothing was written\n";
@@ -102,8 +105,8 @@ int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std:
   }
   std::string error;
   if (!WriteOutputFiles(outputs, &error)) {
-    err << kProgram << EscapeControlCharacters(error) << "; nothing " << (prefix == OutputPrefix(line.prefix) ? "was" : "more was")
-        << " written\n";
+    err << kProgram << EscapeControlCharacters(error) << "; nothing "
+        << (prefix == OutputPrefix(line.prefix) ? "was" : "more was") << " written\n";
     return kExitFailed;
   }
 
@@ -117,9 +120,21 @@ int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std:
                                   : "by the plain average of their stored values")
       << "\n";
   if (!animation.empty())
-    out << "  " << EscapeControlCharacters(animation) << "  A and B alternating, each for " << cycle[0].delayNumerator << "/"
-        << cycle[0].delayDenominator << " s, looping\n";
+    out << "  " << EscapeControlCharacters(animation) << "  A and B alternating, each for " << cycle[0].delayNumerator
+        << "/" << cycle[0].delayDenominator << " s, looping\n";
   return kExitWritten;
+}
+
+// A folder given alone is read as the viewer's own; one of pictures without the pair is more
+// likely meant as a list, so the line that says the pair is missing says how to ask for that.
+std::string ListHint(const std::string& folder, const std::string& given) {
+  std::error_code failure;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, failure)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "texture0.$c" && name != "texture1.$c" && KindByName(name) != FileKind::Unknown)
+      return "; to render the pictures the folder holds, name them: " + given + (given.back() == '/' ? "*" : "/*");
+  }
+  return "";
 }
 
 // No FILE, or one folder: the viewer's own way, its settings and pair from that folder.
@@ -133,7 +148,10 @@ int RenderFolder(const CommandLine& line, std::ostream& out, std::ostream& err) 
 
   ViewerFrames frames;
   if (!RenderViewerFrames(folder, ViewerStart{line.overrides, nullptr}, &frames, &error)) {
-    err << kProgram << EscapeControlCharacters(error) << "\n";
+    const bool pairMissing =
+        error.find("texture0.$c") != std::string::npos || error.find("texture1.$c") != std::string::npos;
+    const std::string hint = pairMissing && !line.files.empty() ? ListHint(folder, line.files.front()) : "";
+    err << kProgram << EscapeControlCharacters(error + hint) << "\n";
     return kExitFailed;
   }
   return WritePicture(line, frames, OutputPrefix(line.prefix), line.animation, "the pictures of " + Quoted(folder),
@@ -163,7 +181,8 @@ int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
   for (std::size_t i = 0; i < list.pictures.size(); ++i) {
     ViewerFrames frames;
     if (!RenderViewerFrames(folder, ViewerStart{line.overrides, &list.pictures[i]}, &frames, &error)) {
-      err << kProgram << EscapeControlCharacters(list.pictures[i].name) << ": " << EscapeControlCharacters(error) << "\n";
+      err << kProgram << EscapeControlCharacters(list.pictures[i].name) << ": " << EscapeControlCharacters(error)
+          << "\n";
       return kExitFailed;
     }
     const std::size_t count = list.pictures.size();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/d3d9/display/result_codes.h"
 #include "platform/win/windows.h"
 
 namespace d3d9 {

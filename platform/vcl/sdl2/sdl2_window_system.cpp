@@ -235,6 +235,7 @@ class Sdl2WindowSystem final : public WindowSystem {
     }
     const std::string tried = ChooseDriver(error);
     if (tried.empty()) return false;
+    if (Set(std::getenv("DISPLAY"))) vcl_detail::GuardBeforeVideo();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       *error = "cannot open " + tried + ": " + SDL_GetError();
       return false;
@@ -288,7 +289,15 @@ class Sdl2WindowSystem final : public WindowSystem {
   }
 
   void DestroyWindow(WindowId window) override {
-    if (SDL_Window* w = Of(window)) SDL_DestroyWindow(w);
+    SDL_Window* w = Of(window);
+    if (w == nullptr) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    const bool x11 = x11_ && SDL_GetWindowWMInfo(w, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11;
+    SDL_DestroyWindow(w);
+    // Requests still in flight about the window answer BadWindow; they are taken in now, while
+    // the guard against vanished windows holds, not after SDL has put the default handler back.
+    if (x11) vcl_detail::Sync(info.info.x11.display);
   }
 
   HWND Handle(WindowId window) override { return reinterpret_cast<HWND>(Of(window)); }
@@ -425,13 +434,22 @@ class Sdl2WindowSystem final : public WindowSystem {
     if (watcher_) watcher_->BoxShown(true);
     const bool shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), w) == 0;
     if (watcher_) watcher_->BoxShown(false);
-    // The focus changes that the box caused are taken in while the hint still holds.
+    if (w != nullptr) {
+      // The box's taking the focus and giving it back is no change of focus for the parent: a
+      // full-screen window that lost it would count as switched away from. So the focus changes
+      // it caused are dropped and the focus is handed back afresh, which SDL takes in as one.
+      SDL_RaiseWindow(w);
+      SDL_SysWMinfo info;
+      SDL_VERSION(&info.version);
+      if (x11_ && SDL_GetWindowWMInfo(w, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        vcl_detail::TakeFocusBack(info.info.x11.display, info.info.x11.window);
+      } else {
+        SDL_SetWindowInputFocus(w);
+      }
+    }
+    // Taken in while the hint still holds.
     SDL_PumpEvents();
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, minimise != nullptr ? previous.c_str() : nullptr);
-    if (w != nullptr) {
-      SDL_RaiseWindow(w);
-      SDL_SetWindowInputFocus(w);
-    }
     return shown;
   }
 

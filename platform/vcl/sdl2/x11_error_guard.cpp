@@ -13,6 +13,13 @@ namespace {
 XErrorHandler previousHandler = nullptr;
 pid_t mainProcess = 0;
 
+XErrorHandler handlerBeforeVideo = nullptr;
+
+int IgnoreVanishedWindowsOutsideVideo(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow) return 0;
+  return handlerBeforeVideo != nullptr ? handlerBeforeVideo(display, error) : 0;
+}
+
 int IgnoreVanishedWindows(Display* display, XErrorEvent* error) {
   if (error->error_code == BadWindow) return 0;
   return previousHandler != nullptr ? previousHandler(display, error) : 0;
@@ -37,9 +44,28 @@ void GuardAgainstVanishedWindows() {
   if (current != IgnoreVanishedWindows) previousHandler = current;
 }
 
+void GuardBeforeVideo() {
+  const XErrorHandler current = XSetErrorHandler(IgnoreVanishedWindowsOutsideVideo);
+  if (current != IgnoreVanishedWindowsOutsideVideo) handlerBeforeVideo = current;
+}
+
 void EndAtOnceOnLostConnection() {
   mainProcess = getpid();
   XSetIOErrorHandler(EndAtOnce);
+}
+
+void Sync(void* display) { XSync(static_cast<Display*>(display), False); }
+
+void TakeFocusBack(void* display, unsigned long window) {
+  auto* connection = static_cast<Display*>(display);
+  XSync(connection, False);
+  XEvent event;
+  while (XCheckTypedWindowEvent(connection, window, FocusOut, &event) ||
+         XCheckTypedWindowEvent(connection, window, FocusIn, &event)) {
+  }
+  XSetInputFocus(connection, PointerRoot, RevertToParent, CurrentTime);
+  XSetInputFocus(connection, window, RevertToParent, CurrentTime);
+  XSync(connection, False);
 }
 
 void MoveToOrigin(void* display, unsigned long window, int x, int y) {

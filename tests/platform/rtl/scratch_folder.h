@@ -1,34 +1,16 @@
 // A fresh folder per test, removed with everything in it afterwards.
 #pragma once
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
 
+#include "tests/support/scratch/temp_folder.h"
+
+// A view of the one scratch-folder helper with the executable folder's trailing separator.
 class ScratchFolder {
  public:
-  ScratchFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qm-test-XXXXXX";
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern + "/";
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  ~ScratchFolder() {
-    if (path_.empty()) return;
-    std::error_code error;
-    // Read-only leftovers of a test must not keep the folder alive.
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, error)) {
-      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, error);
-    }
-    std::filesystem::remove_all(path_, error);
-  }
+  ScratchFolder() = default;
 
   // Ends with '/', as the executable's folder does.
   const std::string& Path() const { return path_; }
@@ -41,5 +23,6 @@ class ScratchFolder {
   }
 
  private:
-  std::string path_;
+  qmtest::TempFolder folder_{"qm-test"};
+  std::string path_ = folder_.path().string() + "/";
 };

@@ -8,6 +8,7 @@
 
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/headless/headless_window_system.h"
+#include "tests/platform/vcl/logged_component.h"
 
 namespace {
 
@@ -16,16 +17,6 @@ using vcl::WindowEvent;
 
 // ---- ownership, colours and fonts: no window needed ----
 
-class Logged : public TComponent {
- public:
-  Logged(TComponent* owner, std::string name, std::vector<std::string>* log)
-      : TComponent(owner), name_(std::move(name)), log_(log) {}
-  ~Logged() override { log_->push_back(name_); }
-
- private:
-  std::string name_;
-  std::vector<std::string>* log_;
-};
 
 TEST(Components, OwnerDestroysItsComponentsLastCreatedFirst) {
   std::vector<std::string> log;

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <csignal>
 #include <pthread.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstdlib>
@@ -18,6 +17,8 @@
 #include <thread>
 
 #include "platform/vcl/Forms.h"
+#include "tests/platform/vcl/logged_component.h"
+#include "tests/support/process/subprocess.h"
 #include "tests/support/x11/x_client.h"
 
 using namespace std::chrono_literals;
@@ -220,16 +221,6 @@ TEST_F(Forms, IconifyAndRestoreReachEveryApplicationEventsComponent) {
 
 // ---- closing ----
 
-class Logged : public TComponent {
- public:
-  Logged(TComponent* owner, std::string name, std::vector<std::string>* log)
-      : TComponent(owner), name_(std::move(name)), log_(log) {}
-  ~Logged() override { log_->push_back(name_); }
-
- private:
-  std::string name_;
-  std::vector<std::string>* log_;
-};
 
 
 enum class CloseBy { IdleHandlerClose, EscapeKey, WindowManager, Sigterm };
@@ -591,24 +582,24 @@ int AnswerMessageBox(const std::string& title) {
 class BoxAnswerer {
  public:
   explicit BoxAnswerer(const std::string& title) {
-    std::string self = "/proc/self/exe";
-    std::string flag = "--answer-message-box";
-    std::string name = title;
-    char* argv[] = {self.data(), flag.data(), name.data(), nullptr};
-    if (posix_spawn(&pid_, self.c_str(), nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+    qmtest::RunOptions options;
+    options.arguments = {"/proc/self/exe", "--answer-message-box", title};
+    child_ = qmtest::Spawn(options);
   }
-  // The answerer's exit status, -1 where it could not be run.
+  // The answerer's exit status, -1 where it could not be run or did not end in time.
   int Wait() {
-    if (pid_ < 0) return -1;
-    int status = 0;
-    if (waitpid(pid_, &status, 0) != pid_ || !WIFEXITED(status)) return -1;
-    pid_ = -1;
-    return WEXITSTATUS(status);
+    if (waited_) return status_;
+    waited_ = true;
+    const qmtest::RunOutcome outcome = qmtest::Collect(child_, 60s);
+    status_ = outcome.started && outcome.exited && !outcome.timedOut ? outcome.status : -1;
+    return status_;
   }
   ~BoxAnswerer() { Wait(); }
 
  private:
-  pid_t pid_ = -1;
+  qmtest::Child child_;
+  bool waited_ = false;
+  int status_ = -1;
 };
 
 TEST_P(CreateException, GoesToTheHandlerWhoseBoxClosesOnReturnAndTheFormStillOpens) {

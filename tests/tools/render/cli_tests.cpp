@@ -327,35 +327,43 @@ struct ScreenOf {
 
 struct FilesCase {
   std::vector<std::string> files;  // in the samples folder
+  std::vector<std::string> options;
   std::vector<std::pair<ScreenOf, ScreenOf>> pictures;  // screens A and B of each picture written
 };
 
 constexpr Layout kScr = Layout::Screen, kHob = Layout::Hobeta, kImg = Layout::TwoScreen, kMgh = Layout::Mgh;
 
 const FilesCase kFilesCases[] = {
-    {{"screen0.scr"}, {{{"screen0.scr", kScr, 0}, {"screen0.scr", kScr, 0}}}},
-    {{"screen0.scr", "screen1.scr"}, {{{"screen0.scr", kScr, 0}, {"screen1.scr", kScr, 0}}}},
-    {{"screen.$c"}, {{{"screen.$c", kHob, 0}, {"screen.$c", kHob, 0}}}},
-    {{"pair.$c"}, {{{"pair.$c", kHob, 0}, {"pair.$c", kHob, 1}}}},
-    {{"pair.img"}, {{{"pair.img", kImg, 0}, {"pair.img", kImg, 1}}}},
-    {{"colour.mg8", "colour.mg4", "colour.mg2", "colour.mg1"},
+    {{"screen0.scr"}, {}, {{{"screen0.scr", kScr, 0}, {"screen0.scr", kScr, 0}}}},
+    {{"screen0.scr", "screen1.scr"}, {}, {{{"screen0.scr", kScr, 0}, {"screen1.scr", kScr, 0}}}},
+    {{"screen.$c"}, {}, {{{"screen.$c", kHob, 0}, {"screen.$c", kHob, 0}}}},
+    {{"pair.$c"}, {}, {{{"pair.$c", kHob, 0}, {"pair.$c", kHob, 1}}}},
+    {{"pair.img"}, {}, {{{"pair.img", kImg, 0}, {"pair.img", kImg, 1}}}},
+    {{"colour.mg8", "colour.mg4", "colour.mg2", "colour.mg1"}, {},
      {{{"colour.mg8", kMgh, 0}, {"colour.mg8", kMgh, 1}},
       {{"colour.mg4", kMgh, 0}, {"colour.mg4", kMgh, 1}},
       {{"colour.mg2", kMgh, 0}, {"colour.mg2", kMgh, 1}},
       {{"colour.mg1", kMgh, 0}, {"colour.mg1", kMgh, 1}}}},
+    // In a longer list a single screen is a picture of its own, unless --pair pairs neighbours.
+    {{"screen0.scr", "screen1.scr", "pair.img"}, {},
+     {{{"screen0.scr", kScr, 0}, {"screen0.scr", kScr, 0}},
+      {{"screen1.scr", kScr, 0}, {"screen1.scr", kScr, 0}},
+      {{"pair.img", kImg, 0}, {"pair.img", kImg, 1}}}},
+    {{"screen0.scr", "screen1.scr", "pair.img"}, {"--pair"},
+     {{{"screen0.scr", kScr, 0}, {"screen1.scr", kScr, 0}}, {{"pair.img", kImg, 0}, {"pair.img", kImg, 1}}}},
     // The containers hold the samples above under names of their own, in their own order.
-    {{"disk.trd"},
+    {{"disk.trd"}, {},
      {{{"screen0.scr", kScr, 0}, {"screen0.scr", kScr, 0}},
       {{"screen1.scr", kScr, 0}, {"screen1.scr", kScr, 0}},
       {{"pair.img", kImg, 0}, {"pair.img", kImg, 1}},
       {{"colour.mg4", kMgh, 0}, {"colour.mg4", kMgh, 1}}}},
-    {{"archive.scl"},
+    {{"archive.scl"}, {},
      {{{"pair.img", kImg, 0}, {"pair.img", kImg, 1}},
       {{"colour.mg2", kMgh, 0}, {"colour.mg2", kMgh, 1}},
       {{"colour.mg1", kMgh, 0}, {"colour.mg1", kMgh, 1}}}},
-    {{"tape.tap"},
+    {{"tape.tap"}, {},
      {{{"screen0.scr", kScr, 0}, {"screen1.scr", kScr, 0}}, {{"colour.mg8", kMgh, 0}, {"colour.mg8", kMgh, 1}}}},
-    {{"pictures.zip"},
+    {{"pictures.zip"}, {},
      {{{"pair.img", kImg, 0}, {"pair.img", kImg, 1}},
       {{"colour.mg8", kMgh, 0}, {"colour.mg8", kMgh, 1}},
       {{"screen0.scr", kScr, 0}, {"screen1.scr", kScr, 0}},
@@ -364,10 +372,11 @@ const FilesCase kFilesCases[] = {
 
 TEST(QuillmeshRender, FilesOfEveryFormatAndContainerGiveTheirPicturesPixelForPixel) {
   for (const FilesCase& c : kFilesCases) {
-    SCOPED_TRACE(testing::PrintToString(c.files));
+    SCOPED_TRACE(testing::PrintToString(c.files) + testing::PrintToString(c.options));
     TempFolder out;
     std::vector<std::string> arguments = {"--pictures", "--scale", "1",   "--blink", "0", "--bright-on",
                                           "225",        "--bright-off", "216", "-o",      out / "shot"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     for (const std::string& file : c.files) arguments.push_back(std::string(QM_SAMPLES_DIR) + file);
     const ProcessResult result = RunProcess(kProgram, arguments);
     ASSERT_EQ(result.status, 0) << result.err;
@@ -418,6 +427,22 @@ TEST(QuillmeshRender, SettingOptionsWinOverTheFoldersSettingsFile) {
   ASSERT_TRUE(ReadPngHeader(out / "frame-a.png", &header));
   EXPECT_EQ(header.width, 1024u);
   EXPECT_EQ(header.height, 768u);
+}
+
+TEST(QuillmeshRender, AFolderOfPicturesWithoutThePairSaysHowToRenderThem) {
+  TempFolder art, out;
+  std::filesystem::copy_file(std::string(QM_SAMPLES_DIR) + "pair.img", art / "pair.img");
+  const std::string given = art.path().string();
+  const ProcessResult result = RunProcess(kProgram, {"-o", out / "shot", given});
+  EXPECT_EQ(result.status, 1);
+  const std::string hint = "; to render the pictures the folder holds, name them: " + given + "/*\n";
+  ASSERT_GE(result.err.size(), hint.size()) << result.err;
+  EXPECT_EQ(result.err.substr(result.err.size() - hint.size()), hint) << result.err;
+  EXPECT_NE(result.err.find("texture0.$c"), std::string::npos) << result.err;
+  EXPECT_TRUE(out.Entries().empty());
+  // Named, the same picture renders.
+  const ProcessResult named = RunProcess(kProgram, {"-o", out / "shot", art / "pair.img"});
+  EXPECT_EQ(named.status, 0) << named.err;
 }
 
 }  // namespace

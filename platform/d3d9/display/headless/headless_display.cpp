@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/display/result_codes.h"
 
 namespace d3d9 {
 

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <optional>
 
-#include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/display/frame_accounting.h"
+#include "platform/d3d9/display/result_codes.h"
 #include "platform/d3d9/display/sdl2/frame_pacer.h"
 #include "platform/d3d9/display/sdl2/sdl2_presenter.h"
 #include "platform/d3d9/display/sdl2/x11_desktop_mode.h"

@@ -495,6 +495,31 @@ TEST_P(Sdl2DisplayLoss, LossWhileNothingIsPresentedIsStillALoss) {
   EXPECT_TRUE(display_->IsLost());
 }
 
+// Once the window is back in front, the display can be taken again: restored, then entered anew.
+TEST_P(Sdl2DisplayLoss, BackInFrontTheDisplayCanBeTakenAgain) {
+  ASSERT_NO_FATAL_FAILURE(StartHidden());
+  ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
+  const TestFrame frame(ScreenWidth(), ScreenHeight(), 11);
+  ASSERT_TRUE(PresentUntilFocused(frame));
+  EXPECT_FALSE(display_->CanRestore()) << "nothing to restore before a loss";
+
+  ASSERT_TRUE(GetParam().act(window_, *x_));
+  ASSERT_TRUE(WaitFor([&] { return display_->PresentFrame(frame.View()) == D3DERR_DEVICELOST; }, 10s));
+  EXPECT_FALSE(display_->CanRestore()) << "the window is still away";
+  EXPECT_FALSE(display_->Restore());
+
+  SDL_RestoreWindow(window_);
+  SDL_ShowWindow(window_);
+  SDL_RaiseWindow(window_);
+  // As a device does it: asked, then restored; a focus change handed out in between sends it
+  // round again.
+  ASSERT_TRUE(WaitFor([&] { return display_->CanRestore() && display_->Restore(); }, 10s))
+      << "the window never came back";
+  ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
+  EXPECT_TRUE(PresentUntilFocused(frame));
+  EXPECT_FALSE(display_->IsLost());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Ways, Sdl2DisplayLoss,
     testing::Values(Loss{"Iconified",
