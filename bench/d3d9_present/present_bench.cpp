@@ -3,8 +3,8 @@
 //   ../tests/support/with-xvfb --size 3840x2160 bench/d3d9_present/qm_bench_present
 //
 // Present/<way>/<kept>: two frames in turn, as the viewer shows them, each taken into the
-// presenter and put on screen, with no pacing. <way> is the window surface or SDL's OpenGL
-// renderer; <kept> 1 gives the frames their ids, so that a frame that comes again is shown from
+// presenter and put on screen, with no pacing. <way> is the window surface, pixmaps on the X
+// server or SDL's OpenGL renderer; <kept> 1 gives the frames their ids, so that a frame that comes again is shown from
 // its kept copy, 0 takes every frame anew (the display as it was before it kept frames).
 // cpu_ms is the process's CPU time per frame, all threads included (a software OpenGL driver
 // spreads its work over several), which is what the machine pays.
@@ -117,6 +117,9 @@ void Present(benchmark::State& state, d3d9::PresenterKind kind) {
 void BM_Present_WindowSurface(benchmark::State& state) {
   Present(state, d3d9::PresenterKind::kWindowSurface);
 }
+void BM_Present_X11Pixmaps(benchmark::State& state) {
+  Present(state, d3d9::PresenterKind::kX11Pixmaps);
+}
 void BM_Present_OpenGl(benchmark::State& state) { Present(state, d3d9::PresenterKind::kRenderer); }
 
 void BM_Paced(benchmark::State& state) {
@@ -155,9 +158,41 @@ void BM_Paced(benchmark::State& state) {
   state.SetLabel(display->Presenter());
 }
 
+// EnterFullscreen/<sized>: taking a hidden window full-screen in the mode the screen shows, with
+// the window already of the mode's size (1, as the viewer prepares it) or smaller (0); under a
+// window manager (with-xvfb --wm), whose sizing SDL waits for.
+void BM_EnterFullscreen(benchmark::State& state) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    state.SkipWithError("no X server");
+    return;
+  }
+  SDL_DisplayMode mode;
+  SDL_GetCurrentDisplayMode(0, &mode);
+  const bool sized = state.range(0) != 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SDL_Window* window = SDL_CreateWindow("qm_bench_present", 0, 0, sized ? mode.w : mode.w / 2,
+                                          sized ? mode.h : mode.h / 2,
+                                          SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    auto display = d3d9::CreateSdl2Display();
+    state.ResumeTiming();
+    if (display->EnterFullscreen(reinterpret_cast<HWND>(window),
+                                 {static_cast<UINT>(mode.w), static_cast<UINT>(mode.h), 0}) != S_OK) {
+      state.SkipWithError("cannot take the screen");
+    }
+    state.PauseTiming();
+    display.reset();
+    SDL_DestroyWindow(window);
+    state.ResumeTiming();
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 }  // namespace
 
+BENCHMARK(BM_EnterFullscreen)->Arg(1)->Arg(0)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Present_WindowSurface)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Present_X11Pixmaps)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Present_OpenGl)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paced)->Arg(60)->Arg(75)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

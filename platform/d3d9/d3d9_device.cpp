@@ -53,6 +53,10 @@ HRESULT Device::Create(Direct3D9* parent, UINT Adapter, D3DDEVTYPE DeviceType, H
   if (!windowed) {
     const HRESULT hr = display.EnterFullscreen(window, {p.BackBufferWidth, p.BackBufferHeight, p.FullScreen_RefreshRateInHz});
     if (FAILED(hr)) return hr;
+  } else if (!parent->fullscreenTaken) {
+    // A display without windows of its own still takes the frames, as it always did; one that
+    // another device holds in full-screen is left to it.
+    display.EnterWindowed(window);
   }
   Device* device = new (std::nothrow) Device(parent, hFocusWindow, p, std::move(buffers));
   if (device == nullptr) {
@@ -193,8 +197,9 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* pPresentationParameters) {
       const HRESULT hr =
           display.EnterFullscreen(window, {p.BackBufferWidth, p.BackBufferHeight, p.FullScreen_RefreshRateInHz});
       if (FAILED(hr)) return hr;
-    } else if (fullscreen_) {
-      display.LeaveFullscreen();
+    } else if (fullscreen_ || !parent_->fullscreenTaken) {
+      // Leaves full-screen first; never the full-screen of another device on the display.
+      display.EnterWindowed(window);
     }
     TakeBuffers(p, std::move(buffers));
   } catch (const std::bad_alloc&) {

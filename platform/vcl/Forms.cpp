@@ -46,7 +46,7 @@ TForm::TForm(TComponent* AOwner) : TComponent(AOwner), application_(Application)
 TForm::~TForm() {
   auto& forms = LiveForms();
   forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
-  if (Application != nullptr && Application->mainForm_ == this) Application->mainForm_ = nullptr;
+  if (application_ != nullptr && application_->mainForm_ == this) application_->mainForm_ = nullptr;
   if (window_ != 0 && System() != nullptr) System()->DestroyWindow(window_);
 }
 
@@ -61,7 +61,7 @@ void TForm::AfterConstruction() {
   try {
     OnCreate(this);
   } catch (...) {
-    Application->HandleException(this);
+    if (application_ != nullptr) application_->HandleException(this);
   }
 }
 
@@ -72,7 +72,7 @@ void TForm::BeforeDestruction() {
   try {
     OnDestroy(this);
   } catch (...) {
-    Application->HandleException(this);
+    if (application_ != nullptr) application_->HandleException(this);
   }
 }
 
@@ -225,8 +225,8 @@ void TForm::Hide() {
 }
 
 void TForm::Close() {
-  if (Application != nullptr && Application->MainForm() == this) {
-    Application->Terminate();
+  if (application_ != nullptr && application_->MainForm() == this) {
+    application_->Terminate();
   } else {
     Hide();
   }

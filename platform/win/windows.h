@@ -6,9 +6,10 @@
 //     E_POINTER, with SUCCEEDED / FAILED
 //   - GetTickCount: milliseconds since an arbitrary start, wrapping at 2^32
 //
-// On this platform a window handle is an SDL_Window* in disguise: the forms
-// stand-in hands one out, and the Direct3D stand-in's SDL2 display takes it
-// back. Nothing else may look inside an HWND.
+// A window handle is opaque here: the forms stand-in's window system hands one out and the
+// Direct3D stand-in's display backend for the same window system takes it back (who owns the
+// window behind it is written in platform/vcl/sdl2/sdl2_window_system.h). Nothing else may look
+// inside an HWND.
 #pragma once
 
 #include <cstdint>

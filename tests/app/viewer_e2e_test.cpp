@@ -525,6 +525,8 @@ class OwnXServer {
     if (server_.pid > 0) kill(server_.pid, SIGKILL);
     qmtest::Collect(server_, 10s);
   }
+  // The server stops answering, as a hung one would; it is killed in the end all the same.
+  void Stop() { kill(server_.pid, SIGSTOP); }
 
  private:
   int number_ = 0;
@@ -548,6 +550,29 @@ TEST(ViewerLosingTheXServer, EndsAtOnceWithOneLine) {
   const std::string text = viewer.Stderr();
   const std::string last = text.substr(text.find('\n') + 1);
   EXPECT_EQ(last, "quillmesh: lost the connection to the X display " + server.Name() + "\n") << text;
+}
+
+// A viewer that waits on a server that no longer answers still ends on a signal, within a few
+// seconds, and the parent sees the signal.
+TEST(ViewerLosingTheXServer, EndsOnASignalWhileTheServerDoesNotAnswer) {
+  OwnXServer server;
+  ASSERT_TRUE(server.Ready()) << "Xvfb did not start";
+  ViewerProcess viewer(QM_BIN_DIR, qmtest::SettingsText(1024, 768, 60), kBothScreens);
+  ASSERT_TRUE(viewer.Start({"DISPLAY"}, {"DISPLAY=" + server.Name()}));
+  {
+    // A client of the test's own server, to see the viewer's window come.
+    const std::string testDisplay = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    qmtest::XClient x(qmtest::XErrors::IgnoreAll);
+    setenv("DISPLAY", testDisplay.c_str(), 1);
+    ASSERT_TRUE(x.Open());
+    ASSERT_TRUE(WaitFor([&] { return !x.WindowsOf(viewer.Pid()).empty(); }, 20s)) << "stderr: " << viewer.Stderr();
+  }
+  server.Stop();
+  ASSERT_EQ(kill(viewer.Pid(), SIGTERM), 0);
+  const std::optional<int> status = viewer.WaitExit(10s);
+  ASSERT_TRUE(status.has_value()) << "still running 10 s after SIGTERM";
+  EXPECT_EQ(*status, 128 + SIGTERM) << viewer.Stderr();
 }
 
 // The viewer writes no file and starts no program: an empty cache folder stays empty, and no

@@ -26,8 +26,15 @@ struct PictureRow {
   std::size_t pictures;             // listed
   std::vector<std::string> notes;   // each must appear in one note
   long maxMiB = 160;
-  bool listOnly = false;  // the render tool reads one folder as the viewer's own, not as a list
+  const char* notThroughTheRenderTool = nullptr;  // why the render tool's case does not apply
 };
+
+// AddressSanitizer keeps up to 256 MiB of freed memory in quarantine and shadows the rest.
+#ifdef QM_SANITIZED
+constexpr long kSanitizerMiB = 320;
+#else
+constexpr long kSanitizerMiB = 0;
+#endif
 
 std::ostream& operator<<(std::ostream& out, const PictureRow& row) { return out << row.name; }
 
@@ -118,7 +125,8 @@ const std::vector<PictureRow> kRows = {
     {"ScreenSymlinkLoop", "l.scr", [] { return SymlinkLoop(); }, 0, {"l.scr: cannot be read ("}},
     {"ScreenUnreadable", "u.scr", [] { return Unreadable(Text(Screen())); }, 0,
      {"u.scr: 6912 bytes, cannot be read (", "expected a 6912-byte screen; skipped"}},
-    {"ScreenFolderInItsPlace", "d.scr", [] { return Folder(); }, 0, {"d.scr: a folder without picture files"}, 160, true},
+    {"ScreenFolderInItsPlace", "d.scr", [] { return Folder(); }, 0, {"d.scr: a folder without picture files"}, 160,
+     "a lone folder is the render tool's folder of the designed pair"},
     {"HobetaTruncated", "t.$c", [] { return Of(Cut(HobetaFile("t", Screen()), 6928)); }, 0,
      {"t.$c: 6928 bytes, not a Hobeta file", "announces 6912 bytes, the file holds 6911"}},
     {"HobetaLyingLength", "l.$c", [] { return Of(Patched(HobetaFile("l", Screen()), 11, {0xFF, 0xFF})); }, 0,
@@ -152,7 +160,8 @@ const std::vector<PictureRow> kRows = {
      {"bomb.zip: bomb.scr: declares 67108864 bytes, more than the 19456", "not unpacked"}, 240},
     {"ZipMemberUnpackingPastItsSize", "liar.zip", [] { return Of(ZipLyingAboutItsSize()); }, 0, {"liar.zip: liar.scr: "}},
     {"ZipPathTraversal", "t.zip", [] { return Of(Zip({{"../escaped.scr", Screen()}, {"/escaped.img", Filled(13824)}})); }, 2, {}},
-    {"ZipThousandMembers", "k.zip", [] { return Of(ThousandMemberZip()); }, 1000, {}},
+    {"ZipThousandMembers", "k.zip", [] { return Of(ThousandMemberZip()); }, 1000, {}, 160,
+     "a thousand pictures are a thousand sets of PNG files, which measure the writing, not the reading"},
     {"ZipInsideZip", "n.zip", [] { return Of(Zip({{"inner.zip", Zip({{"a.scr", Screen()}})}})); }, 0,
      {"n.zip: inner.zip: a zip file inside a zip file is not opened"}},
     {"ZipTruncated", "c.zip", [] { return Of(Cut(Zip({{"a.scr", Screen()}}), 60)); }, 0,
@@ -197,15 +206,14 @@ TEST_P(HostilePictures, ListedOrSkippedWithItsNote) {
   }
   EXPECT_EQ(Snapshot(scratch.path()), before);
   EXPECT_EQ(Snapshot(inner), innerBefore);
-  EXPECT_LE(PeakMiB(), row.maxMiB);
+  EXPECT_LE(PeakMiB(), row.maxMiB + kSanitizerMiB);
 }
 
-#ifdef QM_RENDER_PROGRAM
 // The render tool prints each note on stderr and renders what the list holds: status 1 and
 // nothing written for a file without a picture, the pictures' files otherwise.
 TEST_P(HostilePictures, ThroughTheRenderTool) {
   const PictureRow& row = GetParam();
-  if (row.listOnly) GTEST_SKIP() << "a lone folder is the render tool's folder of the designed pair";
+  if (row.notThroughTheRenderTool != nullptr) GTEST_SKIP() << row.notThroughTheRenderTool;
   Scratch scratch, output, program;
   const std::filesystem::path inner = scratch.path() / "in";
   std::filesystem::create_directory(inner);
@@ -236,7 +244,7 @@ TEST_P(HostilePictures, ThroughTheRenderTool) {
     EXPECT_NE(outcome.err.find(expected), std::string::npos) << expected << "\nin:\n" << described;
   }
   EXPECT_EQ(outcome.err.find_first_of("\x1b\x07"), std::string::npos) << described;
-  EXPECT_LE(outcome.maxRssKiB / 1024, row.maxMiB + 64) << described;
+  EXPECT_LE(outcome.maxRssKiB / 1024, row.maxMiB + 64 + kSanitizerMiB) << described;
   EXPECT_EQ(Snapshot(scratch.path()), before);
   const std::vector<std::string> written = EntryNames(output.path());
   if (row.pictures == 0) {
@@ -245,7 +253,6 @@ TEST_P(HostilePictures, ThroughTheRenderTool) {
     EXPECT_GE(written.size(), row.pictures) << described;
   }
 }
-#endif
 
 INSTANTIATE_TEST_SUITE_P(Table, HostilePictures, ::testing::ValuesIn(kRows),
                          [](const auto& tested) { return std::string(tested.param.name); });

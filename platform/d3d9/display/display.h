@@ -59,8 +59,26 @@ class Display {
   // left as it was.
   virtual HRESULT EnterFullscreen(HWND window, const DisplayMode& mode) = 0;
 
-  // Gives the previous mode back; harmless when not in full-screen.
+  // Gives the previous mode back; harmless when not in full-screen. Ends a windowed session too.
   virtual void LeaveFullscreen() = 0;
+
+  // Shows frames in the window as the desktop has it: no mode switch, each frame one to one at
+  // the top left of the client area (black beyond it), one per refresh of the desktop's mode.
+  // Minimising a windowed display does not lose it. E_NOTIMPL where the backend has no windows
+  // to show frames in.
+  virtual HRESULT EnterWindowed(HWND window) {
+    (void)window;
+    return E_NOTIMPL;
+  }
+
+  // The size of the window's client area in pixels, for a back buffer that follows it; E_NOTIMPL
+  // where the backend cannot tell.
+  virtual HRESULT ClientSize(HWND window, UINT* width, UINT* height) {
+    (void)window;
+    (void)width;
+    (void)height;
+    return E_NOTIMPL;
+  }
 
   // Shows the frame and returns once one refresh has passed since the previous frame was shown,
   // so that each frame stays on screen for exactly one refresh. D3DERR_DEVICELOST once the window

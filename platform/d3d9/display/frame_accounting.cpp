@@ -35,6 +35,11 @@ void FrameAccounting::Shown(Time when) {
   slot_ += (when - slot_) / 8;
 }
 
+std::chrono::nanoseconds RefreshPeriod(UINT rate) {
+  return rate != 0 ? std::chrono::nanoseconds(std::chrono::seconds(1)) / rate
+                   : std::chrono::nanoseconds(0);
+}
+
 double FramesPerSecond(const FrameCounts& counts) {
   if (counts.presented < 2 || counts.elapsed.count() <= 0) return 0;
   return static_cast<double>(counts.presented - 1) /

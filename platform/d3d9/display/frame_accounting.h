@@ -30,6 +30,9 @@ class FrameAccounting {
   Time slot_{};  // the moment of the refresh the latest clean present fell on
 };
 
+// One refresh at this rate in Hz; 0 for a rate of 0 (none known).
+std::chrono::nanoseconds RefreshPeriod(UINT rate);
+
 // Presents per second over the whole session; 0 before the second present.
 double FramesPerSecond(const FrameCounts& counts);
 

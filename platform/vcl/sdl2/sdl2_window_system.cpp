@@ -14,7 +14,6 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <mutex>
 #include <condition_variable>

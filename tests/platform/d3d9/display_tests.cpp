@@ -274,5 +274,57 @@ TEST(BackBufferLockTest, OnlyALockableBackBufferLocks) {
   }
 }
 
+// A windowed device shows its frames in its window without taking the display; a full-screen one
+// reset to windowed gives the mode back and goes on in the window; a windowed one never takes
+// the display from a full-screen device beside it.
+TEST(WindowedDevice, ShowsItsFramesInTheWindowWithoutAModeSwitch) {
+  HeadlessScope scope({{640, 480, 60}, {800, 600, 60}}, {800, 600, 60});
+  Com<IDirect3D9> d3d = Com<IDirect3D9>::Adopt(Direct3DCreate9(D3D_SDK_VERSION));
+  D3DPRESENT_PARAMETERS windowed = FullscreenParams(320, 200, 0);
+  windowed.Windowed = TRUE;
+  Com<IDirect3DDevice9> device;
+  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, FakeWindow(), D3DCREATE_SOFTWARE_VERTEXPROCESSING, &windowed,
+                              device.put()),
+            S_OK);
+  EXPECT_TRUE(scope.state->windowed);
+  EXPECT_EQ(scope.state->windowedWindow, FakeWindow());
+  EXPECT_FALSE(scope.state->fullscreen);
+  EXPECT_EQ(scope.state->currentMode.width, 800u);
+}
+
+TEST(WindowedDevice, AFullScreenDeviceResetToWindowedGivesTheModeBack) {
+  HeadlessScope scope({{640, 480, 60}, {800, 600, 60}}, {800, 600, 60});
+  Com<IDirect3D9> d3d = Com<IDirect3D9>::Adopt(Direct3DCreate9(D3D_SDK_VERSION));
+  D3DPRESENT_PARAMETERS p = FullscreenParams(640, 480, 60);
+  Com<IDirect3DDevice9> device;
+  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, FakeWindow(), D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, device.put()),
+            S_OK);
+  ASSERT_TRUE(scope.state->fullscreen);
+  D3DPRESENT_PARAMETERS windowed = FullscreenParams(640, 480, 0);
+  windowed.Windowed = TRUE;
+  ASSERT_EQ(device->Reset(&windowed), S_OK);
+  EXPECT_FALSE(scope.state->fullscreen);
+  EXPECT_TRUE(scope.state->windowed);
+  EXPECT_EQ(scope.state->currentMode.width, 800u);
+}
+
+TEST(WindowedDevice, LeavesTheDisplayToAFullScreenDeviceBesideIt) {
+  HeadlessScope scope({{640, 480, 60}, {800, 600, 60}}, {800, 600, 60});
+  Com<IDirect3D9> d3d = Com<IDirect3D9>::Adopt(Direct3DCreate9(D3D_SDK_VERSION));
+  D3DPRESENT_PARAMETERS p = FullscreenParams(640, 480, 60);
+  Com<IDirect3DDevice9> fullscreen;
+  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, FakeWindow(), D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p,
+                              fullscreen.put()),
+            S_OK);
+  D3DPRESENT_PARAMETERS windowed = FullscreenParams(320, 200, 0);
+  windowed.Windowed = TRUE;
+  Com<IDirect3DDevice9> beside;
+  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, FakeWindow(), D3DCREATE_SOFTWARE_VERTEXPROCESSING, &windowed,
+                              beside.put()),
+            S_OK);
+  EXPECT_TRUE(scope.state->fullscreen);
+  EXPECT_EQ(scope.state->currentMode.width, 640u);
+}
+
 }  // namespace
 }  // namespace d3d9_test

@@ -42,13 +42,32 @@ HRESULT HeadlessDisplay::EnterFullscreen(HWND window, const DisplayMode& mode) {
   s.fullscreen = true;
   s.fullscreenMode = {mode.width, mode.height, rate};
   s.fullscreenWindow = window;
-  s.accounting.emplace(rate != 0 ? std::chrono::nanoseconds(std::chrono::seconds(1)) / rate
-                                 : std::chrono::nanoseconds(0));
+  s.accounting.emplace(RefreshPeriod(rate));
+  return S_OK;
+}
+
+HRESULT HeadlessDisplay::EnterWindowed(HWND window) {
+  if (window == nullptr) return D3DERR_INVALIDCALL;
+  LeaveFullscreen();
+  HeadlessState& s = *state_;
+  s.windowed = true;
+  s.windowedWindow = window;
+  s.accounting.emplace(RefreshPeriod(s.currentMode.refreshRate));
+  return S_OK;
+}
+
+HRESULT HeadlessDisplay::ClientSize(HWND window, UINT* width, UINT* height) {
+  if (window == nullptr || width == nullptr || height == nullptr) return E_POINTER;
+  const HeadlessState& s = *state_;
+  *width = s.clientWidth != 0 ? s.clientWidth : s.currentMode.width;
+  *height = s.clientHeight != 0 ? s.clientHeight : s.currentMode.height;
   return S_OK;
 }
 
 void HeadlessDisplay::LeaveFullscreen() {
   HeadlessState& s = *state_;
+  s.windowed = false;
+  s.windowedWindow = nullptr;
   if (!s.fullscreen) return;
   s.currentMode = s.previousMode;
   s.fullscreen = false;

@@ -40,6 +40,10 @@ struct HeadlessState {
 
   // What the display did.
   bool fullscreen = false;
+  bool windowed = false;        // a windowed session: frames shown in the window as it is
+  HWND windowedWindow = nullptr;
+  UINT clientWidth = 0;         // what ClientSize reports, set by the creator; 0: the current mode's
+  UINT clientHeight = 0;
   DisplayMode fullscreenMode;  // as asked, valid while fullscreen
   HWND fullscreenWindow = nullptr;
   std::uint64_t presentCount = 0;
@@ -64,6 +68,8 @@ class HeadlessDisplay : public Display {
   HRESULT CurrentMode(DisplayMode* mode) override;
   HRESULT EnterFullscreen(HWND window, const DisplayMode& mode) override;
   void LeaveFullscreen() override;
+  HRESULT EnterWindowed(HWND window) override;
+  HRESULT ClientSize(HWND window, UINT* width, UINT* height) override;
   HRESULT PresentFrame(const FrameView& frame) override;
   bool IsLost() override;
   FrameCounts Counts() override;

@@ -2,8 +2,9 @@
 //
 // An OpenGL renderer only where it runs on a GPU: Mesa's software rasterisers convert and
 // draw every texel on the CPU, several times the cost of a plain copy into the window surface.
-// Everywhere else the window surface, without SDL's framebuffer acceleration (which would
-// bring an OpenGL renderer back in), so nothing of OpenGL is loaded at all.
+// Everywhere else nothing of OpenGL is loaded: on X11 the frames are kept in pixmaps on the
+// server and copied into the window there; elsewhere they are copied into the window surface,
+// without SDL's framebuffer acceleration (which would bring an OpenGL renderer back in).
 #pragma once
 
 #include <string>
@@ -11,7 +12,7 @@
 
 namespace d3d9 {
 
-enum class PresenterKind { kWindowSurface, kRenderer };
+enum class PresenterKind { kWindowSurface, kX11Pixmaps, kRenderer };
 
 struct PresenterChoice {
   PresenterKind kind = PresenterKind::kWindowSurface;
@@ -25,13 +26,15 @@ struct MachineFacts {
   std::string renderDriverHint;  // SDL_RENDER_DRIVER as the user set it; empty: none
   bool gpuDevicePresent = false;  // a DRM render node or a vendor's GPU device file
   bool softwareGlForced = false;  // LIBGL_ALWAYS_SOFTWARE
+  bool onX11 = false;             // the window is an X11 one
+  std::string presenterAsked;     // QM_PRESENTER: "window-surface" or "x11-pixmaps"; empty: none
 };
 
 // The choice where the facts settle it, or the call to probe OpenGL.
 PresenterChoice ChooseBeforeProbe(const MachineFacts& facts);
 // The choice once an OpenGL renderer was made and its GL_RENDERER string read (empty where it
 // could not be made or read).
-PresenterChoice ChooseAfterProbe(std::string_view glRenderer);
+PresenterChoice ChooseAfterProbe(std::string_view glRenderer, bool onX11);
 
 // Mesa's software rasterisers: llvmpipe, softpipe, swrast (and the generic "Software Rasterizer").
 bool IsSoftwareGlRenderer(std::string_view glRenderer);

@@ -1,6 +1,7 @@
 #include "platform/d3d9/display/sdl2/sdl2_presenter.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <climits>
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include "platform/d3d9/display/sdl2/renderer_presenter.h"
 #include "platform/d3d9/display/sdl2/surface_presenter.h"
+#include "platform/d3d9/display/sdl2/x11_pixmap_presenter.h"
 
 namespace d3d9 {
 namespace {
@@ -39,8 +41,16 @@ bool AnyEntryStartsWith(const char* folder, std::string_view prefix) {
   return false;
 }
 
-MachineFacts LookAtMachine() {
+bool OnX11(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  return SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
+}
+
+MachineFacts LookAtMachine(SDL_Window* window) {
   MachineFacts facts;
+  facts.onX11 = OnX11(window);
+  if (const char* asked = std::getenv("QM_PRESENTER")) facts.presenterAsked = asked;
   if (const char* hint = SDL_GetHint(SDL_HINT_RENDER_DRIVER)) facts.renderDriverHint = hint;
   const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");
   facts.softwareGlForced = software != nullptr && *software != '\0' && std::strcmp(software, "0") != 0;
@@ -84,6 +94,8 @@ std::unique_ptr<Sdl2Presenter> Sdl2Presenter::Create(SDL_Window* window, UINT wi
   std::unique_ptr<Sdl2Presenter> presenter;
   if (choice.kind == PresenterKind::kWindowSurface) {
     presenter = SurfacePresenter::Create(window, width, height, keepFrames);
+  } else if (choice.kind == PresenterKind::kX11Pixmaps) {
+    presenter = X11PixmapPresenter::Create(window, width, height, keepFrames);
   } else if (SDL_Renderer* renderer = MakeRenderer(window, choice.renderDriver)) {
     presenter = RendererPresenter::Create(window, renderer, width, height, keepFrames);
   }
@@ -96,13 +108,15 @@ std::unique_ptr<Sdl2Presenter> Sdl2Presenter::Create(SDL_Window* window, UINT wi
   if (window == nullptr || width == 0 || height == 0 || width > INT_MAX / 4 || height > INT_MAX) {
     return nullptr;
   }
-  PresenterChoice choice = ChooseBeforeProbe(LookAtMachine());
+  const MachineFacts facts = LookAtMachine(window);
+  PresenterChoice choice = ChooseBeforeProbe(facts);
   std::unique_ptr<Sdl2Presenter> presenter;
   if (choice.kind == PresenterKind::kRenderer && choice.renderDriver == "opengl" &&
       choice.probe) {
     // The renderer is made once: it is the probe, and kept where it passes.
     SDL_Renderer* renderer = MakeRenderer(window, "opengl");
-    choice = ChooseAfterProbe(renderer != nullptr ? GlRendererName(renderer) : std::string());
+    choice = ChooseAfterProbe(renderer != nullptr ? GlRendererName(renderer) : std::string(),
+                              facts.onX11);
     if (choice.kind == PresenterKind::kRenderer) {
       presenter = RendererPresenter::Create(window, renderer, width, height, true);
       if (presenter) presenter->description_ = Describe(choice);
@@ -111,6 +125,10 @@ std::unique_ptr<Sdl2Presenter> Sdl2Presenter::Create(SDL_Window* window, UINT wi
     }
   }
   if (!presenter) presenter = Create(window, width, height, choice, true);
+  if (!presenter && choice.kind == PresenterKind::kX11Pixmaps) {
+    choice = {PresenterKind::kWindowSurface, "", choice.reason + "; no pixmaps for this window"};
+    presenter = Create(window, width, height, choice, true);
+  }
   if (!presenter && choice.kind == PresenterKind::kWindowSurface) {
     choice = {PresenterKind::kRenderer, "", choice.reason + "; the window has no surface to give"};
     presenter = Create(window, width, height, choice, true);

@@ -83,5 +83,30 @@ TEST_F(HeadlessCounts, NothingIsCountedBeforeFullScreen) {
   EXPECT_FALSE(display_.Presenter().empty());
 }
 
+TEST_F(HeadlessCounts, AWindowedSessionIsJudgedAgainstTheDesktopsRate) {
+  ASSERT_EQ(display_.EnterWindowed(Window()), S_OK);
+  EXPECT_FALSE(state_->fullscreen);
+  EXPECT_EQ(state_->currentMode.width, 64u) << "no mode switch";
+  PresentAfter({k60Hz, k60Hz, 2 * k60Hz, k60Hz});
+  EXPECT_EQ(display_.Counts().period, k60Hz);
+  EXPECT_EQ(display_.Counts().missed, 1u);
+  display_.LeaveFullscreen();
+  EXPECT_FALSE(state_->windowed);
+}
+
+TEST_F(HeadlessCounts, TheClientSizeIsWhatItsCreatorSays) {
+  UINT width = 0;
+  UINT height = 0;
+  ASSERT_EQ(display_.ClientSize(Window(), &width, &height), S_OK);
+  EXPECT_EQ(width, 64u);  // the current mode's, where none is set
+  EXPECT_EQ(height, 48u);
+  state_->clientWidth = 40;
+  state_->clientHeight = 30;
+  ASSERT_EQ(display_.ClientSize(Window(), &width, &height), S_OK);
+  EXPECT_EQ(width, 40u);
+  EXPECT_EQ(height, 30u);
+  EXPECT_EQ(display_.ClientSize(Window(), nullptr, &height), E_POINTER);
+}
+
 }  // namespace
 }  // namespace d3d9

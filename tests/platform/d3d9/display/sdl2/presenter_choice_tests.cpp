@@ -18,10 +18,12 @@ class GlRenderers : public testing::TestWithParam<GlRendererCase> {};
 
 TEST_P(GlRenderers, MesasRasterisersAreSoftware) {
   EXPECT_EQ(IsSoftwareGlRenderer(GetParam().renderer), GetParam().software);
-  const PresenterChoice choice = ChooseAfterProbe(GetParam().renderer);
-  EXPECT_EQ(choice.kind,
-            GetParam().software ? PresenterKind::kWindowSurface : PresenterKind::kRenderer);
-  EXPECT_NE(choice.reason.find(GetParam().renderer), std::string::npos) << choice.reason;
+  for (bool onX11 : {false, true}) {
+    const PresenterChoice choice = ChooseAfterProbe(GetParam().renderer, onX11);
+    const PresenterKind withoutGl = onX11 ? PresenterKind::kX11Pixmaps : PresenterKind::kWindowSurface;
+    EXPECT_EQ(choice.kind, GetParam().software ? withoutGl : PresenterKind::kRenderer) << onX11;
+    EXPECT_NE(choice.reason.find(GetParam().renderer), std::string::npos) << choice.reason;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -36,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
                     GlRendererCase{"NVIDIA GeForce RTX 3060/PCIe/SSE2", false}));
 
 TEST(PresenterChoice, NoRendererMadeMeansTheWindowSurface) {
-  EXPECT_EQ(ChooseAfterProbe("").kind, PresenterKind::kWindowSurface);
+  EXPECT_EQ(ChooseAfterProbe("", false).kind, PresenterKind::kWindowSurface);
+  EXPECT_EQ(ChooseAfterProbe("", true).kind, PresenterKind::kX11Pixmaps);
 }
 
 struct FactsCase {
@@ -61,16 +64,24 @@ TEST_P(Facts, DecideWhatNeedsNoOpenGl) {
 INSTANTIATE_TEST_SUITE_P(
     Machines, Facts,
     testing::Values(
-        FactsCase{"NoGpu", {"", false, false}, PresenterKind::kWindowSurface, "", false},
-        FactsCase{"GpuToBeProbed", {"", true, false}, PresenterKind::kRenderer, "opengl", true},
-        FactsCase{"SoftwareOpenGlForced", {"", true, true}, PresenterKind::kWindowSurface, "", false},
-        FactsCase{"RendererAskedFor", {"opengles2", false, true}, PresenterKind::kRenderer,
-                  "opengles2", false}),
+        FactsCase{"NoGpu", {"", false, false, false, ""}, PresenterKind::kWindowSurface, "", false},
+        FactsCase{"NoGpuOnX11", {"", false, false, true, ""}, PresenterKind::kX11Pixmaps, "", false},
+        FactsCase{"GpuToBeProbed", {"", true, false, true, ""}, PresenterKind::kRenderer, "opengl", true},
+        FactsCase{"SoftwareOpenGlForced", {"", true, true, false, ""}, PresenterKind::kWindowSurface, "", false},
+        FactsCase{"RendererAskedFor", {"opengles2", false, true, true, ""}, PresenterKind::kRenderer,
+                  "opengles2", false},
+        FactsCase{"WindowSurfaceAskedFor", {"opengl", true, false, true, "window-surface"},
+                  PresenterKind::kWindowSurface, "", false},
+        FactsCase{"PixmapsAskedFor", {"", true, false, true, "x11-pixmaps"}, PresenterKind::kX11Pixmaps,
+                  "", false},
+        FactsCase{"PixmapsAskedForOffX11", {"", false, false, false, "x11-pixmaps"},
+                  PresenterKind::kWindowSurface, "", false}),
     [](const auto& c) { return c.param.name; });
 
 TEST(PresenterChoice, DescribedAsHowThenWhy) {
   EXPECT_EQ(Describe({PresenterKind::kWindowSurface, "", "no GPU"}), "window surface: no GPU");
   EXPECT_EQ(Describe({PresenterKind::kRenderer, "opengl", "a GPU"}), "SDL renderer opengl: a GPU");
+  EXPECT_EQ(Describe({PresenterKind::kX11Pixmaps, "", "X11"}), "X11 pixmaps: X11");
 }
 
 }  // namespace

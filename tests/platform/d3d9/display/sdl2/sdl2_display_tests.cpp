@@ -146,6 +146,14 @@ class Sdl2DisplayTest : public testing::Test {
     ASSERT_NE(window_, nullptr) << SDL_GetError();
   }
 
+  // Hidden, borderless and already covering the screen, as the viewer prepares its window.
+  void StartHiddenCoveringTheScreen() {
+    SDL_DestroyWindow(window_);
+    window_ = SDL_CreateWindow("sdl2 display test", 0, 0, x_->Width(), x_->Height(),
+                               SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    ASSERT_NE(window_, nullptr) << SDL_GetError();
+  }
+
   HWND Hwnd() const { return reinterpret_cast<HWND>(window_); }
   UINT ScreenWidth() const { return static_cast<UINT>(x_->Width()); }
   UINT ScreenHeight() const { return static_cast<UINT>(x_->Height()); }
@@ -184,17 +192,18 @@ TEST_F(Sdl2DisplayTest, CurrentModeIsTheScreens) {
   EXPECT_EQ(display_->CurrentMode(nullptr), E_POINTER);
 }
 
-// The two ways frames reach the screen, each forced as a user could force it.
-enum class Way { kChosen, kWindowSurface, kOpenGl };
+// The ways frames reach the screen, each forced as a user could force it.
+enum class Way { kChosen, kWindowSurface, kX11Pixmaps, kOpenGl };
 
 class ForcedPresenter {
  public:
   explicit ForcedPresenter(Way way) {
-    if (way == Way::kWindowSurface) setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    if (way == Way::kWindowSurface) setenv("QM_PRESENTER", "window-surface", 1);
+    if (way == Way::kX11Pixmaps) setenv("QM_PRESENTER", "x11-pixmaps", 1);
     if (way == Way::kOpenGl) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
   }
   ~ForcedPresenter() {
-    unsetenv("LIBGL_ALWAYS_SOFTWARE");
+    unsetenv("QM_PRESENTER");
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, nullptr);
   }
   ForcedPresenter(const ForcedPresenter&) = delete;
@@ -206,6 +215,7 @@ struct Screenshot {
   bool startHidden;
   std::size_t padding;  // bytes past each row of the frame
   Way way = Way::kChosen;
+  bool coveringTheScreen = false;  // hidden, of the screen's size already
 };
 void PrintTo(const Screenshot& c, std::ostream* out) { *out << c.name; }
 
@@ -213,7 +223,9 @@ class Sdl2DisplayScreenshot : public Sdl2DisplayTest,
                               public testing::WithParamInterface<Screenshot> {};
 
 TEST_P(Sdl2DisplayScreenshot, PresentedFramesReachTheScreenUnchanged) {
-  if (GetParam().startHidden) {
+  if (GetParam().coveringTheScreen) {
+    ASSERT_NO_FATAL_FAILURE(StartHiddenCoveringTheScreen());
+  } else if (GetParam().startHidden) {
     ASSERT_NO_FATAL_FAILURE(StartHidden());
   }
   const ForcedPresenter forced(GetParam().way);
@@ -245,10 +257,14 @@ TEST_P(Sdl2DisplayScreenshot, PresentedFramesReachTheScreenUnchanged) {
 INSTANTIATE_TEST_SUITE_P(Frames, Sdl2DisplayScreenshot,
                          testing::Values(Screenshot{"PaddedRows", false, 52},
                                          Screenshot{"PaddedRowsStartedHidden", true, 52},
+                                         Screenshot{"StartedHiddenCoveringTheScreen", true, 52, Way::kChosen, true},
                                          Screenshot{"TightRows", false, 0},
                                          Screenshot{"RowsPaddedByHalfAPixel", false, 2},
                                          Screenshot{"WindowSurface", false, 52, Way::kWindowSurface},
                                          Screenshot{"WindowSurfaceTightRows", false, 0, Way::kWindowSurface},
+                                         Screenshot{"X11Pixmaps", false, 52, Way::kX11Pixmaps},
+                                         Screenshot{"X11PixmapsStartedHidden", true, 52, Way::kX11Pixmaps},
+                                         Screenshot{"X11PixmapsRowsPaddedByHalfAPixel", false, 2, Way::kX11Pixmaps},
                                          Screenshot{"OpenGl", false, 52, Way::kOpenGl},
                                          Screenshot{"OpenGlRowsPaddedByHalfAPixel", false, 2, Way::kOpenGl}),
                          [](const auto& c) { return c.param.name; });
@@ -306,6 +322,8 @@ INSTANTIATE_TEST_SUITE_P(
     Presenters, Sdl2DisplayKeptFrames,
     testing::Values(KeptFrames{"WindowSurfaceWithIds", Way::kWindowSurface, true},
                     KeptFrames{"WindowSurfaceWithoutIds", Way::kWindowSurface, false},
+                    KeptFrames{"X11PixmapsWithIds", Way::kX11Pixmaps, true},
+                    KeptFrames{"X11PixmapsWithoutIds", Way::kX11Pixmaps, false},
                     KeptFrames{"OpenGlWithIds", Way::kOpenGl, true},
                     KeptFrames{"OpenGlWithoutIds", Way::kOpenGl, false}),
     [](const auto& c) { return c.param.name; });
@@ -314,7 +332,7 @@ TEST_F(Sdl2DisplayTest, SaysHowItPresentsAndWhy) {
   {
     const ForcedPresenter forced(Way::kWindowSurface);
     ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
-    EXPECT_EQ(display_->Presenter(), "window surface: LIBGL_ALWAYS_SOFTWARE makes OpenGL a software one");
+    EXPECT_EQ(display_->Presenter(), "window surface: QM_PRESENTER asks for it");
     display_->LeaveFullscreen();
   }
   const ForcedPresenter forced(Way::kOpenGl);
@@ -334,6 +352,105 @@ TEST_F(Sdl2DisplayTest, FramesOfAnotherShapeAreRefused) {
     EXPECT_EQ(display_->PresentFrame(view), D3DERR_INVALIDCALL);
   }
   EXPECT_EQ(display_->PresentFrame(right.View()), S_OK);
+}
+
+TEST_F(Sdl2DisplayTest, AWindowThatCoveredTheScreenCoversItAgainAfterwards) {
+  ASSERT_NO_FATAL_FAILURE(StartHiddenCoveringTheScreen());
+  ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
+  const TestFrame frame(ScreenWidth(), ScreenHeight(), 27);
+  ASSERT_TRUE(PresentUntilFocused(frame));
+  display_->LeaveFullscreen();
+  EXPECT_TRUE(WaitFor([&] {
+    int width = 0;
+    int height = 0;
+    SDL_PumpEvents();
+    SDL_GetWindowSize(window_, &width, &height);
+    return width == x_->Width() && height == x_->Height();
+  }, 10s));
+}
+
+class Sdl2DisplayWindowed : public Sdl2DisplayTest {
+ protected:
+  // The part of the screen the window's client area covers.
+  std::vector<std::uint32_t> CaptureClientArea(UINT width, UINT height) {
+    int left = 0;
+    int top = 0;
+    SDL_PumpEvents();  // where the window manager put the window
+    SDL_GetWindowPosition(window_, &left, &top);
+    const std::vector<std::uint32_t> screen = x_->Capture();
+    std::vector<std::uint32_t> area;
+    if (left < 0 || top < 0 || left + static_cast<int>(width) > x_->Width() ||
+        top + static_cast<int>(height) > x_->Height() || screen.empty()) {
+      return area;
+    }
+    for (UINT y = 0; y < height; ++y) {
+      const auto row = screen.begin() + (top + static_cast<int>(y)) * x_->Width() + left;
+      area.insert(area.end(), row, row + width);
+    }
+    return area;
+  }
+
+  ::testing::AssertionResult ShownInTheWindow(const TestFrame& frame, UINT width, UINT height) {
+    const std::vector<std::uint32_t> expected = frame.Rgb();
+    std::vector<std::uint32_t> area;
+    HRESULT hr = S_OK;
+    const bool shown = WaitFor([&] {
+      hr = display_->PresentFrame(frame.View());
+      return hr == S_OK && (area = CaptureClientArea(width, height)) == expected;
+    }, 10s);
+    if (shown) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "present " << std::hex << hr << ": "
+                                         << Difference(area, expected, static_cast<int>(width));
+  }
+};
+
+TEST_F(Sdl2DisplayWindowed, FramesReachTheWindowAndFollowItsSize) {
+  const unsigned long modeSetAt = x_->OutputModeSetAt();
+  ASSERT_EQ(display_->EnterWindowed(Hwnd()), S_OK);
+  UINT width = 0;
+  UINT height = 0;
+  ASSERT_EQ(display_->ClientSize(Hwnd(), &width, &height), S_OK);
+  EXPECT_EQ(width, static_cast<UINT>(kWindowWidth));
+  EXPECT_EQ(height, static_cast<UINT>(kWindowHeight));
+  EXPECT_TRUE(ShownInTheWindow(TestFrame(width, height, 28), width, height));
+
+  SDL_SetWindowSize(window_, 500, 360);
+  ASSERT_TRUE(WaitFor([&] {
+    return display_->ClientSize(Hwnd(), &width, &height) == S_OK && width == 500 && height == 360;
+  }, 10s)) << "the client area stayed " << width << "x" << height;
+  EXPECT_TRUE(ShownInTheWindow(TestFrame(width, height, 29), width, height));
+  EXPECT_FALSE(WindowFlag(SDL_WINDOW_FULLSCREEN));
+  EXPECT_EQ(x_->OutputModeSetAt(), modeSetAt) << "a windowed display switched the mode";
+}
+
+TEST_F(Sdl2DisplayWindowed, MinimisingDoesNotLoseIt) {
+  ASSERT_EQ(display_->EnterWindowed(Hwnd()), S_OK);
+  const TestFrame frame(kWindowWidth, kWindowHeight, 30);
+  ASSERT_TRUE(ShownInTheWindow(frame, kWindowWidth, kWindowHeight));
+  x_->Iconify(window_);
+  ASSERT_TRUE(WaitFor([&] { return WindowFlag(SDL_WINDOW_MINIMIZED); }, 10s));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(display_->PresentFrame(frame.View()), S_OK);
+  EXPECT_FALSE(display_->IsLost());
+  SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  EXPECT_EQ(display_->PresentFrame(frame.View()), D3DERR_DEVICELOST) << "its window is gone";
+}
+
+TEST_F(Sdl2DisplayWindowed, FullScreenAndBack) {
+  ASSERT_EQ(display_->EnterWindowed(Hwnd()), S_OK);
+  ASSERT_TRUE(ShownInTheWindow(TestFrame(kWindowWidth, kWindowHeight, 31), kWindowWidth, kWindowHeight));
+  ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
+  const TestFrame whole(ScreenWidth(), ScreenHeight(), 32);
+  ASSERT_TRUE(PresentUntilFocused(whole));
+  ASSERT_EQ(display_->EnterWindowed(Hwnd()), S_OK);
+  EXPECT_FALSE(WindowFlag(SDL_WINDOW_FULLSCREEN));
+  EXPECT_TRUE(WaitFor([&] {
+    int w = 0;
+    SDL_PumpEvents();
+    SDL_GetWindowSize(window_, &w, nullptr);
+    return w == kWindowWidth;
+  }, 10s));
+  EXPECT_TRUE(ShownInTheWindow(TestFrame(kWindowWidth, kWindowHeight, 33), kWindowWidth, kWindowHeight));
 }
 
 struct AbsentMode {
@@ -551,6 +668,17 @@ TEST_F(Sdl2DisplayTest, AWindowDestroyedFirstIsALostDevice) {
   EXPECT_TRUE(display_->IsLost());
   display_->LeaveFullscreen();
   display_.reset();
+}
+
+// A mode set blanks a real monitor for a moment; the mode the screen shows already needs none.
+TEST_F(Sdl2DisplayTest, TheCurrentModeIsTakenWithoutAModeSet) {
+  const unsigned long before = x_->OutputModeSetAt();
+  ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
+  const TestFrame frame(ScreenWidth(), ScreenHeight(), 24);
+  ASSERT_TRUE(PresentUntilFocused(frame));
+  EXPECT_EQ(x_->OutputModeSetAt(), before);
+  display_.reset();
+  EXPECT_EQ(x_->OutputModeSetAt(), before);
 }
 
 struct WayOut {

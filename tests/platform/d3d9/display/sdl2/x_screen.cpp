@@ -68,6 +68,21 @@ class XlibScreen final : public XScreen {
     return size;
   }
 
+  unsigned long OutputModeSetAt() override {
+    ::Display* display = x_.Dpy();
+    unsigned long at = 0;
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
+    if (resources == nullptr) return at;
+    if (resources->ncrtc > 0) {
+      if (XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, resources->crtcs[0])) {
+        at = crtc->timestamp;
+        XRRFreeCrtcInfo(crtc);
+      }
+    }
+    XRRFreeScreenResources(resources);
+    return at;
+  }
+
   bool AddOutputMode(int width, int height, int rate) override {
     ::Display* display = x_.Dpy();
     const ::Window root = DefaultRootWindow(display);

@@ -32,6 +32,8 @@ class XScreen {
     int height = 0;
   };
   virtual Size OutputMode() = 0;
+  // When the first output's mode was last set (RandR's timestamp of its CRTC).
+  virtual unsigned long OutputModeSetAt() = 0;
   // Gives the first output one more mode it can be switched to, as a monitor would offer it;
   // false where the server cannot. Programs see it from their next look at the modes on.
   virtual bool AddOutputMode(int width, int height, int rate) = 0;

@@ -1,0 +1,138 @@
+#include "platform/d3d9/display/sdl2/x11_pixmap_presenter.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <climits>
+
+namespace d3d9 {
+namespace {
+
+bool failed = false;
+int NoteFailure(::Display*, XErrorEvent*) {
+  failed = true;
+  return 0;
+}
+
+// Runs `step` with X errors noted instead of ending the program (a pixmap of a large mode may
+// not fit the server's memory); true where none came.
+template <typename Step>
+bool WithoutErrors(::Display* display, Step step) {
+  XSync(display, False);
+  failed = false;
+  auto* previous = XSetErrorHandler(&NoteFailure);
+  step();
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  return !failed;
+}
+
+}  // namespace
+
+struct X11PixmapPresenter::Server {
+  ::Display* display = nullptr;
+  ::Window window = None;
+  GC gc = nullptr;
+  Visual* visual = nullptr;
+  int depth = 0;
+  std::vector<Pixmap> pixmaps;
+};
+
+std::unique_ptr<X11PixmapPresenter> X11PixmapPresenter::Create(SDL_Window* window, UINT width,
+                                                               UINT height, bool keepFrames) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+  if (width > 32767 || height > 32767) return nullptr;  // X's coordinates are 16-bit
+  auto server = std::make_unique<Server>();
+  server->display = info.info.x11.display;
+  server->window = info.info.x11.window;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(server->display, server->window, &attributes)) return nullptr;
+  const Visual* visual = attributes.visual;
+  if (attributes.depth != 24 || visual == nullptr || visual->red_mask != 0xFF0000 ||
+      visual->green_mask != 0xFF00 || visual->blue_mask != 0xFF) {
+    return nullptr;
+  }
+  server->visual = attributes.visual;
+  server->depth = attributes.depth;
+  const std::size_t slots = keepFrames ? kKeptFrames : 1;
+  const bool made = WithoutErrors(server->display, [&] {
+    server->gc = XCreateGC(server->display, server->window, 0, nullptr);
+    for (std::size_t i = 0; i < slots; ++i) {
+      server->pixmaps.push_back(XCreatePixmap(server->display, server->window, width, height,
+                                              static_cast<unsigned>(server->depth)));
+    }
+  });
+  std::unique_ptr<X11PixmapPresenter> presenter(
+      new X11PixmapPresenter(std::move(server), width, height, keepFrames));
+  if (!made) return nullptr;  // what was made goes with the presenter
+  return presenter;
+}
+
+X11PixmapPresenter::X11PixmapPresenter(std::unique_ptr<Server> server, UINT width, UINT height,
+                                       bool keepFrames)
+    : server_(std::move(server)), width_(width), height_(height), keepFrames_(keepFrames),
+      cache_(server_->pixmaps.size()) {}
+
+X11PixmapPresenter::~X11PixmapPresenter() {
+  if (!server_) return;
+  WithoutErrors(server_->display, [&] {
+    for (Pixmap pixmap : server_->pixmaps) {
+      if (pixmap != None) XFreePixmap(server_->display, pixmap);
+    }
+    if (server_->gc != nullptr) XFreeGC(server_->display, server_->gc);
+  });
+}
+
+void X11PixmapPresenter::Abandon() {
+  // The pixmaps belong to the connection, not to the window, and are still freed.
+  server_->window = None;
+}
+
+bool X11PixmapPresenter::Upload(const FrameView& frame) {
+  if (server_->window == None || !Fits(frame, width_, height_)) return false;
+  const FrameCache::Place place = keepFrames_ ? cache_.Find(frame) : FrameCache::Place{};
+  shown_ = place.slot;
+  if (place.holdsFrame) return true;
+  // The frame's own memory as the image: Xlib sends it row by row, stepping by its pitch.
+  XImage* image = XCreateImage(server_->display, server_->visual,
+                               static_cast<unsigned>(server_->depth), ZPixmap, 0,
+                               const_cast<char*>(reinterpret_cast<const char*>(frame.pixels)),
+                               width_, height_, 32, static_cast<int>(frame.pitch));
+  if (image == nullptr) {
+    cache_.Forget(place.slot);
+    return false;
+  }
+  image->byte_order = LSBFirst;
+  const bool put = WithoutErrors(server_->display, [&] {
+    XPutImage(server_->display, server_->pixmaps[place.slot], server_->gc, image, 0, 0, 0, 0,
+              width_, height_);
+  });
+  image->data = nullptr;  // not Xlib's to free
+  XDestroyImage(image);
+  if (!put) cache_.Forget(place.slot);
+  return put;
+}
+
+void X11PixmapPresenter::Show() {
+  if (server_->window == None) return;
+  ::Display* display = server_->display;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, server_->window, &attributes) &&
+      (attributes.width != static_cast<int>(width_) || attributes.height != static_cast<int>(height_))) {
+    // The window has not reached the mode's size yet (or went past it): the frame one to one in
+    // the corner, the rest black.
+    XSetForeground(display, server_->gc, 0);
+    XFillRectangle(display, server_->window, server_->gc, 0, 0,
+                   static_cast<unsigned>(attributes.width), static_cast<unsigned>(attributes.height));
+  }
+  XCopyArea(display, server_->pixmaps[shown_], server_->window, server_->gc, 0, 0, width_, height_,
+            0, 0);
+  // The present is done when the server has copied the frame, not when the request was queued.
+  XSync(display, False);
+}
+
+}  // namespace d3d9
