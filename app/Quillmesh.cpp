@@ -42,7 +42,9 @@ int main(int argc, char** argv) {
   }
   KeepToItself();
   if (!Application->Initialize()) {
-    std::fprintf(stderr, "quillmesh: cannot open a display: %s\n", Application->InitError().c_str());
+    // The error names the display tried, which the environment gives and may hold anything.
+    const std::string why = EscapeControlCharacters(Application->InitError());
+    std::fprintf(stderr, "quillmesh: cannot open a display: %s\n", why.c_str());
     return 1;
   }
   Application->SetTitle(kApplicationTitle);

@@ -1,7 +1,7 @@
-// Settings files composed from the reader's rules (byte-order mark, comments, line ends, other
-// sections, blanks around names and values, quotes, name case, repeated keys), each key's value
-// text drawn from number-like characters; LoadSettings must give what the rules and the
-// reference conversion give.
+// Settings files composed from the reader's rules (byte-order marks and UTF-16, comments, line
+// ends, other sections, blanks around names and values, quotes, name case, repeated keys), each
+// key's value text drawn from number-like characters; LoadSettings must give what the rules and
+// the reference conversion give.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
@@ -109,6 +109,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t k = 0; k < kKeys.size(); ++k) {
       if (present[k]) file += std::string(kKeys[k].name) + "=7" + eol;
     }
+  }
+
+  // The same text as Windows editors save it: UTF-16 in either byte order, after its own mark.
+  if (const int encoding = in.ConsumeIntegralInRange<int>(0, 2); encoding != 0) {
+    const std::string text = file.rfind("\xEF\xBB\xBF", 0) == 0 ? file.substr(3) : file;
+    file = encoding == 1 ? "\xFF\xFE" : "\xFE\xFF";
+    for (char ch : text) file += encoding == 1 ? std::string{ch, '\0'} : std::string{'\0', ch};
   }
 
   const std::string folder = fuzz::ScratchFolder().string() + "/";

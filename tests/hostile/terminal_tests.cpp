@@ -1,0 +1,74 @@
+// Names that would drive the terminal were the programs' lines about them printed as they are: a
+// display name from the environment, a folder name, an output name, each holding an escape
+// sequence (clearing the screen, setting the window title).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/hostile/inputs.h"
+#include "tests/support/process/subprocess.h"
+
+namespace hostile {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool HasControlCharacter(const std::string& text) {
+  for (char ch : text) {
+    if ((static_cast<unsigned char>(ch) < 0x20 && ch != '\n') || ch == 0x7F) return true;
+  }
+  return false;
+}
+
+// The text holds each escaped name, and no control character but its line ends.
+void ExpectEscaped(const std::string& text, std::initializer_list<const char*> escapedNames,
+                   const qmtest::RunOutcome& outcome) {
+  for (const char* name : escapedNames) EXPECT_NE(text.find(name), std::string::npos) << outcome.Describe();
+  EXPECT_FALSE(HasControlCharacter(text)) << outcome.Describe();
+}
+
+qmtest::RunOutcome RunWith(std::vector<std::string> arguments, std::vector<std::string> environment = {}) {
+  qmtest::RunOptions run;
+  run.arguments = std::move(arguments);
+  run.environment = std::move(environment);
+  run.deadline = std::chrono::seconds(30);
+  return qmtest::RunToEnd(run);
+}
+
+TEST(OnATerminal, TheViewerPrintsADisplayNameEscaped) {
+  const qmtest::RunOutcome outcome =
+      RunWith({QM_VIEWER_PROGRAM}, {"DISPLAY=\x1B[2J:99", "WAYLAND_DISPLAY=qm-no-such-display"});
+  EXPECT_EQ(outcome.status, 1) << outcome.Describe();
+  ExpectEscaped(outcome.err, {"\\x1B[2J:99"}, outcome);
+}
+
+TEST(OnATerminal, TheRenderToolPrintsAFolderNameEscapedOnStderr) {
+  Scratch scratch;
+  const fs::path pair = scratch.path() / "pair\x1B[2J";
+  fs::create_directory(pair);
+  Make(pair / "texture0.$c", Bytes(ScreenFile(0xFF, 0x47)));
+  const qmtest::RunOutcome outcome =
+      RunWith({QM_RENDER_PROGRAM, "-o", (scratch.path() / "shot").string(), pair.string()});
+  EXPECT_EQ(outcome.status, 1) << outcome.Describe();
+  ExpectEscaped(outcome.err, {"pair\\x1B[2J/texture1.$c"}, outcome);
+}
+
+TEST(OnATerminal, TheRenderToolPrintsOutputNamesEscapedOnStdout) {
+  Scratch scratch;
+  const fs::path pair = scratch.path() / "pair";
+  const fs::path out = scratch.path() / "out\x1B]0;owned\x07";
+  fs::create_directory(pair);
+  fs::create_directory(out);
+  Make(pair / "tessmora.ini", Bytes("[SETTINGS]\nwidth=256\nheight=192\n"));
+  Make(pair / "texture0.$c", Bytes(ScreenFile(0xFF, 0x47)));
+  Make(pair / "texture1.$c", Bytes(ScreenFile(0xFF, 0x02)));
+  const qmtest::RunOutcome outcome = RunWith({QM_RENDER_PROGRAM, "-o", out.string() + "/", "--animation",
+                                          (out / "x.png").string(), pair.string()});
+  ASSERT_EQ(outcome.status, 0) << outcome.Describe();
+  ExpectEscaped(outcome.out, {"out\\x1B]0;owned\\x07/quillmesh-a.png", "out\\x1B]0;owned\\x07/x.png"}, outcome);
+  EXPECT_TRUE(fs::exists(out / "quillmesh-a.png"));
+}
+
+}  // namespace
+}  // namespace hostile
