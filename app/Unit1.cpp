@@ -124,7 +124,9 @@ HRESULT Tform1::InitD3D() {
   const HRESULT hr = ::InitD3D(Objects, Settings, Handle(), [this] { ShapeWindow(); });
   if (WriteFailureLines) {
     const bool texturesMade = Objects.TextureA && Objects.TextureB;
-    for (const std::string& line : StartUpFailureLines(Settings, Geometry, hr, texturesMade, {}))
+    std::vector<d3d9::DisplayMode> offered;
+    if (hr == D3DERR_NOTAVAILABLE && Objects.direct3d) offered = OfferedModes(*Objects.direct3d.get());
+    for (const std::string& line : StartUpFailureLines(Settings, Geometry, hr, texturesMade, offered))
       WriteErrorLine(line);
   }
   return hr;

@@ -7,6 +7,9 @@
 
 namespace {
 
+// More would not fit one line of a terminal.
+constexpr std::size_t kModesListed = 8;
+
 std::string ModeText(unsigned width, unsigned height, unsigned rate) {
   std::string text = std::to_string(width) + "x" + std::to_string(height);
   if (rate != 0) text += " at " + std::to_string(rate) + " Hz";
@@ -28,19 +31,26 @@ std::string ResultText(HRESULT result) {
 std::string NoSuchModeLine(const ViewerSettings& settings, const std::vector<d3d9::DisplayMode>& offered) {
   std::string line = "the display has no " + std::to_string(settings.width) + "x" + std::to_string(settings.height) +
                      " mode at " + std::to_string(settings.frequency) + " Hz";
-  std::vector<d3d9::DisplayMode> listed;
-  for (const d3d9::DisplayMode& mode : offered) {
-    const bool seen = std::any_of(listed.begin(), listed.end(), [&](const d3d9::DisplayMode& other) {
-      return other.width == mode.width && other.height == mode.height && other.refreshRate == mode.refreshRate;
-    });
-    if (!seen) listed.push_back(mode);
-  }
-  for (std::size_t i = 0; i < listed.size(); ++i) {
+  const std::vector<d3d9::DisplayMode> listed = d3d9::UniqueModes(offered);
+  const std::size_t shown = std::min(listed.size(), kModesListed);
+  for (std::size_t i = 0; i < shown; ++i) {
     line += i == 0 ? " (it has: " : ", ";
     line += ModeText(listed[i].width, listed[i].height, listed[i].refreshRate);
   }
+  if (listed.size() > shown) line += ", \u2026";
   if (!listed.empty()) line += ")";
   return line;
+}
+
+std::vector<d3d9::DisplayMode> OfferedModes(IDirect3D9& direct3d) {
+  std::vector<d3d9::DisplayMode> modes;
+  const UINT count = direct3d.GetAdapterModeCount(D3DADAPTER_DEFAULT, D3DFMT_X8R8G8B8);
+  for (UINT i = 0; i < count; ++i) {
+    D3DDISPLAYMODE mode{};
+    if (SUCCEEDED(direct3d.EnumAdapterModes(D3DADAPTER_DEFAULT, D3DFMT_X8R8G8B8, i, &mode)))
+      modes.push_back({mode.Width, mode.Height, mode.RefreshRate});
+  }
+  return modes;
 }
 
 std::vector<std::string> StartUpFailureLines(const ViewerSettings& settings, const DisplayGeometry& geometry,

@@ -5,14 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/display/display.h"
 #include "platform/win/windows.h"
 #include "screen/settings.h"
 
 // "the display has no 800x600 mode at 60 Hz (it has: 1024x768 at 60 Hz, 1280x1024 at 75 Hz)":
-// the modes on offer each once, in the order given; without any, the part in brackets is left
-// out. A rate of 0 is a mode whose rate is not known.
+// the modes on offer each once, in the order given, the first eight of them and then "…";
+// without any, the part in brackets is left out. A rate of 0 is a mode whose rate is not known.
 std::string NoSuchModeLine(const ViewerSettings& settings, const std::vector<d3d9::DisplayMode>& offered);
+
+// The full-screen modes the Direct3D object's default adapter lists, for the line above.
+std::vector<d3d9::DisplayMode> OfferedModes(IDirect3D9& direct3d);
 
 // The lines for a start-up whose device step gave initResult, with the textures made or not and
 // the modes the display offers: the missing mode, a device that could not be made, textures

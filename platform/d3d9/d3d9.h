@@ -3,7 +3,8 @@
 //
 // Implemented:
 //   - Direct3DCreate9 (D3D_SDK_VERSION, with or without the debug bit; 31 as well)
-//   - IDirect3D9: GetAdapterCount, GetAdapterDisplayMode, CreateDevice (HAL, full-screen
+//   - IDirect3D9: GetAdapterCount, GetAdapterModeCount, EnumAdapterModes (X8R8G8B8),
+//     GetAdapterDisplayMode, CreateDevice (HAL, full-screen
 //     or windowed, any one vertex processing; A8R8G8B8 or X8R8G8B8 back buffer, D24S8 or
 //     D24X8 depth-stencil, presentation interval default or one)
 //   - IDirect3DDevice9: TestCooperativeLevel, Reset, GetBackBuffer, CreateTexture, CreateVertexBuffer,
@@ -473,6 +474,8 @@ struct IDirect3DDevice9 : IUnknown {
 
 struct IDirect3D9 : IUnknown {
   virtual UINT GetAdapterCount() = 0;
+  virtual UINT GetAdapterModeCount(UINT Adapter, D3DFORMAT Format) = 0;
+  virtual HRESULT EnumAdapterModes(UINT Adapter, D3DFORMAT Format, UINT Mode, D3DDISPLAYMODE* pMode) = 0;
   virtual HRESULT GetAdapterDisplayMode(UINT Adapter, D3DDISPLAYMODE* pMode) = 0;
   virtual HRESULT CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow, DWORD BehaviorFlags,
                                D3DPRESENT_PARAMETERS* pPresentationParameters,

@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "platform/d3d9/d3d9_device.h"
 #include "platform/d3d9/default_display.h"
@@ -33,6 +34,23 @@ void SetDisplayFactory(DisplayFactory factory) {
 }
 
 Direct3D9::Direct3D9(std::unique_ptr<Display> display) : display_(std::move(display)) { TakeCreatorReference(); }
+
+UINT Direct3D9::GetAdapterModeCount(UINT Adapter, D3DFORMAT Format) {
+  if (Adapter != D3DADAPTER_DEFAULT || Format != D3DFMT_X8R8G8B8) return 0;
+  return static_cast<UINT>(display_->Modes().size());
+}
+
+HRESULT Direct3D9::EnumAdapterModes(UINT Adapter, D3DFORMAT Format, UINT Mode, D3DDISPLAYMODE* pMode) {
+  if (pMode == nullptr) return D3DERR_INVALIDCALL;
+  *pMode = {};
+  if (Adapter != D3DADAPTER_DEFAULT) return D3DERR_INVALIDCALL;
+  if (Format != D3DFMT_X8R8G8B8) return D3DERR_NOTAVAILABLE;
+  const std::vector<DisplayMode> modes = display_->Modes();
+  if (Mode >= modes.size()) return D3DERR_INVALIDCALL;
+  const DisplayMode& mode = modes[Mode];
+  *pMode = {mode.width, mode.height, mode.refreshRate, D3DFMT_X8R8G8B8};
+  return S_OK;
+}
 
 HRESULT Direct3D9::GetAdapterDisplayMode(UINT Adapter, D3DDISPLAYMODE* pMode) {
   if (pMode == nullptr) return D3DERR_INVALIDCALL;

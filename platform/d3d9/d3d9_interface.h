@@ -14,6 +14,9 @@ class Direct3D9 final : public ComObject<IDirect3D9> {
   explicit Direct3D9(std::unique_ptr<Display> display);
 
   UINT GetAdapterCount() override { return 1; }
+  // The display's full-screen modes; only X8R8G8B8 has any.
+  UINT GetAdapterModeCount(UINT Adapter, D3DFORMAT Format) override;
+  HRESULT EnumAdapterModes(UINT Adapter, D3DFORMAT Format, UINT Mode, D3DDISPLAYMODE* pMode) override;
   HRESULT GetAdapterDisplayMode(UINT Adapter, D3DDISPLAYMODE* pMode) override;
   HRESULT CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow, DWORD BehaviorFlags,
                        D3DPRESENT_PARAMETERS* pPresentationParameters,

@@ -30,6 +30,16 @@ TEST(NoSuchModeLine, NamesTheModeAskedForAndEachModeOnOfferOnce) {
        {{1024, 768, 60}, {800, 600, 75}, {1024, 768, 60}, {1280, 1024, 0}},
        "the display has no 800x600 mode at 60 Hz (it has: 1024x768 at 60 Hz, 800x600 at 75 Hz, 1280x1024)"},
       {Mode(640, 480, 0), {}, "the display has no 640x480 mode at 0 Hz"},
+      {Mode(640, 480, 60),
+       {{800, 600, 60}, {800, 600, 60}, {801, 600, 60}, {802, 600, 60}, {803, 600, 60}, {804, 600, 60},
+        {805, 600, 60}, {806, 600, 60}, {807, 600, 60}},
+       "the display has no 640x480 mode at 60 Hz (it has: 800x600 at 60 Hz, 801x600 at 60 Hz, 802x600 at 60 Hz, "
+       "803x600 at 60 Hz, 804x600 at 60 Hz, 805x600 at 60 Hz, 806x600 at 60 Hz, 807x600 at 60 Hz)"},
+      {Mode(640, 480, 60),
+       {{800, 600, 60}, {801, 600, 60}, {802, 600, 60}, {803, 600, 60}, {804, 600, 60}, {805, 600, 60},
+        {806, 600, 60}, {807, 600, 60}, {808, 600, 60}},
+       "the display has no 640x480 mode at 60 Hz (it has: 800x600 at 60 Hz, 801x600 at 60 Hz, 802x600 at 60 Hz, "
+       "803x600 at 60 Hz, 804x600 at 60 Hz, 805x600 at 60 Hz, 806x600 at 60 Hz, 807x600 at 60 Hz, \u2026)"},
   };
   for (const auto& c : cases) EXPECT_EQ(NoSuchModeLine(c.settings, c.offered), c.expected);
 }
@@ -100,7 +110,8 @@ TEST_F(MainWindow, AModeTheDisplayLacksIsSaidOnceAndThePictureStaysBlack) {
     Pass(form);
     Pass(form);
   });
-  EXPECT_EQ(said, Lines({"the display has no 640x480 mode at 60 Hz; the picture stays black"}));
+  EXPECT_EQ(said, Lines({"the display has no 640x480 mode at 60 Hz (it has: 800x600 at 60 Hz, 1024x768 at 60 Hz); "
+                         "the picture stays black"}));
   EXPECT_EQ(Presented(), 0u);
 }
 

@@ -93,7 +93,7 @@ FileSetup Utf16Settings(const std::string& lines) {
 const std::vector<ViewerRow> kViewerRows = {
     {"ModeTheDisplayHas", Settings("width=1024\nheight=768\n"), true},
     {"ModeTheDisplayLacks", Settings("width=640\nheight=480\n"), false, kRed,
-     "quillmesh: the display has no 640x480 mode at 60 Hz"},
+     "quillmesh: the display has no 640x480 mode at 60 Hz (it has: 1024x768"},
     {"WidthZero", Settings("width=0\nheight=768\n"), false, kRed, "quillmesh: the display cannot be taken in 0x768"},
     {"HeightMaximum", Settings("width=1024\nheight=65535\n"), false, kRed,
      "quillmesh: the display cannot be taken in 1024x65535 at 60 Hz"},

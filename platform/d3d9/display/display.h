@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/d3d9/display/result_codes.h"
 #include "platform/win/windows.h"
@@ -53,6 +54,10 @@ class Display {
 
   // The mode the display shows now, or S_OK with a zero mode where none is known.
   virtual HRESULT CurrentMode(DisplayMode* mode) = 0;
+
+  // The modes EnterFullscreen can take, each once, in the display's own order; empty where the
+  // backend cannot tell.
+  virtual std::vector<DisplayMode> Modes() { return {}; }
 
   // Takes the window into exclusive full-screen in exactly this mode. A rate of 0 means the
   // current one. D3DERR_NOTAVAILABLE where the display has no such mode; the display is then
@@ -102,6 +107,10 @@ class Display {
   // again afterwards with EnterFullscreen.
   virtual bool Restore() { return false; }
 };
+
+// The modes each once, in the order given: several pixel formats of one size and rate are one
+// mode to the device.
+std::vector<DisplayMode> UniqueModes(const std::vector<DisplayMode>& modes);
 
 using DisplayFactory = std::function<std::unique_ptr<Display>()>;
 

@@ -82,6 +82,59 @@ TEST(AdapterModeTest, ReportsTheCurrentModeAndRefusesOtherAdapters) {
   EXPECT_EQ(d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, nullptr), D3DERR_INVALIDCALL);
 }
 
+TEST(AdapterModeTest, ListsEachFullScreenModeOnceInTheDisplaysOrder) {
+  HeadlessScope scope({{1024, 768, 60}, {800, 600, 75}, {1024, 768, 60}, {640, 480, 0}}, {1024, 768, 60});
+  Com<IDirect3D9> d3d = Com<IDirect3D9>::Adopt(Direct3DCreate9(D3D_SDK_VERSION));
+  ASSERT_EQ(d3d->GetAdapterModeCount(D3DADAPTER_DEFAULT, D3DFMT_X8R8G8B8), 3u);
+  const D3DDISPLAYMODE expected[] = {{1024, 768, 60, D3DFMT_X8R8G8B8},
+                                     {800, 600, 75, D3DFMT_X8R8G8B8},
+                                     {640, 480, 0, D3DFMT_X8R8G8B8}};
+  for (UINT i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    D3DDISPLAYMODE mode{1, 2, 3, D3DFMT_A8R8G8B8};
+    ASSERT_EQ(d3d->EnumAdapterModes(D3DADAPTER_DEFAULT, D3DFMT_X8R8G8B8, i, &mode), S_OK);
+    EXPECT_EQ(mode.Width, expected[i].Width);
+    EXPECT_EQ(mode.Height, expected[i].Height);
+    EXPECT_EQ(mode.RefreshRate, expected[i].RefreshRate);
+    EXPECT_EQ(mode.Format, expected[i].Format);
+  }
+}
+
+TEST(AdapterModeTest, CountsNoModesForAnotherAdapterOrFormat) {
+  HeadlessScope scope({{800, 600, 60}}, {800, 600, 60});
+  Com<IDirect3D9> d3d = Com<IDirect3D9>::Adopt(Direct3DCreate9(D3D_SDK_VERSION));
+  EXPECT_EQ(d3d->GetAdapterModeCount(1, D3DFMT_X8R8G8B8), 0u);
+  EXPECT_EQ(d3d->GetAdapterModeCount(D3DADAPTER_DEFAULT, D3DFMT_A8R8G8B8), 0u);
+  EXPECT_EQ(d3d->GetAdapterModeCount(D3DADAPTER_DEFAULT, D3DFMT_UNKNOWN), 0u);
+}
+
+TEST(AdapterModeTest, RefusedEnumerationsClearTheModeAndSayWhy) {
+  HeadlessScope scope({{800, 600, 60}, {1024, 768, 60}}, {800, 600, 60});
+  Com<IDirect3D9> d3d = Com<IDirect3D9>::Adopt(Direct3DCreate9(D3D_SDK_VERSION));
+  const struct {
+    const char* name;
+    UINT adapter;
+    D3DFORMAT format;
+    UINT index;
+    HRESULT expected;
+  } cases[] = {
+      {"another adapter", 1, D3DFMT_X8R8G8B8, 0, D3DERR_INVALIDCALL},
+      {"index one past the last", D3DADAPTER_DEFAULT, D3DFMT_X8R8G8B8, 2, D3DERR_INVALIDCALL},
+      {"index far past the last", D3DADAPTER_DEFAULT, D3DFMT_X8R8G8B8, 0xFFFFFFFFu, D3DERR_INVALIDCALL},
+      {"a format the display has no modes in", D3DADAPTER_DEFAULT, D3DFMT_A8R8G8B8, 0, D3DERR_NOTAVAILABLE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    D3DDISPLAYMODE mode{1, 2, 3, D3DFMT_A8R8G8B8};
+    EXPECT_EQ(d3d->EnumAdapterModes(c.adapter, c.format, c.index, &mode), c.expected);
+    EXPECT_EQ(mode.Width, 0u);
+    EXPECT_EQ(mode.Height, 0u);
+    EXPECT_EQ(mode.RefreshRate, 0u);
+    EXPECT_EQ(mode.Format, D3DFMT_UNKNOWN);
+  }
+  EXPECT_EQ(d3d->EnumAdapterModes(D3DADAPTER_DEFAULT, D3DFMT_X8R8G8B8, 0, nullptr), D3DERR_INVALIDCALL);
+}
+
 TEST(SecondDeviceTest, OnlyOneDeviceHoldsTheDisplayInFullScreen) {
   HeadlessScope scope({{800, 600, 60}}, {800, 600, 60});
   Com<IDirect3D9> d3d = Com<IDirect3D9>::Adopt(Direct3DCreate9(D3D_SDK_VERSION));

@@ -25,6 +25,8 @@ HRESULT HeadlessDisplay::CurrentMode(DisplayMode* mode) {
   return S_OK;
 }
 
+std::vector<DisplayMode> HeadlessDisplay::Modes() { return UniqueModes(state_->modes); }
+
 HRESULT HeadlessDisplay::EnterFullscreen(HWND window, const DisplayMode& mode) {
   HeadlessState& s = *state_;
   const UINT rate = mode.refreshRate != 0 ? mode.refreshRate : s.currentMode.refreshRate;

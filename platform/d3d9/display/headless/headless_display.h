@@ -66,6 +66,7 @@ class HeadlessDisplay : public Display {
   explicit HeadlessDisplay(std::shared_ptr<HeadlessState> state);
 
   HRESULT CurrentMode(DisplayMode* mode) override;
+  std::vector<DisplayMode> Modes() override;
   HRESULT EnterFullscreen(HWND window, const DisplayMode& mode) override;
   void LeaveFullscreen() override;
   HRESULT EnterWindowed(HWND window) override;

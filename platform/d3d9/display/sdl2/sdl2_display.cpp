@@ -68,6 +68,21 @@ class Sdl2Display final : public Display {
     return S_OK;
   }
 
+  std::vector<DisplayMode> Modes() override {
+    if (!videoReady_) return {};
+    int index = 0;
+    if (SDL_Window* window = Window()) index = SDL_GetWindowDisplayIndex(window);
+    if (index < 0) return {};
+    std::vector<DisplayMode> modes;
+    const int count = SDL_GetNumDisplayModes(index);
+    for (int i = 0; i < count; ++i) {
+      SDL_DisplayMode mode;
+      if (SDL_GetDisplayMode(index, i, &mode) != 0 || SDL_BITSPERPIXEL(mode.format) < 24) continue;
+      modes.push_back(FromSdl(mode));
+    }
+    return UniqueModes(modes);
+  }
+
   HRESULT EnterFullscreen(HWND hwnd, const DisplayMode& mode) override {
     auto* window = reinterpret_cast<SDL_Window*>(hwnd);
     if (window == nullptr || mode.width == 0 || mode.height == 0) return D3DERR_INVALIDCALL;
