@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -190,6 +191,19 @@ TEST_F(Sdl2DisplayTest, CurrentModeIsTheScreens) {
   ASSERT_EQ(SDL_GetCurrentDisplayMode(0, &sdl), 0);
   EXPECT_EQ(mode.refreshRate, static_cast<UINT>(sdl.refresh_rate));
   EXPECT_EQ(display_->CurrentMode(nullptr), E_POINTER);
+}
+
+TEST_F(Sdl2DisplayTest, ModesHoldTheScreensOwnEachOnce) {
+  DisplayMode current;
+  ASSERT_EQ(display_->CurrentMode(&current), S_OK);
+  const std::vector<DisplayMode> modes = display_->Modes();
+  const auto same = [](const DisplayMode& a, const DisplayMode& b) {
+    return a.width == b.width && a.height == b.height && a.refreshRate == b.refreshRate;
+  };
+  EXPECT_EQ(std::count_if(modes.begin(), modes.end(), [&](const DisplayMode& m) { return same(m, current); }), 1);
+  for (std::size_t i = 0; i < modes.size(); ++i) {
+    for (std::size_t j = i + 1; j < modes.size(); ++j) EXPECT_FALSE(same(modes[i], modes[j])) << i << " and " << j;
+  }
 }
 
 // The ways frames reach the screen, each forced as a user could force it.
