@@ -216,6 +216,9 @@ void TForm::Show() {
   }
   // Raising and taking the focus ourselves makes activation happen without a window manager.
   System()->Activate(window_);
+  // A shown form is active at once; the window system's word on the focus may come much later
+  // (after a switch to full-screen, SDL holds it back for a while).
+  SetActive(true);
   Paint();
 }
 

@@ -148,6 +148,23 @@ TEST_F(Forms, ShowActivatesTheFormAndAnotherFormTakesActivationAway) {
   EXPECT_EQ(activated, 1);
 }
 
+// The window system tells of the focus only later, after a switch to full-screen much later;
+// the form shown is active before Show returns.
+TEST_F(Forms, AShownFormIsActiveAtOnce) {
+  int activated = 0;
+  auto* form = new TForm(app_.get());
+  form->SetBorderStyle(bsNone);
+  form->OnActivate = [&](TObject*) { ++activated; };
+  form->Show();
+  EXPECT_TRUE(form->Active());
+  EXPECT_EQ(activated, 1);
+  // The focus event that follows activates nothing a second time.
+  auto* window = reinterpret_cast<SDL_Window*>(form->Handle());
+  ASSERT_TRUE(PumpUntil([&] { return (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0; }));
+  app_->ProcessMessages();
+  EXPECT_EQ(activated, 1);
+}
+
 struct KeyCase {
   unsigned long keysym;
   std::vector<unsigned long> modifiers;

@@ -311,6 +311,10 @@ class Sdl2Display final : public Display {
         focusSeen_ = true;
         break;
       case SDL_WINDOWEVENT_MINIMIZED:
+        // Never part of the switch, so a loss even before the first focus: SDL holds the focus
+        // back for a while after the switch, and a focus loss in that time cancels it unseen.
+        lost_ = true;
+        break;
       case SDL_WINDOWEVENT_HIDDEN:
       case SDL_WINDOWEVENT_FOCUS_LOST:
         if (focusSeen_) lost_ = true;

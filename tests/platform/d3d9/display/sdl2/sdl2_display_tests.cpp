@@ -626,6 +626,26 @@ TEST_P(Sdl2DisplayLoss, LossWhileNothingIsPresentedIsStillALoss) {
   EXPECT_TRUE(display_->IsLost());
 }
 
+// SDL holds the first focus back for a while after the switch, and a focus loss in that time
+// cancels it unseen: a window iconified that early is lost all the same.
+TEST_F(Sdl2DisplayTest, IconifiedBeforeTheFirstFocusIsALoss) {
+  ASSERT_NO_FATAL_FAILURE(StartHidden());
+  ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
+  const TestFrame frame(ScreenWidth(), ScreenHeight(), 13);
+  ASSERT_EQ(display_->PresentFrame(frame.View()), S_OK);
+  ASSERT_FALSE(WindowFlag(SDL_WINDOW_INPUT_FOCUS)) << "the focus came before the iconifying";
+  x_->Iconify(window_);
+  ASSERT_TRUE(WaitFor([&] { return WindowFlag(SDL_WINDOW_MINIMIZED); }, 10s)) << "never iconified";
+
+  SDL_RestoreWindow(window_);
+  SDL_ShowWindow(window_);
+  SDL_RaiseWindow(window_);
+  ASSERT_TRUE(WaitFor([&] { return !WindowFlag(SDL_WINDOW_MINIMIZED) && WindowFlag(SDL_WINDOW_INPUT_FOCUS); }, 10s))
+      << "the window never came back";
+  EXPECT_EQ(display_->PresentFrame(frame.View()), D3DERR_DEVICELOST);
+  EXPECT_TRUE(display_->IsLost());
+}
+
 // Once the window is back in front, the display can be taken again: restored, then entered anew.
 TEST_P(Sdl2DisplayLoss, BackInFrontTheDisplayCanBeTakenAgain) {
   ASSERT_NO_FATAL_FAILURE(StartHidden());
