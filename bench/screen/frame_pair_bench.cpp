@@ -50,13 +50,13 @@ ScreenPlanes BusyPlanes(int cellHeight, std::uint32_t seed) {
 
 std::size_t PictureBytes(int n) { return std::size_t{256} * 192 * 4 * static_cast<std::size_t>(n) * static_cast<std::size_t>(n); }
 
-void BM_BuildFramePair(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
+// One picture built again and again into the same target; the screens are Hobeta images or planes.
+template <typename Screen>
+void MeasureBuilder(benchmark::State& state, int n, const Screen& screen0, const Screen& screen1) {
   ViewerSettings settings;
   settings.texturemode = static_cast<std::uint8_t>(n);
   settings.blinkmode = 1;
   const ColourTables tables = BuildColourTables(settings);
-  const ScreenImage screen0 = BusyScreen(1), screen1 = BusyScreen(2);
   const std::size_t bytes = PictureBytes(n);
   auto memory = Target(bytes);
   const FrameImage target{memory.get(), 256 * 4 * n, 256 * n, 192 * n};
@@ -68,23 +68,13 @@ void BM_BuildFramePair(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
 }
 
+void BM_BuildFramePair(benchmark::State& state) {
+  MeasureBuilder(state, static_cast<int>(state.range(0)), BusyScreen(1), BusyScreen(2));
+}
+
 void BM_BuildFramePairCells(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
   const int cellHeight = static_cast<int>(state.range(1));
-  ViewerSettings settings;
-  settings.texturemode = static_cast<std::uint8_t>(n);
-  settings.blinkmode = 1;
-  const ColourTables tables = BuildColourTables(settings);
-  const ScreenPlanes screen0 = BusyPlanes(cellHeight, 1), screen1 = BusyPlanes(cellHeight, 2);
-  const std::size_t bytes = PictureBytes(n);
-  auto memory = Target(bytes);
-  const FrameImage target{memory.get(), 256 * 4 * n, 256 * n, 192 * n};
-  for (auto _ : state) {
-    BuildFramePair(Picture::A, screen0, screen1, settings, tables, target);
-    benchmark::DoNotOptimize(memory.get());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+  MeasureBuilder(state, static_cast<int>(state.range(0)), BusyPlanes(cellHeight, 1), BusyPlanes(cellHeight, 2));
 }
 
 void BM_Memset(benchmark::State& state) {
