@@ -40,7 +40,8 @@ class PixelBuffer {
 
  private:
   struct Free {
-    void operator()(std::uint8_t* p) const { std::free(p); }
+    std::size_t mapped;  // the length of a mapping of its own; 0 for the heap's memory
+    void operator()(std::uint8_t* p) const;
   };
   std::unique_ptr<std::uint8_t, Free> memory_;
   std::ptrdiff_t pitch_ = 0;

@@ -36,11 +36,19 @@ class TriangleDrawer {
 
   struct Edge {
     i64 a, b, c;  // E(x, y) = a*x + b*y + c, in pixels, bias included: inside iff E >= 0
+    // Where a != 0, floor((b*y + c) / |a|) at the row being walked, with its remainder, and
+    // what a row down adds to both.
+    i64 quotient, remainder, quotientStep, remainderStep;
   };
+  // The edges' bounds move by a fixed fraction from one row to the next: after the first row
+  // they are stepped instead of divided anew for every edge and row.
+  void StartWalk(i64 y);
 
   const RasterTarget& target_;
   const DrawSetup& setup_;
   Edge edges_[3] = {};
+  i64 walkY_ = 0;
+  bool walking_ = false;
   i64 minX_ = 0, maxX_ = -1, minY_ = 0, maxY_ = -1;
   bool textured_ = false;
   bool passTexel_ = false;
@@ -143,19 +151,43 @@ bool TriangleDrawer::Setup(const RasterVertex* v[3], bool reversed) {
   return true;
 }
 
+void TriangleDrawer::StartWalk(i64 y) {
+  for (Edge& e : edges_) {
+    if (e.a == 0) continue;
+    const i64 d = e.a > 0 ? e.a : -e.a;
+    const i64 m = e.b * y + e.c;
+    e.quotient = FloorDiv(m, d);
+    e.remainder = m - e.quotient * d;
+    e.quotientStep = FloorDiv(e.b, d);
+    e.remainderStep = e.b - e.quotientStep * d;
+  }
+  walkY_ = y;
+  walking_ = true;
+}
+
 void TriangleDrawer::DrawRow(i64 y) {
   if (y < minY_ || y > maxY_) return;
+  if (!walking_ || y != walkY_) StartWalk(y);
   i64 lo = minX_, hi = maxX_;  // inclusive
-  for (const Edge& e : edges_) {
-    const i64 m = e.b * y + e.c;
-    if (e.a > 0) {
-      lo = std::max(lo, CeilDiv(-m, e.a));
-    } else if (e.a < 0) {
-      hi = std::min(hi, FloorDiv(m, -e.a));
-    } else if (m < 0) {
-      hi = lo - 1;
+  for (Edge& e : edges_) {
+    if (e.a == 0) {
+      if (e.b * y + e.c < 0) hi = lo - 1;
+      continue;
+    }
+    // Inside: a*x >= -m, so x >= ceil(-m / a) = -floor(m / a) for a > 0, x <= floor(m / -a) else.
+    if (e.a > 0)
+      lo = std::max(lo, -e.quotient);
+    else
+      hi = std::min(hi, e.quotient);
+    const i64 d = e.a > 0 ? e.a : -e.a;
+    e.quotient += e.quotientStep;
+    e.remainder += e.remainderStep;
+    if (e.remainder >= d) {
+      e.remainder -= d;
+      ++e.quotient;
     }
   }
+  ++walkY_;
   if (lo <= hi) Row(static_cast<int>(y), static_cast<int>(lo), static_cast<int>(hi + 1));
 }
 

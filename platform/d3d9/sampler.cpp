@@ -69,6 +69,8 @@ int MapCoord(i64 i, int n, DWORD mode, bool* border) {
     case D3DTADDRESS_CLAMP:
       return static_cast<int>(std::clamp<i64>(i, 0, n - 1));
     case D3DTADDRESS_MIRROR: {
+      if (i < 0 && i >= -n) return static_cast<int>(-1 - i);
+      if (i >= n && i < 2 * i64{n}) return static_cast<int>(2 * i64{n} - 1 - i);
       i64 m = i % (2 * i64{n});
       if (m < 0) m += 2 * i64{n};
       return static_cast<int>(m < n ? m : 2 * i64{n} - 1 - m);
@@ -82,6 +84,10 @@ int MapCoord(i64 i, int n, DWORD mode, bool* border) {
     case D3DTADDRESS_MIRRORONCE:
       return static_cast<int>(std::clamp<i64>(i < 0 ? -1 - i : i, 0, n - 1));
     default: {  // D3DTADDRESS_WRAP
+      // A filter's neighbour one texel past an edge is the common case; only repeats pay for
+      // the division.
+      if (i < 0 && i >= -n) return static_cast<int>(i + n);
+      if (i >= n && i < 2 * i64{n}) return static_cast<int>(i - n);
       i64 m = i % n;
       if (m < 0) m += n;
       return static_cast<int>(m);
@@ -129,10 +135,20 @@ bool TriangleSampler::Setup(const SamplerSetup& sampler, const PlaneSetup& s, co
       const auto fx = static_cast<std::uint16_t>((sb >> (kTexFrac - 8)) & 0xFF);
       columnIndex_[i] = static_cast<std::int32_t>(std::clamp<i64>(sb >> kTexFrac, INT32_MIN, INT32_MAX));
       for (int c = 0; c < 4; ++c) {
-        columnWeights_[8 * i + c] = static_cast<std::uint16_t>(256 - fx);
-        columnWeights_[8 * i + 4 + c] = fx;
+        columnWeights_[8 * i + 2 * c] = static_cast<std::uint16_t>(256 - fx);
+        columnWeights_[8 * i + 2 * c + 1] = fx;
       }
     }
+    // The columns whose texels (and, for bilinear, the next ones) lie inside the texture are the
+    // same on every row, and monotonic: one range, found once.
+    const std::int32_t last = static_cast<std::int32_t>(level_->width) - (linear_ ? 2 : 1);
+    const auto inside = [&](std::size_t i) { return columnIndex_[i] >= 0 && columnIndex_[i] <= last; };
+    std::size_t first = 0;
+    while (first < n && !inside(first)) ++first;
+    std::size_t end = first;
+    while (end < n && inside(end)) ++end;
+    insideFirst_ = columnX0_ + static_cast<int>(first);
+    insideEnd_ = columnX0_ + static_cast<int>(end);
     // Rows are worth keeping where a texel row covers more than one of them.
     if (!linear_ && std::abs(t_.dy) < kTexOne * 2 / 3) reuse_.resize(n);
   }
@@ -169,6 +185,16 @@ void TriangleSampler::Run(std::uint32_t* dst, int y, int x0, int x1) {
   for (int x = x0; x < x1; ++x, s += dS, t += dT) dst[x] = linear_ ? LinearAt(s, t) : PointAt(s, t);
 }
 
+void TriangleSampler::InsideRange(i64 S, i64 dS, int x0, int x1, int* ia, int* ib) const {
+  if (!columnIndex_.empty()) {
+    *ia = std::clamp(insideFirst_, x0, x1);
+    *ib = std::clamp(insideEnd_, *ia, x1);
+    return;
+  }
+  const i64 last = static_cast<i64>(level_->width) - (linear_ ? 2 : 1);
+  IndexRange(S, dS, x0, x1, 0, last, ia, ib);
+}
+
 // Screen-aligned rows read one or two texel rows throughout; only the columns at the ends of
 // the span may need the address mode, and those take the per-pixel path.
 void TriangleSampler::PointRow(std::uint32_t* dst, i64 S, i64 T, int x0, int x1) {
@@ -194,7 +220,7 @@ void TriangleSampler::PointTexels(std::uint32_t* dst, i64 S, i64 T, int x0, int 
   bool border = false;
   const int row = MapCoord(T >> kTexFrac, static_cast<int>(level.height), sampler_->addressV, &border);
   int ia = x0, ib = x0;
-  if (!border) IndexRange(S, dS, x0, x1, 0, static_cast<int>(level.width) - 1, &ia, &ib);
+  if (!border) InsideRange(S, dS, x0, x1, &ia, &ib);
   for (int x = x0; x < ia; ++x) dst[x] = PointAt(S + dS * (x - x0), T);
   if (ia < ib) {
     if (!columnIndex_.empty())
@@ -218,7 +244,7 @@ void TriangleSampler::LinearRow(std::uint32_t* dst, i64 S, i64 T, int x0, int x1
   const int row1 = MapCoord(iy + 1, h, sampler_->addressV, &border);
   int ia = x0, ib = x0;
   const i64 Sb = S - kTexHalf;
-  if (!border) IndexRange(Sb, dS, x0, x1, 0, static_cast<int>(level.width) - 2, &ia, &ib);
+  if (!border) InsideRange(Sb, dS, x0, x1, &ia, &ib);
   for (int x = x0; x < ia; ++x) dst[x] = LinearAt(S + dS * (x - x0), T);
   if (ia < ib) {
     const std::uint32_t* r0 = TexelRow(level, row0);

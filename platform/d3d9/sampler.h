@@ -59,6 +59,9 @@ class TriangleSampler {
   void PointRow(std::uint32_t* dst, i64 S, i64 T, int x0, int x1);
   void PointTexels(std::uint32_t* dst, i64 S, i64 T, int x0, int x1);
   void LinearRow(std::uint32_t* dst, i64 S, i64 T, int x0, int x1);
+  // The pixels [*ia, *ib) of [x0, x1) whose texels need no address mode; S is the texel
+  // coordinate (less half a texel for bilinear) at x0, dS its step.
+  void InsideRange(i64 S, i64 dS, int x0, int x1, int* ia, int* ib) const;
 
   const SamplerSetup* sampler_ = nullptr;
   const TexelLevel* level_ = nullptr;
@@ -68,6 +71,7 @@ class TriangleSampler {
   // For screen-aligned drawing, the texel column (and bilinear weights) of each pixel column,
   // the same on every row.
   int columnX0_ = 0;
+  int insideFirst_ = 0, insideEnd_ = 0;  // the columns InsideRange gives, as [first, end)
   std::vector<std::int32_t> columnIndex_;
   std::vector<std::uint16_t> columnWeights_;
   // Point-sampled texels of every column of the last texel row taken, where rows repeat.

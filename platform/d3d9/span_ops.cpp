@@ -58,6 +58,11 @@ void PointSpan(std::uint32_t* dst, std::size_t count, const std::uint32_t* row, 
 
 namespace {
 
+// pmaddwd multiplies signed 16-bit values, and a blended channel reaches 65280: the channels are
+// moved down by 2^15 first, and since the two weights add up to 256 the sums come out 2^23 short,
+// which goes back on with the rounding half.
+constexpr int kMovedBack = (1 << 23) + 0x8000;
+
 #if defined(QM_HAVE_AVX2_PATH)
 // Chosen once at run time, so one build runs on every x86-64 and uses the wider registers where
 // they are there; the results are the same integers either way.
@@ -113,11 +118,11 @@ __attribute__((target("avx2"))) std::size_t BlendRowsAvx2(std::uint16_t* out, co
 
 // The horizontal half of two pixels, one to a lane, as in WeighPair.
 __attribute__((target("avx2"))) inline __m256i WeighPairsAvx2(__m256i v, const std::uint16_t* weights) {
-  const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights));
-  const __m256i lo = _mm256_mullo_epi16(v, w);
-  const __m256i hi = _mm256_mulhi_epu16(v, w);
-  const __m256i sum = _mm256_add_epi32(_mm256_unpacklo_epi16(lo, hi), _mm256_unpackhi_epi16(lo, hi));
-  return _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(0x8000)), 16);
+  const __m256i byChannel = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15,  //
+                                             0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+  const __m256i moved = _mm256_xor_si256(_mm256_shuffle_epi8(v, byChannel), _mm256_set1_epi16(-32768));
+  const __m256i sum = _mm256_madd_epi16(moved, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights)));
+  return _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(kMovedBack)), 16);
 }
 
 // Pixel j in the low lane, j + 1 in the high one, as 32-bit channels.
@@ -163,8 +168,10 @@ __attribute__((target("avx2"))) std::size_t PointSpanPermuteAvx2(std::uint32_t* 
                                                                  const std::uint32_t* row, std::int32_t rowWidth,
                                                                  const std::int32_t* column) {
   std::size_t i = 0;
+  // The columns run one way throughout: the group's lowest is at its start or its end.
+  const std::size_t lowest = count > 1 && column[count - 1] < column[0] ? 7 : 0;
   for (; i + 8 <= count; i += 8) {
-    const std::int32_t lo = std::min(column[i], column[i + 7]), hi = std::max(column[i], column[i + 7]);
+    const std::int32_t lo = column[i + lowest], hi = column[i + 7 - lowest];
     const __m256i index =
         _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + i)), _mm256_set1_epi32(lo));
     if (hi - lo < 8 && lo + 8 <= rowWidth) {
@@ -338,14 +345,13 @@ void BlendRows(std::uint16_t* out, const std::uint32_t* top, const std::uint32_t
 namespace {
 
 #if defined(__SSE2__)
-// The horizontal half of one pixel: two vertically blended texels (eight 16-bit channels) by
-// eight weights, summed and rounded to four 32-bit channels.
+// The horizontal half of one pixel: two vertically blended texels (eight 16-bit channels, texel
+// k then k + 1) by their weights (256 - fx and fx, four times over), summed and rounded to four
+// 32-bit channels.
 inline __m128i WeighPair(__m128i v, __m128i w) {
-  // Full 32-bit products of unsigned 16-bit values: low and high halves, interleaved.
-  const __m128i lo = _mm_mullo_epi16(v, w);
-  const __m128i hi = _mm_mulhi_epu16(v, w);
-  const __m128i sum = _mm_add_epi32(_mm_unpacklo_epi16(lo, hi), _mm_unpackhi_epi16(lo, hi));
-  return _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(0x8000)), 16);
+  const __m128i byChannel = _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8));  // k.c0 k1.c0 k.c1 ...
+  const __m128i sum = _mm_madd_epi16(_mm_xor_si128(byChannel, _mm_set1_epi16(-32768)), w);
+  return _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(kMovedBack)), 16);
 }
 
 // Pixels from i on, four at a time, each from pixel(j) as four 32-bit channels; returns where
@@ -363,10 +369,7 @@ std::size_t StoreByFours(std::uint32_t* dst, std::size_t i, std::size_t count, P
 inline __m128i BlendPixel(const std::uint16_t* blended, std::int64_t k, std::int64_t s) {
   const auto fx = static_cast<std::uint32_t>((s >> 24) & 0xFF);
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blended + 4 * k));
-  __m128i w = _mm_cvtsi32_si128(static_cast<int>((256 - fx) | (fx << 16)));
-  w = _mm_unpacklo_epi16(w, w);  // gx gx fx fx
-  w = _mm_unpacklo_epi32(w, w);  // gx gx gx gx fx fx fx fx
-  return WeighPair(v, w);
+  return WeighPair(v, _mm_set1_epi32(static_cast<int>((256 - fx) | (fx << 16))));
 }
 
 inline __m128i Weights(const std::uint16_t* weights) {
@@ -415,7 +418,7 @@ void BlendColumnTable(std::uint32_t* dst, std::size_t count, const std::uint16_t
     const std::uint16_t* v = blended + 4 * (column[i] - first);
     std::uint32_t out = 0;
     for (int c = 0; c < 4; ++c)
-      out |= ((v[c] * weights[8 * i + c] + v[4 + c] * weights[8 * i + 4 + c] + 0x8000u) >> 16) << (8 * c);
+      out |= ((v[c] * weights[8 * i + 2 * c] + v[4 + c] * weights[8 * i + 2 * c + 1] + 0x8000u) >> 16) << (8 * c);
     dst[i] = out;
   }
 }
@@ -444,7 +447,7 @@ void BilinearSpanTable(std::uint32_t* dst, std::size_t count, const std::uint32_
       const int shift = 8 * ch;
       const std::uint32_t left = ((top[c] >> shift) & 0xFF) * gy + ((bottom[c] >> shift) & 0xFF) * fy;
       const std::uint32_t right = ((top[c + 1] >> shift) & 0xFF) * gy + ((bottom[c + 1] >> shift) & 0xFF) * fy;
-      out |= ((left * weights[8 * i + ch] + right * weights[8 * i + 4 + ch] + 0x8000u) >> 16) << shift;
+      out |= ((left * weights[8 * i + 2 * ch] + right * weights[8 * i + 2 * ch + 1] + 0x8000u) >> 16) << shift;
     }
     dst[i] = out;
   }

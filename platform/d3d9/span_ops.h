@@ -40,8 +40,8 @@ void BlendRows(std::uint16_t* out, const std::uint32_t* top, const std::uint32_t
 void BlendColumns(std::uint32_t* dst, std::size_t count, const std::uint16_t* blended, std::int64_t first,
                   std::int64_t s, std::int64_t ds);
 
-// The same with each pixel's texel column and weights (256 - fx four times, then fx four
-// times) given.
+// The same with each pixel's texel column and weights (256 - fx and fx, four times over: one
+// pair per channel) given.
 void BlendColumnTable(std::uint32_t* dst, std::size_t count, const std::uint16_t* blended, std::int64_t first,
                       const std::int32_t* column, const std::uint16_t* weights);
 

@@ -209,20 +209,30 @@ TEST_F(PresentTest, DrawingOnALostDeviceDrawsNothing) {
 }
 
 TEST_F(PresentTest, NewTexturesAreZeroAndLockedPitchLeavesRowsApart) {
-  // 256 texels make a 1 KiB row, which is padded so that callers must step by the pitch.
-  for (UINT width : {256u, 1024u, 768u, 3u}) {
-    Com<IDirect3DTexture9> texture;
-    ASSERT_EQ(device->CreateTexture(width, 4, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture.put(), nullptr), S_OK);
-    D3DLOCKED_RECT locked{};
-    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), S_OK);
-    EXPECT_GE(locked.Pitch, static_cast<std::int32_t>(width * 4));
-    if (width == 256 || width == 1024) {
-      EXPECT_GT(locked.Pitch, static_cast<std::int32_t>(width * 4)) << width;
+  // 256 texels make a 1 KiB row, which is padded so that callers must step by the pitch. A
+  // level of 10 MiB is mapped on its own, in large pages: every texel to its last is there.
+  struct {
+    UINT width, height;
+  } cases[] = {{256, 4}, {1024, 4}, {768, 4}, {3, 4}, {4096, 640}};
+  for (const auto& c : cases) {
+    for (int round = 0; round < 2; ++round) {  // the second one where the first was released
+      Com<IDirect3DTexture9> texture;
+      ASSERT_EQ(device->CreateTexture(c.width, c.height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture.put(), nullptr),
+                S_OK);
+      D3DLOCKED_RECT locked{};
+      ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), S_OK);
+      EXPECT_GE(locked.Pitch, static_cast<std::int32_t>(c.width * 4));
+      if (c.width == 256 || c.width == 1024 || c.width == 4096) {
+        EXPECT_GT(locked.Pitch, static_cast<std::int32_t>(c.width * 4)) << c.width;
+      }
+      for (UINT y = 0; y < c.height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked.pBits) +
+                                                     locked.Pitch * static_cast<std::int32_t>(y));
+        for (UINT x = 0; x < c.width; ++x) ASSERT_EQ(row[x], 0u) << c.width << "x" << c.height << " at " << x << "," << y;
+        row[c.width - 1] = 0xFFFFFFFFu;
+      }
+      EXPECT_EQ(texture->UnlockRect(0), S_OK);
     }
-    for (UINT y = 0; y < 4; ++y)
-      for (UINT x = 0; x < width; ++x)
-        ASSERT_EQ(reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(locked.pBits) + locked.Pitch * static_cast<std::int32_t>(y))[x], 0u);
-    EXPECT_EQ(texture->UnlockRect(0), S_OK);
   }
 }
 

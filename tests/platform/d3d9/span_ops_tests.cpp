@@ -72,8 +72,8 @@ TEST_P(SpanTest, BilinearAtOnceEqualsTheTwoHalvesOneAfterTheOther) {
   for (std::size_t i = 0; i < s.pixels; ++i) {
     const auto fx = static_cast<std::uint16_t>((i * 37) % 256);
     for (int c = 0; c < 4; ++c) {
-      weights[8 * i + c] = static_cast<std::uint16_t>(256 - fx);
-      weights[8 * i + 4 + c] = fx;
+      weights[8 * i + 2 * c] = static_cast<std::uint16_t>(256 - fx);
+      weights[8 * i + 2 * c + 1] = fx;
     }
   }
   for (bool wide : {true, false}) {
