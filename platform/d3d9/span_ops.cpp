@@ -64,16 +64,28 @@ namespace {
 constexpr int kMovedBack = (1 << 23) + 0x8000;
 
 #if defined(QM_HAVE_AVX2_PATH)
-// Chosen once at run time, so one build runs on every x86-64 and uses the wider registers where
-// they are there; the results are the same integers either way.
-std::atomic<bool> wideAllowed{true};
+// Chosen at run time, so one build runs on every x86-64 and uses the wider registers where
+// they are there and pay.
+std::atomic<WideVectors> wideUse{WideVectors::kWhereFaster};
+// While the bilinear loops are being timed: 1 for the 256-bit forms, 0 for the 128-bit ones.
+std::atomic<int> linearTimed{-1};
 
 bool CpuHasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
 
-bool HasAvx2() { return CpuHasAvx2() && wideAllowed.load(std::memory_order_relaxed); }
+bool HasAvx2() { return CpuHasAvx2() && wideUse.load(std::memory_order_relaxed) != WideVectors::kNone; }
+
+bool WideLinearMeasuredFaster();
+
+bool WideLinear() {
+  if (!HasAvx2()) return false;
+  const int timed = linearTimed.load(std::memory_order_relaxed);
+  if (timed >= 0) return timed == 1;
+  if (wideUse.load(std::memory_order_relaxed) == WideVectors::kAll) return true;
+  return WideLinearMeasuredFaster();
+}
 #endif
 
 // The processor's, whether the program allows them or not.
@@ -306,11 +318,11 @@ void PointSpanTable(std::uint32_t* dst, std::size_t count, const std::uint32_t* 
   PointSpanTableWith(kernel, dst, count, row, rowWidth, column);
 }
 
-void AllowWideVectors(bool allow) {
+void UseWideVectors(WideVectors use) {
 #if defined(QM_HAVE_AVX2_PATH)
-  wideAllowed = allow;
+  wideUse = use;
 #else
-  (void)allow;
+  (void)use;
 #endif
 }
 
@@ -319,7 +331,7 @@ void BlendRows(std::uint16_t* out, const std::uint32_t* top, const std::uint32_t
   const std::uint32_t gy = 256 - fy;
   std::size_t i = 0;
 #if defined(QM_HAVE_AVX2_PATH)
-  if (HasAvx2()) i = BlendRowsAvx2(out, top, bottom, count, fy);
+  if (WideLinear()) i = BlendRowsAvx2(out, top, bottom, count, fy);
 #endif
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
@@ -406,7 +418,7 @@ void BlendColumnTable(std::uint32_t* dst, std::size_t count, const std::uint16_t
                       const std::int32_t* column, const std::uint16_t* weights) {
   std::size_t i = 0;
 #if defined(QM_HAVE_AVX2_PATH)
-  if (HasAvx2()) i = BlendColumnTableAvx2(dst, count, blended, first, column, weights);
+  if (WideLinear()) i = BlendColumnTableAvx2(dst, count, blended, first, column, weights);
 #endif
 #if defined(__SSE2__)
   i = StoreByFours(dst, i, count, [&](std::size_t j) {
@@ -427,7 +439,7 @@ void BilinearSpanTable(std::uint32_t* dst, std::size_t count, const std::uint32_
                        std::uint32_t fy, const std::int32_t* column, const std::uint16_t* weights) {
   std::size_t i = 0;
 #if defined(QM_HAVE_AVX2_PATH)
-  if (HasAvx2()) i = BilinearSpanTableAvx2(dst, count, top, bottom, fy, column, weights);
+  if (WideLinear()) i = BilinearSpanTableAvx2(dst, count, top, bottom, fy, column, weights);
 #endif
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
@@ -452,6 +464,41 @@ void BilinearSpanTable(std::uint32_t* dst, std::size_t count, const std::uint32_
     dst[i] = out;
   }
 }
+
+#if defined(QM_HAVE_AVX2_PATH)
+namespace {
+
+// The bilinear loops in both forms, on the shapes that matter: an enlargement by 7 (257 texel
+// columns to 1792 pixels), a reduction to three quarters (1025 to 768) and one by more than 5
+// (768 pixels straight from two rows).
+bool WideLinearMeasuredFaster() {
+  static const bool faster = [] {
+    std::vector<std::uint32_t> top(4097, 0x01020304u), bottom(4097, 0x05060708u), out(1792);
+    std::vector<std::uint16_t> blended(4 * 1025), weights(8 * 1792, 128);
+    std::vector<std::int32_t> enlarging(1792), reducing(768), skipping(768);
+    for (std::size_t i = 0; i < 1792; ++i) enlarging[i] = static_cast<std::int32_t>(i / 7);
+    for (std::size_t i = 0; i < 768; ++i) reducing[i] = static_cast<std::int32_t>(i * 4 / 3);
+    for (std::size_t i = 0; i < 768; ++i) skipping[i] = static_cast<std::int32_t>(i * 16 / 3);
+    const auto timeAll = [&](int form) {
+      linearTimed = form;
+      const auto time = FastestOf([&] {
+        BlendRows(blended.data(), top.data(), bottom.data(), 257, 64);
+        BlendColumnTable(out.data(), 1792, blended.data(), 0, enlarging.data(), weights.data());
+        BlendRows(blended.data(), top.data(), bottom.data(), 1025, 64);
+        BlendColumnTable(out.data(), 768, blended.data(), 0, reducing.data(), weights.data());
+        BilinearSpanTable(out.data(), 768, top.data(), bottom.data(), 64, skipping.data(), weights.data());
+      });
+      linearTimed = -1;
+      return time;
+    };
+    const auto wide = timeAll(1);
+    return wide < timeAll(0);
+  }();
+  return faster;
+}
+
+}  // namespace
+#endif
 
 bool DirectBilinearForMildReductions() {
   static const bool direct = [] {

@@ -7,9 +7,11 @@
 
 namespace d3d9 {
 
-// Whether the 256-bit loops may run where the processor has them (the default); tests turn
-// them off to check the 128-bit ones on the same machine.
-void AllowWideVectors(bool allow);
+// Which 256-bit loops run where the processor has them: those measured faster here than their
+// 128-bit forms (the default), all of them, or none. Tests choose, to check every form on the
+// same machine; the results are the same integers whichever runs.
+enum class WideVectors { kWhereFaster, kAll, kNone };
+void UseWideVectors(WideVectors use);
 
 void FillPixels(std::uint32_t* dst, std::size_t count, std::uint32_t colour);
 
@@ -22,7 +24,7 @@ void PointSpanTable(std::uint32_t* dst, std::size_t count, const std::uint32_t* 
                     const std::int32_t* column);
 
 // The ways PointSpanTable can run; the fastest on this machine is measured once and used (the
-// wide ones only while AllowWideVectors allows). One the processor lacks runs as kScalar.
+// wide ones only while UseWideVectors allows them). One the processor lacks runs as kScalar.
 enum class PointKernel { kScalar, kPermute, kGather };
 void PointSpanTableWith(PointKernel kernel, std::uint32_t* dst, std::size_t count, const std::uint32_t* row,
                         std::int32_t rowWidth, const std::int32_t* column);

@@ -45,9 +45,18 @@ int Map(long i, int n, DWORD mode) {
   return static_cast<int>(((i % n) + n) % n);
 }
 
+// Every 256-bit loop where the processor has them, whichever this machine would choose.
 class QuadSamplingTest : public DeviceTest, public ::testing::WithParamInterface<QuadCase> {
  protected:
   QuadSamplingTest() : DeviceTest(160, 110) {}
+  void SetUp() override {
+    d3d9::UseWideVectors(d3d9::WideVectors::kAll);
+    DeviceTest::SetUp();
+  }
+  void TearDown() override {
+    DeviceTest::TearDown();
+    d3d9::UseWideVectors(d3d9::WideVectors::kWhereFaster);
+  }
   void DrawAndCompare();
 };
 
@@ -118,12 +127,8 @@ INSTANTIATE_TEST_SUITE_P(Quads, QuadSamplingTest, ::testing::ValuesIn(kQuads), C
 class NarrowVectorSamplingTest : public QuadSamplingTest {
  protected:
   void SetUp() override {
-    d3d9::AllowWideVectors(false);
     QuadSamplingTest::SetUp();
-  }
-  void TearDown() override {
-    QuadSamplingTest::TearDown();
-    d3d9::AllowWideVectors(true);
+    d3d9::UseWideVectors(d3d9::WideVectors::kNone);
   }
 };
 

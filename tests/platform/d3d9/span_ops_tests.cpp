@@ -76,8 +76,9 @@ TEST_P(SpanTest, BilinearAtOnceEqualsTheTwoHalvesOneAfterTheOther) {
       weights[8 * i + 2 * c + 1] = fx;
     }
   }
-  for (bool wide : {true, false}) {
-    d3d9::AllowWideVectors(wide);
+  for (d3d9::WideVectors use : {d3d9::WideVectors::kAll, d3d9::WideVectors::kNone}) {
+    d3d9::UseWideVectors(use);
+    const bool wide = use == d3d9::WideVectors::kAll;
     for (std::uint32_t fy : {0u, 1u, 128u, 255u}) {
       std::vector<std::uint16_t> blended(4 * static_cast<std::size_t>(s.rowWidth));
       d3d9::BlendRows(blended.data(), top.data(), bottom.data(), static_cast<std::size_t>(s.rowWidth), fy);
@@ -87,7 +88,7 @@ TEST_P(SpanTest, BilinearAtOnceEqualsTheTwoHalvesOneAfterTheOther) {
       EXPECT_EQ(out, expected) << "fy " << fy << (wide ? ", wide" : ", narrow");
     }
   }
-  d3d9::AllowWideVectors(true);
+  d3d9::UseWideVectors(d3d9::WideVectors::kWhereFaster);
 }
 
 INSTANTIATE_TEST_SUITE_P(Spans, SpanTest, ::testing::ValuesIn(kSpans), CaseName<Span>);
