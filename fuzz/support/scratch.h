@@ -10,26 +10,15 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/scratch/temp_folder.h"
+
 namespace fuzz {
 
-// Created on first use under $TMPDIR (or /tmp), removed when the process exits normally.
+// The tests' scratch folder, one for the process: made on first use, removed when it exits
+// normally.
 inline const std::filesystem::path& ScratchFolder() {
-  static const std::filesystem::path folder = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qm-fuzz-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::perror("mkdtemp");
-      std::abort();
-    }
-    std::filesystem::path made(pattern);
-    static const std::filesystem::path forRemoval = made;
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(forRemoval, ignored);
-    });
-    return made;
-  }();
-  return folder;
+  static const qmtest::TempFolder folder("qm-fuzz");
+  return folder.path();
 }
 
 inline void WriteWhole(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size) {
