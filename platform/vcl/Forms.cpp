@@ -287,6 +287,10 @@ bool TApplication::Initialize() {
   if (initialized_) return true;
   // Made on first use, so that a program can choose the window system before it starts.
   if (!system_) system_ = vcl::CreateWindowSystem();
+  if (!system_) {
+    initError_ = "no window system was chosen";
+    return false;
+  }
   std::string error;
   if (!system_->Open(&error)) {
     initError_ = error.empty() ? "no display could be opened" : error;

@@ -174,7 +174,8 @@ class TApplicationEvents : public TComponent {
 
 class TApplication : public TComponent {
  public:
-  // On the window system that vcl::CreateWindowSystem() makes.
+  // On the window system that vcl::CreateWindowSystem() makes; where the program has none,
+  // Initialize fails with "no window system was chosen".
   explicit TApplication(TComponent* AOwner);
   TApplication(TComponent* AOwner, std::unique_ptr<vcl::WindowSystem> system);
   ~TApplication() override;  // destroys the forms, then closes the window system

@@ -1,6 +1,6 @@
 #include "platform/vcl/window_system.h"
 
-#include "platform/vcl/sdl2/sdl2_window_system.h"
+#include "platform/vcl/default_window_system.h"
 
 namespace vcl {
 namespace {
@@ -16,7 +16,7 @@ void SetWindowSystemFactory(WindowSystemFactory factory) { Factory() = std::move
 
 std::unique_ptr<WindowSystem> CreateWindowSystem() {
   if (Factory()) return Factory()();
-  return CreateSdl2WindowSystem();
+  return CreateDefaultWindowSystem();
 }
 
 }  // namespace vcl

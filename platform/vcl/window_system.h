@@ -117,7 +117,7 @@ class WindowSystem {
 using WindowSystemFactory = std::function<std::unique_ptr<WindowSystem>()>;
 
 // Chooses the window system of every TApplication made afterwards. An empty factory restores
-// the default, SDL2's.
+// the program's default (see default_window_system.h).
 void SetWindowSystemFactory(WindowSystemFactory factory);
 std::unique_ptr<WindowSystem> CreateWindowSystem();
 

@@ -111,6 +111,22 @@ TEST_F(HeadlessForms, InitializeFailsWithTheWindowSystemsReason) {
   EXPECT_FALSE(app.Initialized());
 }
 
+// This program links no default window system, as the render tool does: an application given
+// none says so instead of reaching for a display; one chosen by the factory is used.
+TEST(Application, WithoutAChosenWindowSystemInitializeSaysSo) {
+  TApplication bare(nullptr);
+  EXPECT_FALSE(bare.Initialize());
+  EXPECT_EQ(bare.InitError(), "no window system was chosen");
+
+  auto windows = std::make_shared<vcl::HeadlessWindowState>();
+  windows->openError = "the factory's";
+  vcl::SetWindowSystemFactory([windows] { return std::make_unique<vcl::HeadlessWindowSystem>(windows); });
+  TApplication chosen(nullptr);
+  EXPECT_FALSE(chosen.Initialize());
+  EXPECT_EQ(chosen.InitError(), "the factory's");
+  vcl::SetWindowSystemFactory(nullptr);
+}
+
 struct IdleCase {
   std::vector<bool> done;  // what each TApplicationEvents' handler leaves in Done
   bool waits;
