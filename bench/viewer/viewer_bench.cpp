@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -57,6 +58,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
   const std::string ini = "[SETTINGS]\nwidth=" + std::to_string(settings.width) +
                           "\nheight=" + std::to_string(settings.height) + "\n";
 
+  std::vector<double> times;
   for (auto _ : state) {
     qmtest::ViewerProcess viewer(QM_BIN_DIR, ini, kBothScreens);
     std::vector<std::uint32_t> screen;
@@ -71,13 +73,19 @@ void BM_StartToFirstFrame(benchmark::State& state) {
       state.SkipWithError(("no picture shown; stderr: " + viewer.Stderr()).c_str());
       return;
     }
-    state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
+    times.push_back(std::chrono::duration<double>(elapsed).count());
+    state.SetIterationTime(times.back());
     viewer.Kill();
     // Let the X server forget the window before the next start.
     WaitFor([&] { return x.WindowsOf(viewer.Pid()).empty(); }, 5s);
   }
+  // A start-up that waits for the window manager now and then shows in the spread, not the mean.
+  std::sort(times.begin(), times.end());
+  state.counters["fastest_ms"] = 1e3 * times.front();
+  state.counters["median_ms"] = 1e3 * (times[(times.size() - 1) / 2] + times[times.size() / 2]) / 2;
+  state.counters["slowest_ms"] = 1e3 * times.back();
 }
-BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
 
 // User and system time of the process, all threads, in seconds; fields 14 and 15 of its stat.
 double ProcessCpuSeconds(pid_t pid) {

@@ -344,7 +344,10 @@ class Sdl2WindowSystem final : public WindowSystem {
     return p;
   }
   void SetPosition(WindowId window, Point position) override {
-    if (SDL_Window* w = Of(window)) SDL_SetWindowPosition(w, position.x, position.y);
+    if (SDL_Window* w = Of(window)) {
+      const auto direct = Unredirected(w);
+      SDL_SetWindowPosition(w, position.x, position.y);
+    }
   }
   void Centre(WindowId window) override {
     if (SDL_Window* w = Of(window)) {
@@ -357,7 +360,10 @@ class Sdl2WindowSystem final : public WindowSystem {
     return p;
   }
   void SetSize(WindowId window, Point size) override {
-    if (SDL_Window* w = Of(window)) SDL_SetWindowSize(w, size.x, size.y);
+    if (SDL_Window* w = Of(window)) {
+      const auto direct = Unredirected(w);
+      SDL_SetWindowSize(w, size.x, size.y);
+    }
   }
   FrameExtents Frame(WindowId window) override {
     FrameExtents frame;
@@ -454,6 +460,13 @@ class Sdl2WindowSystem final : public WindowSystem {
 
  private:
   static SDL_Window* Of(WindowId window) { return window != 0 ? SDL_GetWindowFromID(window) : nullptr; }
+
+  std::unique_ptr<vcl_detail::UnredirectedGeometry> Unredirected(SDL_Window* w) const {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!x11_ || SDL_GetWindowWMInfo(w, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return nullptr;
+    return std::make_unique<vcl_detail::UnredirectedGeometry>(info.info.x11.display, info.info.x11.window);
+  }
 
   // Names the driver for SDL where only one of X11 and Wayland can be there, so that the other
   // is not tried (libwayland writes its own line about a missing runtime folder). Returns what is

@@ -119,7 +119,7 @@ class Sdl2Display final : public Display {
       previous.shrunk = true;
       previous.width = width;
       previous.height = height;
-      SDL_SetWindowSize(window, std::max(width / 2, 1), std::max(height / 2, 1));
+      SetSizeOfUnmanaged(window, std::max(width / 2, 1), std::max(height / 2, 1));
     }
     if (SDL_SetWindowDisplayMode(window, &target) != 0 ||
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) != 0) {
