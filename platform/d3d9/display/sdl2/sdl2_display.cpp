@@ -147,7 +147,10 @@ class Sdl2Display final : public Display {
       SDL_AddEventWatch(&Sdl2Display::Watch, this);
       watching_ = true;
     }
-    SDL_ShowWindow(window);
+    {
+      const auto answer = FullscreenAnswer::OnBareServer(window, static_cast<int>(target.w), static_cast<int>(target.h));
+      SDL_ShowWindow(window);
+    }
     SDL_RaiseWindow(window);
     return S_OK;
   }
