@@ -101,10 +101,7 @@ void Tform1::ShapeWindow() {
   BackBufferHeight = Settings.height;
   if (Settings.window == 0) {
     SetBorderStyle(bsNone);
-    SetWidth(Settings.width);
-    SetHeight(Settings.height);
-    SetLeft(0);
-    SetTop(0);
+    SetBounds(0, 0, Settings.width, Settings.height);
     return;
   }
   SetFormStyle(fsNormal);

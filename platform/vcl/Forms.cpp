@@ -196,6 +196,17 @@ void TForm::SetHeight(int height) {
   SetClientHeight(height - frame.top - frame.bottom);
 }
 
+void TForm::SetBounds(int left, int top, int width, int height) {
+  const vcl::FrameExtents frame = FrameSize();
+  left_ = left;
+  top_ = top;
+  clientWidth_ = width - frame.left - frame.right;
+  clientHeight_ = height - frame.top - frame.bottom;
+  if (window_ == 0) return;
+  System()->SetBounds(window_, {left + frame.left, top + frame.top},
+                      {std::max(clientWidth_, 1), std::max(clientHeight_, 1)});
+}
+
 void TForm::ApplyPosition() {
   if (System()->Fullscreen(window_) || System()->State(window_) == WindowShow::Maximized) return;
   // Centring waits until the window is mapped: the size may change up to then, and a window

@@ -101,6 +101,8 @@ class TForm : public TComponent {
   void SetClientWidth(int width);
   int ClientHeight() const;
   void SetClientHeight(int height);
+  // Left, Top, Width and Height together, in one request to the window system.
+  void SetBounds(int left, int top, int width, int height);
   TFont* Font() { return &font_; }
 
   // Creates the window, hidden, on first use; nullptr where no display can be opened.

@@ -94,6 +94,8 @@ class WindowSystem {
   virtual void Centre(WindowId window) = 0;
   virtual Point Size(WindowId window) = 0;
   virtual void SetSize(WindowId window, Point size) = 0;
+  // Both at once: one request to the window system, where a window manager may answer each.
+  virtual void SetBounds(WindowId window, Point position, Point size) = 0;
   // The frame where the window system can tell it, else none.
   virtual FrameExtents Frame(WindowId window) = 0;
 

@@ -56,6 +56,11 @@ TEST_F(MainWindow, StartUpTakesTheDisplayAndWritesBothPictures) {
   EXPECT_EQ(form.Height(), 768);
   EXPECT_EQ(form.Left(), 0);
   EXPECT_EQ(form.Top(), 0);
+  // In one request: each is a round trip to the window manager on a desktop.
+  const vcl::HeadlessWindow* window =
+      windows_->Find(static_cast<vcl::WindowId>(reinterpret_cast<std::uintptr_t>(form.Handle())));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->geometryRequests, 1);
 
   ASSERT_TRUE(form.Objects.device);
   ASSERT_TRUE(form.Objects.vertexBuffer);

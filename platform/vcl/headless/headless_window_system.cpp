@@ -98,7 +98,10 @@ Point HeadlessWindowSystem::Position(WindowId window) {
 }
 
 void HeadlessWindowSystem::SetPosition(WindowId window, Point position) {
-  if (HeadlessWindow* w = state_->Find(window)) w->position = position;
+  if (HeadlessWindow* w = state_->Find(window)) {
+    w->position = position;
+    ++w->geometryRequests;
+  }
 }
 
 void HeadlessWindowSystem::Centre(WindowId window) {
@@ -116,6 +119,16 @@ void HeadlessWindowSystem::SetSize(WindowId window, Point size) {
   HeadlessWindow* w = state_->Find(window);
   if (w == nullptr) return;
   w->size = size;
+  ++w->geometryRequests;
+  if (w->visible) state_->Push({EventKind::Paint, window});
+}
+
+void HeadlessWindowSystem::SetBounds(WindowId window, Point position, Point size) {
+  HeadlessWindow* w = state_->Find(window);
+  if (w == nullptr) return;
+  w->position = position;
+  w->size = size;
+  ++w->geometryRequests;
   if (w->visible) state_->Push({EventKind::Paint, window});
 }
 

@@ -29,6 +29,7 @@ struct HeadlessWindow {
   bool rendererOwned = false;   // set by the driver: something else draws the window
   TColor painted = -1;          // the last colour filled in, -1 for none
   int fills = 0;
+  int geometryRequests = 0;     // moves, resizes and both at once, since creation
 };
 
 struct HeadlessMessageBox {
@@ -81,6 +82,7 @@ class HeadlessWindowSystem final : public WindowSystem {
   void Centre(WindowId window) override;
   Point Size(WindowId window) override;
   void SetSize(WindowId window, Point size) override;
+  void SetBounds(WindowId window, Point position, Point size) override;
   FrameExtents Frame(WindowId window) override;
   void Show(WindowId window) override;
   void Hide(WindowId window) override;

@@ -365,6 +365,13 @@ class Sdl2WindowSystem final : public WindowSystem {
       SDL_SetWindowSize(w, size.x, size.y);
     }
   }
+  void SetBounds(WindowId window, Point position, Point size) override {
+    if (SDL_Window* w = Of(window)) {
+      const auto direct = Unredirected(w);
+      SDL_SetWindowPosition(w, position.x, position.y);
+      SDL_SetWindowSize(w, size.x, size.y);
+    }
+  }
   FrameExtents Frame(WindowId window) override {
     FrameExtents frame;
     SDL_Window* w = Of(window);

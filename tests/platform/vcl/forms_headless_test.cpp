@@ -286,6 +286,29 @@ TEST_F(HeadlessForms, FormPropertiesReachTheWindowAndComeBack) {
   EXPECT_EQ(windows_->Find(id), nullptr) << "the window goes with its form";
 }
 
+TEST_F(HeadlessForms, SetBoundsIsTheFourPropertiesInOneRequest) {
+  auto* form = new TForm(app_.get());
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(10, 20, 300, 200);  // before the window: kept for its creation
+  vcl::HeadlessWindow* window = windows_->Find(WindowOf(form));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->desc.left, 10);
+  EXPECT_EQ(window->desc.top, 20);
+  EXPECT_EQ(window->desc.width, 300);
+  EXPECT_EQ(window->desc.height, 200);
+  EXPECT_EQ(window->geometryRequests, 0);
+  form->SetBounds(0, 0, 640, 480);
+  EXPECT_EQ(window->geometryRequests, 1);
+  EXPECT_EQ(window->position.x, 0);
+  EXPECT_EQ(window->position.y, 0);
+  EXPECT_EQ(window->size.x, 640);
+  EXPECT_EQ(window->size.y, 480);
+  EXPECT_EQ(form->Left(), 0);
+  EXPECT_EQ(form->Width(), 640);
+  EXPECT_EQ(form->Height(), 480);
+  form->Free();
+}
+
 TEST_F(HeadlessForms, AFormLeavesAWindowThatARendererOwnsAlone) {
   auto* form = new TForm(app_.get());
   form->Show();

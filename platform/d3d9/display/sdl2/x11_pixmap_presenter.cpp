@@ -64,6 +64,9 @@ std::unique_ptr<X11PixmapPresenter> X11PixmapPresenter::Create(SDL_Window* windo
     for (std::size_t i = 0; i < slots; ++i) {
       server->pixmaps.push_back(XCreatePixmap(server->display, server->window, width, height,
                                               static_cast<unsigned>(server->depth)));
+      // The server takes a pixmap's memory when it is first drawn into; filled now, before the
+      // first frame, so that the first showing of each picture does not wait for it.
+      XFillRectangle(server->display, server->pixmaps.back(), server->gc, 0, 0, width, height);
     }
   });
   std::unique_ptr<X11PixmapPresenter> presenter(
