@@ -22,6 +22,7 @@
 
 #include "platform/vcl/VirtualKeys.h"
 #include "platform/vcl/sdl2/x11_error_guard.h"
+#include "platform/x11/window_manager.h"
 
 namespace vcl {
 namespace {
@@ -468,11 +469,11 @@ class Sdl2WindowSystem final : public WindowSystem {
  private:
   static SDL_Window* Of(WindowId window) { return window != 0 ? SDL_GetWindowFromID(window) : nullptr; }
 
-  std::unique_ptr<vcl_detail::UnredirectedGeometry> Unredirected(SDL_Window* w) const {
+  std::unique_ptr<x11::UnredirectedGeometry> Unredirected(SDL_Window* w) const {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!x11_ || SDL_GetWindowWMInfo(w, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return nullptr;
-    return std::make_unique<vcl_detail::UnredirectedGeometry>(info.info.x11.display, info.info.x11.window);
+    return std::make_unique<x11::UnredirectedGeometry>(info.info.x11.display, info.info.x11.window);
   }
 
   // Names the driver for SDL where only one of X11 and Wayland can be there, so that the other

@@ -1,8 +1,6 @@
 #include "platform/vcl/sdl2/x11_error_guard.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <errno.h>
 #include <unistd.h>
 
@@ -79,52 +77,6 @@ void MoveToOrigin(void* display, unsigned long window, int x, int y) {
   if (XTranslateCoordinates(connection, window, root, 0, 0, &atX, &atY, &child) == 0) return;
   if (atX == x && atY == y) return;
   XMoveWindow(connection, window, x, y);
-  XFlush(connection);
-}
-
-namespace {
-
-// Unmapped, and no WM_STATE or a withdrawn one: the window is nobody's to manage (ICCCM 4.1.3.1).
-bool HeldByNoManager(Display* connection, Window window) {
-  XWindowAttributes attributes;
-  if (XGetWindowAttributes(connection, window, &attributes) == 0 || attributes.map_state != IsUnmapped) return false;
-  if (attributes.override_redirect) return false;
-  const Atom wmState = XInternAtom(connection, "WM_STATE", True);
-  if (wmState == None) return true;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  bool unmanaged = true;
-  if (XGetWindowProperty(connection, window, wmState, 0, 1, False, wmState, &type, &format, &count, &after, &data) ==
-          Success &&
-      data != nullptr && format == 32 && count == 1) {
-    unmanaged = *reinterpret_cast<const unsigned long*>(data) == WithdrawnState;
-  }
-  if (data != nullptr) XFree(data);
-  return unmanaged;
-}
-
-void SetOverrideRedirect(Display* connection, Window window, bool on) {
-  XSetWindowAttributes attributes{};
-  attributes.override_redirect = on ? True : False;
-  XChangeWindowAttributes(connection, window, CWOverrideRedirect, &attributes);
-}
-
-}  // namespace
-
-UnredirectedGeometry::UnredirectedGeometry(void* display, unsigned long window) : display_(display), window_(window) {
-  if (display_ == nullptr || window_ == 0) return;
-  auto* connection = static_cast<Display*>(display_);
-  active_ = HeldByNoManager(connection, window_);
-  if (active_) SetOverrideRedirect(connection, window_, true);
-}
-
-UnredirectedGeometry::~UnredirectedGeometry() {
-  if (!active_) return;
-  // Back before anything can map the window, so that a manager takes it as it would have.
-  auto* connection = static_cast<Display*>(display_);
-  SetOverrideRedirect(connection, window_, false);
   XFlush(connection);
 }
 

@@ -29,20 +29,4 @@ void TakeFocusBack(void* display, unsigned long window);
 // manager, the window keeps whatever position it had before it went full-screen.
 void MoveToOrigin(void* display, unsigned long window, int x, int y);
 
-// While it lives, the geometry requests for a window that no window manager holds (one never
-// mapped, or withdrawn) go straight to the server: redirected to a manager, each one would keep
-// SDL waiting for the manager's answer. Off X11, or for a managed window, it does nothing.
-class UnredirectedGeometry {
- public:
-  UnredirectedGeometry(void* display, unsigned long window);
-  ~UnredirectedGeometry();
-  UnredirectedGeometry(const UnredirectedGeometry&) = delete;
-  UnredirectedGeometry& operator=(const UnredirectedGeometry&) = delete;
-
- private:
-  void* display_;
-  unsigned long window_;
-  bool active_ = false;
-};
-
 }  // namespace vcl_detail
