@@ -130,7 +130,7 @@ void TForm::SetWindowState(TWindowState state) {
 
 void TForm::SetColor(TColor color) {
   color_ = color;
-  Paint();
+  Invalidate();
 }
 
 vcl::FrameExtents TForm::FrameSize() const {
@@ -230,11 +230,12 @@ void TForm::Show() {
   // A shown form is active at once; the window system's word on the focus may come much later
   // (after a switch to full-screen, SDL holds it back for a while).
   SetActive(true);
-  Paint();
+  Invalidate();
 }
 
 void TForm::Hide() {
   visible_ = false;
+  paintPending_ = false;
   if (window_ != 0) System()->Hide(window_);
 }
 
@@ -247,8 +248,13 @@ void TForm::Close() {
 }
 
 void TForm::Paint() {
+  paintPending_ = false;
   if (window_ == 0 || !visible_) return;
   System()->Fill(window_, ColorToRGB(color_));
+}
+
+void TForm::Invalidate() {
+  if (window_ != 0 && visible_) paintPending_ = true;
 }
 
 void TForm::SetActive(bool active) {
@@ -341,7 +347,9 @@ void TApplication::Run() {
 void TApplication::ProcessMessages() {
   if (!initialized_) return;
   vcl::WindowEvent event;
-  while (!terminated_ && system_->NextEvent(&event, false)) DispatchGuarded(event);
+  do {
+    while (!terminated_ && system_->NextEvent(&event, false)) DispatchGuarded(event);
+  } while (!terminated_ && PaintPending());
 }
 
 void TApplication::HandleMessage() {
@@ -351,7 +359,18 @@ void TApplication::HandleMessage() {
     DispatchGuarded(event);
     return;
   }
+  if (PaintPending()) return;
   if (Idle() && !terminated_ && system_->NextEvent(&event, true)) DispatchGuarded(event);
+}
+
+bool TApplication::PaintPending() {
+  bool painted = false;
+  for (TForm* form : LiveForms()) {
+    if (form->application_ != this || !form->paintPending_) continue;
+    form->Paint();
+    painted = true;
+  }
+  return painted;
 }
 
 bool TApplication::Idle() {
@@ -433,7 +452,7 @@ void TApplication::Dispatch(const vcl::WindowEvent& event) {
   TForm* form = FormOfWindow(event.window);
   if (form == nullptr) return;
   switch (event.kind) {
-    case EventKind::Paint: form->Paint(); break;
+    case EventKind::Paint: form->Invalidate(); break;
     case EventKind::FocusGained: form->SetActive(true); break;
     case EventKind::FocusLost: form->SetActive(false); break;
     case EventKind::Minimized:

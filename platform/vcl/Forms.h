@@ -41,7 +41,9 @@
 // form's window whenever that exists. Without a display the line on stderr is all.
 //
 // A form paints its Color into its window only while nothing else (a renderer the display
-// creates on the same window) owns what is shown.
+// creates on the same window) owns what is shown. As the framework's own windows do, it paints
+// when no other event is waiting: whatever asked for it since (showing, a new Color, the window
+// system's exposures and resizes) makes one paint, not one each.
 #pragma once
 
 #include <memory>
@@ -135,6 +137,8 @@ class TForm : public TComponent {
   vcl::FrameExtents FrameSize() const;
   void ApplyPosition();
   void Paint();
+  // Asks for a paint once no event is waiting; see the message loop.
+  void Invalidate();
   void SetActive(bool active);
 
   std::string caption_;
@@ -143,6 +147,7 @@ class TForm : public TComponent {
   TWindowState windowState_ = wsNormal;
   TPosition position_ = poDesigned;
   TColor color_ = clBtnFace;
+  bool paintPending_ = false;
   int left_ = 0;
   int top_ = 0;
   int clientWidth_ = 320;
@@ -205,10 +210,10 @@ class TApplication : public TComponent {
   // Shows the main form and runs the message loop until the application is terminated (the
   // main form closed); then destroys the forms, so OnDestroy runs before Run returns.
   void Run();
-  // Dispatches every pending window event, then returns.
+  // Dispatches every pending window event and the paints they ask for, then returns.
   void ProcessMessages();
-  // Runs one round of the loop: dispatches one event, or else runs the idle handlers and, if
-  // they leave Done true, waits for the next event.
+  // Runs one round of the loop: dispatches one event, or else paints the forms that asked for
+  // it, or else runs the idle handlers and, if they leave Done true, waits for the next event.
   void HandleMessage();
 
   // The default handler for the exception being handled (call it from a catch block).
@@ -232,6 +237,8 @@ class TApplication : public TComponent {
   void FormCreated(TForm* form);
   void ShowMessageText(const std::string& text);
   bool Idle();
+  // Paints every form of the application that asked for it; false where none had.
+  bool PaintPending();
   void Dispatch(const vcl::WindowEvent& event);
   TForm* FormOfWindow(vcl::WindowId window) const;
   TForm* KeyTarget(vcl::WindowId window) const;

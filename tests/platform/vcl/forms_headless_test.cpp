@@ -278,8 +278,10 @@ TEST_F(HeadlessForms, FormPropertiesReachTheWindowAndComeBack) {
   EXPECT_EQ(window->size.x, 640);
   EXPECT_EQ(form->Height(), 480);
   form->SetColor(clRed);
+  app_->ProcessMessages();
   EXPECT_EQ(window->fills, 0) << "a hidden form paints nothing";
   form->Show();
+  app_->ProcessMessages();
   EXPECT_EQ(window->painted, 0x0000FF);
   EXPECT_EQ(form->Left(), (1024 - 640) / 2) << "centred as it is first shown";
   form->Free();
@@ -309,12 +311,40 @@ TEST_F(HeadlessForms, SetBoundsIsTheFourPropertiesInOneRequest) {
   form->Free();
 }
 
-TEST_F(HeadlessForms, AFormLeavesAWindowThatARendererOwnsAlone) {
+// Showing, a new colour and the window system's exposures all ask for a paint; the form paints
+// once they are all in, when no event is left, and before the idle handlers run.
+TEST_F(HeadlessForms, PaintsOnceWhenNoEventIsLeft) {
   auto* form = new TForm(app_.get());
+  form->SetColor(clRed);
   form->Show();
   vcl::HeadlessWindow* window = windows_->Find(WindowOf(form));
   ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->fills, 0) << "nothing is painted while events may still come";
+  form->SetColor(clBlue);
+  windows_->Push({EventKind::Paint, WindowOf(form)});
+  windows_->Push({EventKind::Paint, WindowOf(form)});
+  TApplicationEvents events(app_.get());
+  int fillsAtIdle = -1;
+  events.OnIdle = [&](TObject*, bool& done) {
+    fillsAtIdle = window->fills;
+    done = false;
+  };
+  for (int round = 0; round < 20 && fillsAtIdle < 0; ++round) app_->HandleMessage();
+  EXPECT_EQ(fillsAtIdle, 1);
+  EXPECT_EQ(window->painted, 0xFF0000);
+  app_->ProcessMessages();
+  EXPECT_EQ(window->fills, 1) << "nothing more asked for a paint";
+  form->Free();
+}
+
+TEST_F(HeadlessForms, AFormLeavesAWindowThatARendererOwnsAlone) {
+  auto* form = new TForm(app_.get());
+  form->Show();
+  app_->ProcessMessages();
+  vcl::HeadlessWindow* window = windows_->Find(WindowOf(form));
+  ASSERT_NE(window, nullptr);
   const int fills = window->fills;
+  EXPECT_EQ(fills, 1);
   window->rendererOwned = true;
   form->SetColor(clBlue);
   app_->ProcessMessages();
