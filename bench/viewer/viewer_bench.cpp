@@ -87,21 +87,6 @@ void BM_StartToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
 
-// User and system time of the process, all threads, in seconds; fields 14 and 15 of its stat.
-double ProcessCpuSeconds(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const std::size_t end = text.rfind(')');
-  if (end == std::string::npos) return 0;
-  std::istringstream fields(text.substr(end + 2));
-  std::string field;
-  double ticks = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i >= 14) ticks += std::strtod(field.c_str(), nullptr);
-  }
-  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 double CaptionRate(const std::string& caption) {
   std::string number = caption.substr(6);
   for (char& ch : number) {
@@ -151,7 +136,7 @@ void BM_CaptionRate(benchmark::State& state) {
     // Each caption covers the second before it; read them between updates.
     auto next = std::chrono::steady_clock::now() + 1500ms;
     WaitFor([&] { return std::chrono::steady_clock::now() >= next - 1000ms; }, 3s);
-    const double cpuStart = ProcessCpuSeconds(viewer.Pid());
+    const double cpuStart = qmtest::CpuSecondsOf(viewer.Pid());
     const auto wallStart = std::chrono::steady_clock::now();
     for (int i = 0; i < 5; ++i) {
       WaitFor([&] { return std::chrono::steady_clock::now() >= next; }, 3s);
@@ -162,7 +147,7 @@ void BM_CaptionRate(benchmark::State& state) {
       ++readings;
       next += 1000ms;
     }
-    cpuShare = (ProcessCpuSeconds(viewer.Pid()) - cpuStart) /
+    cpuShare = (qmtest::CpuSecondsOf(viewer.Pid()) - cpuStart) /
                std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     viewer.Kill();
   }

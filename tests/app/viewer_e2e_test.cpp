@@ -43,21 +43,6 @@ class XSession : public qmtest::XClient {
 
 const std::vector<std::string> kBothScreens = {"texture0.$c", "texture1.$c"};
 
-// User and system CPU time of a process, all its threads, in seconds.
-double CpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::size_t end = text.rfind(')');
-  if (end == std::string::npos) return 0;
-  std::istringstream fields(text.substr(end + 2));
-  std::string field;
-  double ticks = 0;
-  for (int index = 3; fields >> field && index <= 15; ++index) {
-    if (index == 14 || index == 15) ticks += std::stod(field);
-  }
-  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 class ViewerOnX : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -269,9 +254,9 @@ TEST_F(ViewerOnX, IconifyingStopsRenderingForGoodAndTheWindowStays) {
   EXPECT_TRUE(x_.Exists(window));
   // Nothing to render: the viewer waits for the restore instead of spinning a core. A spinning
   // loop would use the whole second, the waiting one next to nothing.
-  const double before = CpuSeconds(viewer.Pid());
+  const double before = qmtest::CpuSecondsOf(viewer.Pid());
   std::this_thread::sleep_for(1s);
-  EXPECT_LT(CpuSeconds(viewer.Pid()) - before, 0.25) << "CPU seconds in one second while iconified";
+  EXPECT_LT(qmtest::CpuSecondsOf(viewer.Pid()) - before, 0.25) << "CPU seconds in one second while iconified";
 
   x_.Activate(window);
   ASSERT_TRUE(WaitFor([&] { return x_.WmState(window) == NormalState && x_.Viewable(window); }, 10s))

@@ -2,6 +2,8 @@
 // and how much memory it held at its peak.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -81,5 +83,9 @@ struct ProcessOptions {
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const ProcessOptions& options = {});
+
+// User and system CPU time of a running process, all its threads, in seconds; 0 where it cannot
+// be read.
+double CpuSecondsOf(pid_t pid);
 
 }  // namespace qmtest

@@ -89,7 +89,7 @@ std::unique_ptr<FullscreenAnswer> FullscreenAnswer::OnBareServer(SDL_Window* win
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (window == nullptr || width <= 0 || height <= 0 || !SDL_GetWindowWMInfo(window, &info) ||
-      info.subsystem != SDL_SYSWM_X11 || X11WindowManagerRuns(window)) {
+      info.subsystem != SDL_SYSWM_X11 || x11::WindowManagerRuns(info.info.x11.display)) {
     return nullptr;
   }
   ::Display* own = XOpenDisplay(DisplayString(info.info.x11.display));
