@@ -24,7 +24,7 @@
 
 #include "screen/screen_file.h"
 #include "screen/settings.h"
-#include "tests/present/reference_frame.h"
+#include "tests/support/reference/reference_frame.h"
 #include "tests/support/viewer/viewer_process.h"
 #include "tests/support/x11/x_client.h"
 

@@ -119,10 +119,10 @@ std::vector<DisplayMode> UniqueModes(const std::vector<DisplayMode>& modes);
 
 using DisplayFactory = std::function<std::unique_ptr<Display>()>;
 
-// Chooses the display that later Direct3DCreate9 calls put their devices on. Passing an empty
-// factory restores the default, the one of the default-display library the program links.
-// A program that wants the counts keeps the
-// display its factory made; the display lives as long as the Direct3D object it was made for.
+// Chooses the display that later Direct3DCreate9 calls put their devices on; each program
+// chooses its own in main. With none chosen (or an empty factory), Direct3DCreate9 gives no
+// object. A program that wants the counts keeps the display its factory made; the display lives
+// as long as the Direct3D object it was made for.
 void SetDisplayFactory(DisplayFactory factory);
 
 }  // namespace d3d9
