@@ -1,6 +1,7 @@
 #include "platform/d3d9/display/sdl2/sdl2_display.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,13 +12,27 @@
 #include "platform/d3d9/display/sdl2/frame_pacer.h"
 #include "platform/d3d9/display/sdl2/sdl2_presenter.h"
 #include "platform/d3d9/display/sdl2/x11_desktop_mode.h"
-#include "platform/d3d9/display/sdl2/x11_window_manager.h"
+#include "platform/x11/fullscreen_answer.h"
+#include "platform/x11/window_manager.h"
 
 namespace d3d9 {
 namespace {
 
 // Where neither the caller nor the display names a rate.
 constexpr UINT kFallbackRate = 60;
+
+// The X connection and window of an SDL window; null and 0 off X11.
+struct X11Window {
+  void* display = nullptr;
+  unsigned long window = 0;
+};
+
+X11Window X11WindowOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+  return {info.info.x11.display, info.info.x11.window};
+}
 
 DisplayMode FromSdl(const SDL_DisplayMode& mode) {
   return {static_cast<UINT>(mode.w), static_cast<UINT>(mode.h),
@@ -113,13 +128,17 @@ class Sdl2Display final : public Display {
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(window, &width, &height);
+    const X11Window x11Window = X11WindowOf(window);
     if ((SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN) != 0 &&
         static_cast<UINT>(width) == mode.width && static_cast<UINT>(height) == mode.height &&
-        X11WindowManagerRuns(window)) {
+        x11::WindowManagerRuns(x11Window.display)) {
       previous.shrunk = true;
       previous.width = width;
       previous.height = height;
-      SetSizeOfUnmanaged(window, std::max(width / 2, 1), std::max(height / 2, 1));
+      // Sent straight to the server: the manager does not hold the hidden window yet, and a
+      // request redirected to it would keep SDL waiting for its answer.
+      const x11::UnredirectedGeometry direct(x11Window.display, x11Window.window);
+      SDL_SetWindowSize(window, std::max(width / 2, 1), std::max(height / 2, 1));
     }
     std::unique_ptr<X11DesktopMode> desktop = X11DesktopMode::Join(window);
     if (SDL_SetWindowDisplayMode(window, &target) != 0 ||
@@ -149,7 +168,8 @@ class Sdl2Display final : public Display {
       watching_ = true;
     }
     {
-      const auto answer = FullscreenAnswer::OnBareServer(window, static_cast<int>(target.w), static_cast<int>(target.h));
+      const auto answer = x11::FullscreenAnswer::OnBareServer(x11Window.display, x11Window.window,
+                                                              static_cast<int>(target.w), static_cast<int>(target.h));
       SDL_ShowWindow(window);
     }
     SDL_RaiseWindow(window);
