@@ -10,6 +10,7 @@ packages=(
   xvfb xauth x11-utils libx11-dev libxtst-dev libxrandr-dev openbox
   clang libclang-rt-14-dev
   locales
+  desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin mandoc man-db
 )
 
 missing=()
