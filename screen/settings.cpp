@@ -1,7 +1,9 @@
 #include "screen/settings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/rtl/IniFiles.h"
 
@@ -30,7 +32,26 @@ ViewerSettings LoadSettings(const std::string& executableFolder) {
   settings.aspect = read8("aspect", defaults.aspect);
   settings.recover = read8("recover", defaults.recover);
   settings.border = read8("border", defaults.border);
+  settings.palette = ReadNamedValue(ini, "palette", {"linear", "srgb", "pulsar", "alone"}, defaults.palette);
+  settings.cadence = ReadNamedValue(ini, "cadence", {"designed", "lcd"}, defaults.cadence);
   return settings;
+}
+
+std::uint8_t ReadNamedValue(const TIniFile& ini, const char* key, std::initializer_list<const char*> names,
+                            std::uint8_t fallback) {
+  const std::string text = ini.ReadString(kSettingsSection, key, "");
+  std::uint8_t place = 0;
+  for (const char* name : names) {
+    const std::string_view wanted(name);
+    if (text.size() == wanted.size() &&
+        std::equal(text.begin(), text.end(), wanted.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == b;
+        })) {
+      return place;
+    }
+    ++place;
+  }
+  return static_cast<std::uint8_t>(StrToIntDef(text, fallback));
 }
 
 DisplayGeometry ComputeGeometry(const ViewerSettings& settings) {

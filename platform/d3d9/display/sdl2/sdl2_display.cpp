@@ -117,7 +117,7 @@ class Sdl2Display final : public Display {
     previous.hadMode = SDL_GetWindowDisplayMode(window, &previous.mode) == 0;
 
     std::unique_ptr<Sdl2Presenter> presenter =
-        Sdl2Presenter::Create(window, mode.width, mode.height);
+        Sdl2Presenter::Create(window, mode.width, mode.height, rate);
     if (!presenter) return D3DERR_NOTAVAILABLE;
     SDL_DisplayMode target = *found;
     if (target.refresh_rate == 0) target.refresh_rate = static_cast<int>(rate);
@@ -156,6 +156,7 @@ class Sdl2Display final : public Display {
     presenterText_ = presenter_->Description();
     const auto period = RefreshPeriod(rate);
     pacer_.emplace(SteadyPacingClock(), period, presenter_->SwapIntervalSet());
+    period_ = period;
     accounting_.emplace(period);
     focusSeen_ = false;
     lost_ = false;  // a loss belongs to the full-screen session it ended
@@ -189,7 +190,8 @@ class Sdl2Display final : public Display {
     rate_ = index >= 0 && SDL_GetCurrentDisplayMode(index, &desktop) == 0 && desktop.refresh_rate > 0
                 ? static_cast<UINT>(desktop.refresh_rate)
                 : kFallbackRate;
-    accounting_.emplace(RefreshPeriod(rate_));
+    period_ = RefreshPeriod(rate_);
+    accounting_.emplace(period_);
     SDL_ShowWindow(window);
     return S_OK;
   }
@@ -232,9 +234,22 @@ class Sdl2Display final : public Display {
     if (windowed_ && !PresenterFor(frame)) return D3DERR_INVALIDCALL;
     if (!presenter_) return D3DERR_INVALIDCALL;
     if (!presenter_->Upload(frame)) return D3DERR_INVALIDCALL;
-    pacer_->BeforeShow();
+    const bool byCounter = presenter_->PacedByCounter();
+    if (!byCounter) pacer_->BeforeShow();
     presenter_->Show();
-    accounting_->Shown(SteadyPacingClock().Now());
+    const auto now = SteadyPacingClock().Now();
+    presenterText_ = presenter_->Description();
+    if (const std::optional<std::uint64_t> refresh = presenter_->ShownOnRefresh()) {
+      accounting_->ShownOnRefresh(*refresh, now);
+      return S_OK;
+    }
+    accounting_->Shown(now);
+    if (byCounter) {
+      // The counter was given up with this frame: the timer takes over from it.
+      pacer_.emplace(SteadyPacingClock(), period_, false);
+      pacer_->BeforeShow();
+      return S_OK;
+    }
     if (!pacer_->AfterShow()) presenter_->StopDriverWait();
     return S_OK;
   }
@@ -310,7 +325,7 @@ class Sdl2Display final : public Display {
     if (presenter_ && frame.width == presentedWidth_ && frame.height == presentedHeight_) return true;
     presenter_.reset();
     if (frame.width == 0 || frame.height == 0) return false;
-    presenter_ = Sdl2Presenter::Create(window_, frame.width, frame.height);
+    presenter_ = Sdl2Presenter::Create(window_, frame.width, frame.height, rate_);
     if (!presenter_) return false;
     presentedWidth_ = frame.width;
     presentedHeight_ = frame.height;
@@ -387,6 +402,7 @@ class Sdl2Display final : public Display {
   std::optional<FramePacer> pacer_;
   bool windowed_ = false;
   UINT rate_ = kFallbackRate;  // of a windowed session: the desktop's
+  std::chrono::nanoseconds period_{0};  // one refresh of the session's rate
   UINT presentedWidth_ = 0;
   UINT presentedHeight_ = 0;
   std::unique_ptr<X11DesktopMode> desktop_;
