@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/d3d9/display/display.h"
@@ -25,11 +26,13 @@ class Sdl2Presenter {
   // The presenter the machine calls for (presenter_choice.h), with up to `slots` slots (at least
   // one), null where none can be made. A renderer may recreate the window's native side (OpenGL
   // needs an OpenGL window); the SDL_Window* stays the same.
+  // modeRate: the refreshes per second the frames are for, which a display counter is judged against.
   static std::unique_ptr<Sdl2Presenter> Create(SDL_Window* window, UINT width, UINT height,
-                                               std::size_t slots);
+                                               std::size_t slots, UINT modeRate = 0);
   // One given way, for measurements and tests.
   static std::unique_ptr<Sdl2Presenter> Create(SDL_Window* window, UINT width, UINT height,
-                                               const PresenterChoice& choice, std::size_t slots);
+                                               const PresenterChoice& choice, std::size_t slots,
+                                               UINT modeRate = 0);
 
   virtual ~Sdl2Presenter() = default;
   Sdl2Presenter(const Sdl2Presenter&) = delete;
@@ -56,6 +59,13 @@ class Sdl2Presenter {
   // Stops the driver from waiting on its own at Show.
   virtual void StopDriverWait() {}
 
+  // True while Show returns only once the display has shown the frame at its refresh, by the
+  // display's own counter: the caller then neither paces nor times the frames itself.
+  virtual bool PacedByCounter() const { return false; }
+  // The display counter's refresh the latest Show's frame was shown on; none where that Show was
+  // not paced by the counter.
+  virtual std::optional<std::uint64_t> ShownOnRefresh() const { return std::nullopt; }
+
   // For a window destroyed behind the presenter's back: SDL has already destroyed what belonged
   // to it, so that is forgotten rather than destroyed twice.
   virtual void Abandon() = 0;
@@ -67,6 +77,8 @@ class Sdl2Presenter {
   Sdl2Presenter() = default;
   // Whether a frame has the presenter's size and a usable pitch.
   static bool Fits(const FrameView& frame, UINT width, UINT height);
+  // A description that changed during the session (a counter judged); QM_DEBUG_PRESENTER prints it.
+  void SetDescription(std::string description);
   // Rows of rowBytes each, every one stepped by its own pitch.
   static void CopyRows(std::uint8_t* to, std::ptrdiff_t toPitch, const std::uint8_t* from,
                        std::ptrdiff_t fromPitch, std::size_t rowBytes, UINT rows);

@@ -42,7 +42,8 @@ struct X11PixmapPresenter::Server {
 };
 
 std::unique_ptr<X11PixmapPresenter> X11PixmapPresenter::Create(SDL_Window* window, UINT width,
-                                                               UINT height, std::size_t slots) {
+                                                               UINT height, std::size_t slots,
+                                                               bool byPresent, UINT modeRate) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
@@ -56,6 +57,11 @@ std::unique_ptr<X11PixmapPresenter> X11PixmapPresenter::Create(SDL_Window* windo
   if (attributes.depth != 24 || visual == nullptr || visual->red_mask != 0xFF0000 ||
       visual->green_mask != 0xFF00 || visual->blue_mask != 0xFF) {
     return nullptr;
+  }
+  std::unique_ptr<X11PresentQueue> present;
+  if (byPresent) {
+    present = X11PresentQueue::Create(server->display, static_cast<std::uint32_t>(server->window));
+    if (!present) return nullptr;
   }
   server->visual = attributes.visual;
   server->depth = attributes.depth;
@@ -72,6 +78,8 @@ std::unique_ptr<X11PixmapPresenter> X11PixmapPresenter::Create(SDL_Window* windo
   std::unique_ptr<X11PixmapPresenter> presenter(
       new X11PixmapPresenter(std::move(server), width, height));
   if (!made) return nullptr;  // what was made goes with the presenter
+  presenter->present_ = std::move(present);
+  presenter->modeRate_ = modeRate;
   return presenter;
 }
 
@@ -93,6 +101,7 @@ X11PixmapPresenter::~X11PixmapPresenter() {
 void X11PixmapPresenter::Abandon() {
   // The pixmaps belong to the connection, not to the window, and are still freed.
   server_->window = None;
+  if (present_) present_->Abandon();
 }
 
 bool X11PixmapPresenter::Queue(std::size_t slot) {
@@ -131,10 +140,47 @@ void X11PixmapPresenter::Show() {
     XFillRectangle(display, server_->window, server_->gc, 0, 0,
                    static_cast<unsigned>(attributes.width), static_cast<unsigned>(attributes.height));
   }
+  if (present_) {
+    ShowByPresent();
+    return;
+  }
+  shownOn_.reset();
   XCopyArea(display, server_->pixmaps[shown_], server_->window, server_->gc, 0, 0, width_, height_,
             0, 0);
   // The present is done when the server has copied the frame, not when the request was queued.
   XSync(display, False);
+}
+
+void X11PixmapPresenter::ShowByPresent() {
+  // A report comes within a refresh; this much longer means the counter has stopped.
+  constexpr std::chrono::milliseconds kPatience{250};
+  const std::optional<CounterSample> shown =
+      present_->ShowAndWait(static_cast<std::uint32_t>(server_->pixmaps[shown_]), kPatience);
+  if (!shown) {
+    GiveUpPresent("no report of a shown frame from the display counter within 250 ms: the timer paces the frames");
+    return;
+  }
+  shownOn_ = shown->msc;
+  if (judged_) return;
+  samples_.push_back(*shown);
+  if (samples_.size() < kCounterSamples) return;
+  judged_ = true;
+  const PresenterChoice verdict = JudgeDisplayCounter(samples_, modeRate_);
+  samples_.clear();
+  if (verdict.kind == PresenterKind::kX11Present) {
+    SetDescription(Describe(verdict));
+  } else {
+    GiveUpPresent(verdict.reason);
+  }
+}
+
+void X11PixmapPresenter::GiveUpPresent(const std::string& why) {
+  // The frame went to the server but was not reported shown: copied as well, so it is on screen.
+  present_.reset();
+  shownOn_.reset();
+  SetDescription(Describe({PresenterKind::kX11Pixmaps, "", why}));
+  XCopyArea(server_->display, server_->pixmaps[shown_], server_->window, server_->gc, 0, 0, width_, height_, 0, 0);
+  XSync(server_->display, False);
 }
 
 }  // namespace d3d9
