@@ -8,6 +8,7 @@
 #include "platform/rtl/ErrorLines.h"
 #include "platform/rtl/SysUtils.h"
 #include "present/recover.h"
+#include "screen/cadence.h"
 
 namespace {
 
@@ -73,6 +74,33 @@ void Tform1::UpdateCaption() {
   if (RateText.empty()) return;
   const char* name = ViewName(Views.view);
   SetCaption((name == nullptr ? RateText : RateText + "  " + name) + PictureCaption());
+}
+
+std::string CadenceLine(int rateHz, const Cadence& cadence) {
+  char cycle[32];
+  std::snprintf(cycle, sizeof cycle, "%.1f", rateHz / (2.0 * cadence.hold));
+  return "cadence lcd at " + std::to_string(rateHz) + " Hz: hold " + std::to_string(cadence.hold) + ", a cycle of " +
+         cycle + " Hz, phase guard " +
+         (cadence.phaseGuard == 0 ? std::string("off") : "every " + std::to_string(cadence.phaseGuard) + " s");
+}
+
+int Tform1::DisplayRate() {
+  D3DDISPLAYMODE mode{};
+  if (Settings.window != 0 && Objects.direct3d &&
+      SUCCEEDED(Objects.direct3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode)) && mode.RefreshRate != 0) {
+    return static_cast<int>(mode.RefreshRate);
+  }
+  return Settings.frequency;
+}
+
+void Tform1::ApplyCadence() {
+  if (Settings.cadence != static_cast<std::uint8_t>(CadenceName::Lcd)) return;
+  const int rate = DisplayRate();
+  const Cadence cadence = ChooseCadence(Settings, rate);
+  Settings.hold = cadence.hold;
+  Settings.phase_guard = cadence.phaseGuard;
+  Views.hold = cadence.hold;
+  if (Arguments.stats) WriteErrorLine(CadenceLine(rate, cadence));
 }
 
 void Tform1::StepPhaseGuard(DWORD now) {

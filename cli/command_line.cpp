@@ -1,8 +1,12 @@
 #include "cli/command_line.h"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
+#include <string_view>
 #include <system_error>
+
+#include "screen/cadence.h"
 
 namespace {
 
@@ -34,6 +38,19 @@ bool Into(const std::string& text, std::uint32_t lowest, std::uint32_t highest, 
   if (!Whole(text, lowest, highest, &value)) return false;
   *field = static_cast<Field>(value);
   return true;
+}
+
+// One of names, exactly; the field gets its place in the list.
+template <std::size_t kCount>
+bool Named(const std::string& text, const std::array<std::string_view, kCount>& names,
+           std::optional<std::uint8_t>* field) {
+  for (std::size_t i = 0; i < kCount; ++i) {
+    if (text == names[i]) {
+      *field = static_cast<std::uint8_t>(i);
+      return true;
+    }
+  }
+  return false;
 }
 
 bool On(std::optional<std::uint8_t>* field) {
@@ -75,6 +92,8 @@ const Option kOptions[] = {
      [](const std::string& v, CommandLine* l) { return Into(v, 1, 255, &l->overrides.hold); }},
     {"phase-guard", 0, For::Both, "a whole number of seconds from 0 to 65535",
      [](const std::string& v, CommandLine* l) { return Into(v, 0, 0xFFFF, &l->overrides.phase_guard); }},
+    {"cadence", 0, For::Both, "designed or lcd",
+     [](const std::string& v, CommandLine* l) { return Named(v, kCadenceNames, &l->overrides.cadence); }},
     {"window", 0, For::Both, nullptr, [](const std::string&, CommandLine* l) { return On(&l->overrides.window); }},
     {"aspect", 0, For::Both, nullptr, [](const std::string&, CommandLine* l) { return On(&l->overrides.aspect); }},
     {"recover", 0, For::Both, nullptr, [](const std::string&, CommandLine* l) { return On(&l->overrides.recover); }},
@@ -244,6 +263,8 @@ constexpr const char* kOverrides =
     "      --hold K          hold: each screen stays for K refreshes, 1 to 255\n"
     "      --phase-guard S   phase_guard: one extra refresh every S seconds against LCD ghosts;\n"
     "                        0 is off\n"
+    "      --cadence lcd     cadence: hold and phase guard chosen from the display's rate for an\n"
+    "                        LCD panel (an even hold from 100 Hz up); designed is as set\n"
     "      --window          window=1: an ordinary desktop window instead of the whole display\n"
     "      --aspect          aspect=1: one whole scale in both directions, square pixels\n"
     "      --recover         recover=1: the picture comes back after the display was lost\n"
@@ -273,6 +294,7 @@ void ApplyOverrides(const SettingOverrides& overrides, ViewerSettings* settings)
   Override(overrides.aspect, &settings->aspect);
   Override(overrides.recover, &settings->recover);
   Override(overrides.border, &settings->border);
+  Override(overrides.cadence, &settings->cadence);
 }
 
 std::string VersionText(Program program) { return std::string(Name(program)) + " " + QM_VERSION + "\n"; }

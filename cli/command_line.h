@@ -25,6 +25,7 @@ struct SettingOverrides {
   std::optional<std::uint8_t> hold;
   std::optional<std::uint16_t> phase_guard;
   std::optional<std::uint8_t> window, aspect, recover, border;
+  std::optional<std::uint8_t> cadence;
 
   bool operator==(const SettingOverrides&) const = default;
 };

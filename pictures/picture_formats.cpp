@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/rtl/ErrorLines.h"
-
 namespace {
 
 constexpr std::size_t kBitmapBytes = 6144;
@@ -226,5 +224,3 @@ std::uint16_t HobetaChecksum(std::span<const std::uint8_t> header) {
   for (unsigned i = 0; i < 15 && i < header.size(); ++i) sum += header[i] * 257u + i;
   return static_cast<std::uint16_t>(sum);
 }
-
-std::string PrintableName(std::string_view name) { return EscapeControlCharacters(name); }

@@ -34,7 +34,7 @@ D3DCOLOR MarginColour(const ViewState& state) {
 }
 
 void SetMargins(ViewState& state, const ScreenPlanes& screen0, const ScreenPlanes& screen1, const ColourTables& tables,
-                bool border) {
+                bool border, const MixTable& table) {
   const auto margin = [&](const ScreenPlanes& screen) -> D3DCOLOR {
     return border && screen.border >= 0 ? XrgbColour(tables, screen.border & 7) : 0;
   };
@@ -45,7 +45,7 @@ void SetMargins(ViewState& state, const ScreenPlanes& screen0, const ScreenPlane
   std::uint32_t a = state.marginA, b = state.marginB, mix = 0xFF000000u;
   const FrameImage texelA{reinterpret_cast<std::uint8_t*>(&a), 4, 1, 1};
   const FrameImage texelB{reinterpret_cast<std::uint8_t*>(&b), 4, 1, 1};
-  MixPictures(texelA, texelB, FrameImage{reinterpret_cast<std::uint8_t*>(&mix), 4, 1, 1});
+  MixPictures(texelA, texelB, FrameImage{reinterpret_cast<std::uint8_t*>(&mix), 4, 1, 1}, table);
   state.marginMix = mix;
 }
 
@@ -85,7 +85,7 @@ class LockedLevel {
 
 }  // namespace
 
-HRESULT BuildMix(DeviceObjects& objects) {
+HRESULT BuildMix(DeviceObjects& objects, const MixTable& table) {
   if (!objects.device || !objects.TextureA || !objects.TextureB) return E_FAIL;
   if (!objects.TextureMix) {
     D3DSURFACE_DESC desc{};
@@ -101,6 +101,6 @@ HRESULT BuildMix(DeviceObjects& objects) {
   if (FAILED(b.Result())) return b.Result();
   LockedLevel mix(*objects.TextureMix.get(), 0);
   if (FAILED(mix.Result())) return mix.Result();
-  MixPictures(a.Image(), b.Image(), mix.Image());
+  MixPictures(a.Image(), b.Image(), mix.Image(), table);
   return mix.Unlock();
 }

@@ -68,6 +68,48 @@ INSTANTIATE_TEST_SUITE_P(
                       CadenceCase{"phase_guard=2\nhold=2\n", 500, "AABBAAABBAAA"},
                       CadenceCase{"phase_guard=0\n", 500, "ABABABABABAB"}));
 
+struct LcdCase {
+  std::uint8_t hz;
+  const char* shown;
+  std::uint16_t phaseGuard;
+  const char* statsLine;
+};
+
+class LcdCadence : public MainWindowViews, public ::testing::WithParamInterface<LcdCase> {};
+
+TEST_P(LcdCadence, HoldAndPhaseGuardComeFromTheModesRateAndStatsNameThem) {
+  const LcdCase& c = GetParam();
+  display_->modes.push_back({800, 600, c.hz});
+  screens_.WriteSettings("[SETTINGS]\nwidth=800\nheight=600\nhold=3\nfrequency=" + std::to_string(c.hz) + "\n");
+  arguments_.overrides.cadence = 1;
+  arguments_.stats = true;
+  testing::internal::CaptureStderr();
+  Tform1& form = CreateRendering();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find(c.statsLine), std::string::npos) << err;
+  EXPECT_EQ(Settings.phase_guard, c.phaseGuard);
+  const std::string expected = c.shown;
+  Passes(form, static_cast<int>(expected.size()), 10);
+  EXPECT_EQ(Shown(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, LcdCadence,
+    ::testing::Values(LcdCase{60, "ABABAB", 1, ": cadence lcd at 60 Hz: hold 1, a cycle of 30.0 Hz, phase guard every 1 s\n"},
+                      LcdCase{120, "AABBAABB", 0, ": cadence lcd at 120 Hz: hold 2, a cycle of 30.0 Hz, phase guard off\n"},
+                      LcdCase{144, "AAAABBBBAAAA", 0,
+                              ": cadence lcd at 144 Hz: hold 4, a cycle of 18.0 Hz, phase guard off\n"}));
+
+TEST_F(MainWindowViews, DesignedCadenceKeepsTheSettingsAndSaysNothing) {
+  screens_.WriteSettings("[SETTINGS]\nwidth=800\nheight=600\nhold=3\ncadence=0\n");
+  arguments_.stats = true;
+  testing::internal::CaptureStderr();
+  Tform1& form = CreateRendering();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  Passes(form, 7, 10);
+  EXPECT_EQ(Shown(), "AAABBBA");
+}
+
 TEST_F(MainWindowViews, PhaseGuardCountsAcrossTheWrapOfTheTickCount) {
   screens_.WriteSettings("[SETTINGS]\nwidth=800\nheight=600\nphase_guard=1\n");
   now_ = 0xFFFFFE00u;

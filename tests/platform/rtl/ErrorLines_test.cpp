@@ -35,6 +35,7 @@ const EscapeCase kEscapeCases[] = {
     {"\x9B" "2J", "\\x9B2J"},                                   // CSI as a bare byte
     {"\xFF\xFE", "\\xFF\\xFE"},
     {"\xE6\x97", "\\xE6\\x97"},                                 // a sequence cut short
+    {"bad\xC3", "bad\\xC3"},                                   // a lead byte at the very end
     {"\xC0\xAF", "\\xC0\\xAF"},                                 // an overlong '/'
     {"\xED\xA0\x80", "\\xED\\xA0\\x80"},                        // a surrogate
     {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},               // past U+10FFFF
