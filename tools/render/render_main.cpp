@@ -11,6 +11,7 @@
 #include "cli/command_line.h"
 #include "pictures/picture_formats.h"
 #include "pictures/picture_list.h"
+#include "screen/settings.h"
 #include "platform/rtl/ErrorLines.h"
 #include "platform/rtl/SysUtils.h"
 #include "tools/render/apng_output.h"
@@ -61,11 +62,51 @@ void NoteSettingsFile(const std::string& folder, std::ostream& err) {
   }
 }
 
+// Each line reaches standard output whole as it is written, so that a run ended by a signal
+// has listed every file it wrote; false once the output cannot be written.
+bool ListLine(std::ostream& out, const std::string& line) {
+  out << line << '\n' << std::flush;
+  return static_cast<bool>(out);
+}
+
+int OutputFailed(std::ostream& err, int error) {
+  err << kProgram << "cannot write the standard output: " << std::strerror(error != 0 ? error : EIO) << "\n";
+  return kExitFailed;
+}
+
+// The display mode is refused before any of its frames are made where they could not be written.
+bool ModeCanBeWritten(const std::string& folder, const CommandLine& line, std::ostream& err) {
+  ViewerSettings settings = LoadSettings(folder);
+  ApplyOverrides(line.overrides, &settings);
+  const std::int64_t pixels = std::int64_t{settings.width} * settings.height;
+  if (pixels <= kMaxWrittenPixels) return true;
+  err << kProgram << "cannot set up the display mode " << settings.width << " x " << settings.height << " at "
+      << int{settings.frequency} << " Hz: frames of " << pixels << " pixels cannot be created here, more than the "
+      << kMaxWrittenPixels << " (8192 x 8192) written at most; nothing was written\n";
+  return false;
+}
+
+// Every file of the run, so that two of them naming one file are refused before any is written.
+bool RunOutputsDistinct(const CommandLine& line, const std::string& prefix, std::size_t count, std::ostream& err) {
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string picture = PicturePrefix(prefix, i, count);
+    paths.insert(paths.end(), {FramePath(picture, 'a'), FramePath(picture, 'b'), MixPath(picture)});
+    if (!line.animation.empty()) paths.push_back(AnimationPath(line.animation, i, count));
+  }
+  std::string error;
+  if (DistinctOutputs(paths, &error)) return true;
+  err << kProgram << EscapeControlCharacters(error) << "; nothing was written\n";
+  return false;
+}
+
 // One picture's three files, each set whole or not at all.
 int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std::string& prefix,
-                 const std::string& animation, const std::string& source, std::ostream& out, std::ostream& err) {
+                 const std::string& animation, const std::string& source, bool first, std::ostream& out,
+                 std::ostream& err) {
   const RgbImage* a = &frames.frameA;
   const RgbImage* b = &frames.frameB;
+  const char* nothing = first ? "nothing was written" : "nothing more was written";
   if (line.pictures) {
     if (frames.pictureA.rgb.empty() || frames.pictureB.rgb.empty()) {
       err << kProgram << "no pictures to write: " << frames.note << "\n";
@@ -74,7 +115,9 @@ int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std:
     a = &frames.pictureA;
     b = &frames.pictureB;
   } else if (!frames.note.empty()) {
-    err << kProgram << "note: " << frames.note << "; the frames show what the viewer shows then\n";
+    // The viewer would show no picture: frames of its black screen are no rendering of it.
+    err << kProgram << source << ": " << frames.note << ", so the viewer shows no picture; " << nothing << "\n";
+    return kExitFailed;
   }
 
   const std::int64_t width = std::int64_t{a->width} * line.zoom;
@@ -103,25 +146,42 @@ int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std:
     }
     outputs.push_back(AnimationFile(animation, cycle));
   }
-  std::string error;
-  if (!WriteOutputFiles(outputs, &error)) {
-    err << kProgram << EscapeControlCharacters(error) << "; nothing "
-        << (prefix == OutputPrefix(line.prefix) ? "was" : "more was") << " written\n";
-    return kExitFailed;
-  }
-
   const char* what = line.pictures ? "picture" : "frame";
   const std::string size = std::to_string(mix.width) + " x " + std::to_string(mix.height);
-  out << "Wrote " << source << ", " << size << " each:\n"
-      << "  " << EscapeControlCharacters(outputs[0].path) << "  " << what << " A\n"
-      << "  " << EscapeControlCharacters(outputs[1].path) << "  " << what << " B\n"
-      << "  " << EscapeControlCharacters(outputs[2].path) << "  A and B mixed "
-      << (mode == MixMode::Linear ? "in linear light, as the eye sees them alternate"
-                                  : "by the plain average of their stored values")
-      << "\n";
+  std::vector<std::string> listing = {
+      "Wrote " + source + ", " + size + " each:",
+      "  " + EscapeControlCharacters(outputs[0].path) + "  " + what + " A",
+      "  " + EscapeControlCharacters(outputs[1].path) + "  " + what + " B",
+      "  " + EscapeControlCharacters(outputs[2].path) + "  A and B mixed " +
+          (mode == MixMode::Linear ? "in linear light, as the eye sees them alternate"
+                                   : "by the plain average of their stored values"),
+  };
   if (!animation.empty())
-    out << "  " << EscapeControlCharacters(animation) << "  A and B alternating, each for " << cycle[0].delayNumerator
-        << "/" << cycle[0].delayDenominator << " s, looping\n";
+    listing.push_back("  " + EscapeControlCharacters(animation) + "  A and B alternating, each for " +
+                      std::to_string(cycle[0].delayNumerator) + "/" + std::to_string(cycle[0].delayDenominator) +
+                      " s, looping");
+  bool listed = true;
+  int listError = 0;
+  const auto list = [&] {
+    errno = 0;
+    for (const std::string& text : listing) listed = listed && ListLine(out, text);
+    listError = errno;
+  };
+
+  std::string error;
+  std::vector<std::string> writtenInto;
+  if (!WriteOutputFiles(outputs, &error, Temporaries::UnnamedWherePossible, &writtenInto, list)) {
+    err << kProgram << EscapeControlCharacters(error) << "; ";
+    if (writtenInto.empty()) {
+      err << nothing << "\n";
+    } else {
+      err << "of this picture's files only";
+      for (const std::string& path : writtenInto) err << " " << QuotedPath(path);
+      err << (writtenInto.size() == 1 ? " was" : " were") << " written, into what was there\n";
+    }
+    return kExitFailed;
+  }
+  if (!listed) return OutputFailed(err, listError);
   return kExitWritten;
 }
 
@@ -145,6 +205,8 @@ int RenderFolder(const CommandLine& line, std::ostream& out, std::ostream& err) 
     return kExitFailed;
   }
   NoteSettingsFile(folder, err);
+  const std::string prefix = OutputPrefix(FolderAsFolder(line.prefix));
+  if (!RunOutputsDistinct(line, prefix, 1, err) || !ModeCanBeWritten(folder, line, err)) return kExitFailed;
 
   ViewerFrames frames;
   if (!RenderViewerFrames(folder, ViewerStart{line.overrides, nullptr}, &frames, &error)) {
@@ -154,8 +216,7 @@ int RenderFolder(const CommandLine& line, std::ostream& out, std::ostream& err) 
     err << kProgram << EscapeControlCharacters(error + hint) << "\n";
     return kExitFailed;
   }
-  return WritePicture(line, frames, OutputPrefix(line.prefix), line.animation, "the pictures of " + Quoted(folder),
-                      out, err);
+  return WritePicture(line, frames, prefix, line.animation, "the pictures of " + Quoted(folder), true, out, err);
 }
 
 // FILEs: their list of pictures, with the settings from the executable's folder as the viewer has.
@@ -177,7 +238,9 @@ int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
         << "\n";
     return kExitFailed;
   }
-  const std::string prefix = OutputPrefix(line.prefix);
+  const std::string prefix = OutputPrefix(FolderAsFolder(line.prefix));
+  if (!RunOutputsDistinct(line, prefix, list.pictures.size(), err) || !ModeCanBeWritten(folder, line, err))
+    return kExitFailed;
   for (std::size_t i = 0; i < list.pictures.size(); ++i) {
     ViewerFrames frames;
     if (!RenderViewerFrames(folder, ViewerStart{line.overrides, &list.pictures[i]}, &frames, &error)) {
@@ -188,7 +251,7 @@ int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
     const std::size_t count = list.pictures.size();
     const std::string animation = line.animation.empty() ? "" : AnimationPath(line.animation, i, count);
     const int status = WritePicture(line, frames, PicturePrefix(prefix, i, count), animation,
-                                    Quoted(list.pictures[i].name), out, err);
+                                    Quoted(list.pictures[i].name), i == 0, out, err);
     if (status != kExitWritten) return status;
   }
   return kExitWritten;
@@ -212,8 +275,9 @@ int RunRender(const std::vector<std::string>& arguments, std::ostream& out, std:
     return kExitUsage;
   }
   if (line.help || line.version) {
-    out << (line.help ? HelpText(Program::Render) : VersionText(Program::Render));
-    return kExitWritten;
+    errno = 0;
+    out << (line.help ? HelpText(Program::Render) : VersionText(Program::Render)) << std::flush;
+    return out ? kExitWritten : OutputFailed(err, errno);
   }
   try {
     return Render(line, out, err);
