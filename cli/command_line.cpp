@@ -96,6 +96,13 @@ const Option kOptions[] = {
        l->zoom = static_cast<int>(zoom);
        return true;
      }},
+    {"thumbnail", 0, For::Render, "a size in pixels from 1 to 4096",
+     [](const std::string& v, CommandLine* l) {
+       std::uint32_t size = 0;
+       if (!Whole(v, 1, kMaxThumbnail, &size)) return false;
+       l->thumbnail = static_cast<int>(size);
+       return true;
+     }},
     {"animation", 0, For::Render, "a file name",
      [](const std::string& v, CommandLine* l) {
        if (v.empty()) return false;
@@ -315,6 +322,7 @@ std::string HelpText(Program program) {
   return std::string(
              "Usage: quillmesh-render [OPTION]... [FOLDER]\n"
              "  or:  quillmesh-render [OPTION]... FILE...\n"
+             "  or:  quillmesh-render [OPTION]... --thumbnail SIZE INPUT OUTPUT\n"
              "Writes what the Quillmesh viewer shows, and the colours the eye sees, as PNG files,\n"
              "without a display.\n"
              "\n"
@@ -360,6 +368,12 @@ std::string HelpText(Program program) {
          "                        PNG files show A; with several pictures, numbered as the\n"
          "                        other files, before the extension (FILE-1.png, ...)\n"
          "      --pair            pair consecutive single screens of the list\n"
+         "      --thumbnail SIZE  write only OUTPUT, a PNG preview of the first picture of INPUT\n"
+         "                        as the eye sees it (its screens mixed in linear light), at\n"
+         "                        most SIZE x SIZE (1 to 4096): enlarged by a whole multiple\n"
+         "                        where one fits, else filtered down; as a file manager's\n"
+         "                        thumbnailer calls it; a picture that cannot be read gives\n"
+         "                        status 1 and no OUTPUT\n"
          "  -h, --help            show this text and exit\n"
          "  -V, --version         show the version and exit\n"
          "\n"

@@ -43,11 +43,13 @@ struct CommandLine {
   bool plainMix = false;   // the plain average of the stored values instead of linear light
   int zoom = 1;            // each pixel of the written files as zoom × zoom
   std::string animation;   // "" for none
+  int thumbnail = 0;       // --thumbnail SIZE: one preview of at most SIZE x SIZE; 0 for none
 
   bool operator==(const CommandLine&) const = default;
 };
 
 inline constexpr int kMaxZoom = 16;
+inline constexpr int kMaxThumbnail = 4096;
 
 // Fills *parsed from the arguments after the program name; false with one line in *error (no
 // program name, no newline) naming the option and what it needs. *parsed is left alone then.

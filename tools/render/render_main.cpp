@@ -18,6 +18,7 @@
 #include "tools/render/output_files.h"
 #include "tools/render/png_output.h"
 #include "tools/render/render_frames.h"
+#include "tools/render/thumbnail.h"
 
 namespace {
 
@@ -194,7 +195,63 @@ int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
   return kExitWritten;
 }
 
+// The picture as large as the textures hold it at scale 1 on a mode the canvas fits in; the
+// display's placement and filter play no part in a preview.
+SettingOverrides PreviewOverrides(SettingOverrides overrides) {
+  overrides.texturemode = 1;
+  overrides.width = 512;
+  overrides.height = 384;
+  return overrides;
+}
+
+// --thumbnail SIZE INPUT OUTPUT, as a file manager's thumbnailer is called: OUTPUT is written
+// whole, or not at all when INPUT holds no picture that can be shown.
+int RenderThumbnail(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  const CommandLine plain;
+  if (line.files.size() != 2) {
+    err << kProgram << "--thumbnail SIZE needs two operands, INPUT and OUTPUT, not " << line.files.size() << "\n";
+    return kExitUsage;
+  }
+  if (line.prefix != plain.prefix || line.pictures || line.plainMix || line.zoom != plain.zoom ||
+      !line.animation.empty()) {
+    err << kProgram << "--thumbnail writes OUTPUT only: it takes no --output, --pictures, --plain-mix, --zoom or "
+                       "--animation\n";
+    return kExitUsage;
+  }
+  const std::string& input = line.files[0];
+  const std::string& output = line.files[1];
+  std::string folder, error;
+  if (!ResolveFolder("", &folder, &error)) {
+    err << kProgram << EscapeControlCharacters(error) << "\n";
+    return kExitFailed;
+  }
+  const PictureList list = OpenPictureFiles({input}, line.pair);
+  for (const std::string& note : list.notes) err << kProgram << "note: " << note << "\n";
+  if (list.pictures.empty()) {
+    err << kProgram << "no preview of " << Quoted(input)
+        << ": it holds no picture; nothing was written\n";
+    return kExitFailed;
+  }
+  ViewerFrames frames;
+  if (!RenderViewerFrames(folder, ViewerStart{PreviewOverrides(line.overrides), &list.pictures.front()}, &frames,
+                          &error) ||
+      frames.pictureA.rgb.empty() || frames.pictureB.rgb.empty()) {
+    err << kProgram << "no preview of " << Quoted(input) << ": "
+        << EscapeControlCharacters(error.empty() ? frames.note : error) << "; nothing was written\n";
+    return kExitFailed;
+  }
+  const RgbImage preview = Thumbnail({&frames.pictureA, &frames.pictureB}, line.thumbnail);
+  if (!WriteOutputFiles({PngFile(output, preview)}, &error)) {
+    err << kProgram << EscapeControlCharacters(error) << "; nothing was written\n";
+    return kExitFailed;
+  }
+  out << "Wrote " << Quoted(list.pictures.front().name) << ", " << preview.width << " x "
+      << preview.height << ": " << Quoted(output) << "\n";
+  return kExitWritten;
+}
+
 int Render(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  if (line.thumbnail != 0) return RenderThumbnail(line, out, err);
   struct stat status {};
   const bool oneFolder = line.files.size() == 1 && stat(line.files.front().c_str(), &status) == 0 &&
                          S_ISDIR(status.st_mode);
