@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "cli/command_line.h"
 #include "pictures/picture_formats.h"
 #include "pictures/picture_list.h"
+#include "screen/palette.h"
 #include "platform/rtl/ErrorLines.h"
 #include "platform/rtl/SysUtils.h"
 #include "tools/render/apng_output.h"
@@ -27,6 +29,15 @@ constexpr const char* kProgram = "quillmesh-render: ";
 constexpr std::int64_t kMaxWrittenPixels = std::int64_t{8192} * 8192;
 
 std::string Quoted(const std::string& path) { return QuotedPath(path); }
+
+// NAME, visible %, mean swing, colour-only %: tab-separated, the name's control characters (a
+// tab among them) escaped, numbers with a point whatever the locale.
+std::string FlickerScoreLine(const std::string& name, const FlickerScore& score) {
+  char numbers[96];
+  std::snprintf(numbers, sizeof numbers, "\t%.2f\t%.4f\t%.2f\n", score.visiblePercent, score.meanSwing,
+                score.colourOnlyPercent);
+  return EscapeControlCharacters(name) + numbers;
+}
 
 // The folder with its trailing separator, as the viewer's own folder is given; false with the
 // reason when it is not a folder that can be looked into.
@@ -61,9 +72,10 @@ void NoteSettingsFile(const std::string& folder, std::ostream& err) {
   }
 }
 
-// One picture's three files, each set whole or not at all.
+// One picture's files, each set whole or not at all, and its flicker score when asked for.
 int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std::string& prefix,
-                 const std::string& animation, const std::string& source, std::ostream& out, std::ostream& err) {
+                 const std::string& animation, const std::string& source, const std::string& name,
+                 std::ostream& out, std::ostream& err) {
   const RgbImage* a = &frames.frameA;
   const RgbImage* b = &frames.frameB;
   if (line.pictures) {
@@ -85,8 +97,18 @@ int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std:
     return kExitFailed;
   }
 
+  if (line.flickerScore) {
+    // The score is the pictures' own, without the display's margins, where they were built.
+    const bool built = !frames.pictureA.rgb.empty() && !frames.pictureB.rgb.empty();
+    out << FlickerScoreLine(name, built ? FlickerScoreOf({&frames.pictureA, &frames.pictureB})
+                                        : FlickerScoreOf({a, b}));
+    if (!line.flickerMap && animation.empty()) return kExitWritten;
+  }
+  std::ostream& report = line.flickerScore ? err : out;
+
   const MixMode mode = line.plainMix ? MixMode::Stored : MixMode::Linear;
-  const RgbImage mix = Enlarge(Mix(*a, *b, mode), line.zoom);
+  const RgbImage mixed = line.plainMix ? Mix(*a, *b, mode) : Mix(*a, *b, PaletteMixTable(frames.settings));
+  const RgbImage mix = Enlarge(mixed, line.zoom);
   const RgbImage largeA = Enlarge(*a, line.zoom);
   const RgbImage largeB = Enlarge(*b, line.zoom);
   std::vector<OutputFile> outputs = {
@@ -94,6 +116,11 @@ int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std:
       PngFile(FramePath(prefix, 'b'), largeB),
       PngFile(MixPath(prefix), mix),
   };
+  RgbImage flicker;
+  if (line.flickerMap) {
+    flicker = Enlarge(FlickerMapImage({a, b}, mixed), line.zoom);
+    outputs.push_back(PngFile(FlickerPath(prefix), flicker));
+  }
   const std::vector<AnimationFrame> cycle =
       ViewerCycle(largeA, largeB, frames.settings.frequency, frames.settings.hold);
   if (!animation.empty()) {
@@ -112,15 +139,20 @@ int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std:
 
   const char* what = line.pictures ? "picture" : "frame";
   const std::string size = std::to_string(mix.width) + " x " + std::to_string(mix.height);
-  out << "Wrote " << source << ", " << size << " each:\n"
-      << "  " << EscapeControlCharacters(outputs[0].path) << "  " << what << " A\n"
-      << "  " << EscapeControlCharacters(outputs[1].path) << "  " << what << " B\n"
-      << "  " << EscapeControlCharacters(outputs[2].path) << "  A and B mixed "
-      << (mode == MixMode::Linear ? "in linear light, as the eye sees them alternate"
-                                  : "by the plain average of their stored values")
-      << "\n";
+  report << "Wrote " << source << ", " << size << " each:\n"
+         << "  " << EscapeControlCharacters(outputs[0].path) << "  " << what << " A\n"
+         << "  " << EscapeControlCharacters(outputs[1].path) << "  " << what << " B\n"
+         << "  " << EscapeControlCharacters(outputs[2].path) << "  A and B mixed "
+         << (mode == MixMode::Stored ? "by the plain average of their stored values"
+             : PaletteOf(frames.settings) == PaletteName::Linear
+                 ? "in linear light, as the eye sees them alternate"
+                 : "as the " + std::string(kPaletteNames[frames.settings.palette]) + " palette shows each pair")
+         << "\n";
+  if (line.flickerMap)
+    report << "  " << EscapeControlCharacters(FlickerPath(prefix))
+           << "  where A and B flicker: orange a visible brightness swing, blue colour alone\n";
   if (!animation.empty())
-    out << "  " << EscapeControlCharacters(animation) << "  A and B alternating, each for " << cycle[0].delayNumerator
+    report << "  " << EscapeControlCharacters(animation) << "  A and B alternating, each for " << cycle[0].delayNumerator
         << "/" << cycle[0].delayDenominator << " s, looping\n";
   return kExitWritten;
 }
@@ -155,7 +187,7 @@ int RenderFolder(const CommandLine& line, std::ostream& out, std::ostream& err) 
     return kExitFailed;
   }
   return WritePicture(line, frames, OutputPrefix(line.prefix), line.animation, "the pictures of " + Quoted(folder),
-                      out, err);
+                      folder, out, err);
 }
 
 // FILEs: their list of pictures, with the settings from the executable's folder as the viewer has.
@@ -188,7 +220,7 @@ int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
     const std::size_t count = list.pictures.size();
     const std::string animation = line.animation.empty() ? "" : AnimationPath(line.animation, i, count);
     const int status = WritePicture(line, frames, PicturePrefix(prefix, i, count), animation,
-                                    Quoted(list.pictures[i].name), out, err);
+                                    Quoted(list.pictures[i].name), list.pictures[i].name, out, err);
     if (status != kExitWritten) return status;
   }
   return kExitWritten;
