@@ -13,6 +13,7 @@
 #include "pictures/picture_formats.h"
 #include "pictures/picture_list.h"
 #include "screen/palette.h"
+#include "screen/settings.h"
 #include "platform/rtl/ErrorLines.h"
 #include "platform/rtl/SysUtils.h"
 #include "tools/render/apng_output.h"
@@ -34,7 +35,7 @@ std::string Quoted(const std::string& path) { return QuotedPath(path); }
 // tab among them) escaped, numbers with a point whatever the locale.
 std::string FlickerScoreLine(const std::string& name, const FlickerScore& score) {
   char numbers[96];
-  std::snprintf(numbers, sizeof numbers, "\t%.2f\t%.4f\t%.2f\n", score.visiblePercent, score.meanSwing,
+  std::snprintf(numbers, sizeof numbers, "\t%.2f\t%.4f\t%.2f", score.visiblePercent, score.meanSwing,
                 score.colourOnlyPercent);
   return EscapeControlCharacters(name) + numbers;
 }
@@ -72,12 +73,52 @@ void NoteSettingsFile(const std::string& folder, std::ostream& err) {
   }
 }
 
+// Each line reaches standard output whole as it is written, so that a run ended by a signal
+// has listed every file it wrote; false once the output cannot be written.
+bool ListLine(std::ostream& out, const std::string& line) {
+  out << line << '\n' << std::flush;
+  return static_cast<bool>(out);
+}
+
+int OutputFailed(std::ostream& err, int error) {
+  err << kProgram << "cannot write the standard output: " << std::strerror(error != 0 ? error : EIO) << "\n";
+  return kExitFailed;
+}
+
+// The display mode is refused before any of its frames are made where they could not be written.
+bool ModeCanBeWritten(const std::string& folder, const CommandLine& line, std::ostream& err) {
+  ViewerSettings settings = LoadSettings(folder);
+  ApplyOverrides(line.overrides, &settings);
+  const std::int64_t pixels = std::int64_t{settings.width} * settings.height;
+  if (pixels <= kMaxWrittenPixels) return true;
+  err << kProgram << "cannot set up the display mode " << settings.width << " x " << settings.height << " at "
+      << int{settings.frequency} << " Hz: frames of " << pixels << " pixels cannot be created here, more than the "
+      << kMaxWrittenPixels << " (8192 x 8192) written at most; nothing was written\n";
+  return false;
+}
+
+// Every file of the run, so that two of them naming one file are refused before any is written.
+bool RunOutputsDistinct(const CommandLine& line, const std::string& prefix, std::size_t count, std::ostream& err) {
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string picture = PicturePrefix(prefix, i, count);
+    paths.insert(paths.end(), {FramePath(picture, 'a'), FramePath(picture, 'b'), MixPath(picture)});
+    if (line.flickerMap) paths.push_back(FlickerPath(picture));
+    if (!line.animation.empty()) paths.push_back(AnimationPath(line.animation, i, count));
+  }
+  std::string error;
+  if (DistinctOutputs(paths, &error)) return true;
+  err << kProgram << EscapeControlCharacters(error) << "; nothing was written\n";
+  return false;
+}
+
 // One picture's files, each set whole or not at all, and its flicker score when asked for.
 int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std::string& prefix,
-                 const std::string& animation, const std::string& source, const std::string& name,
+                 const std::string& animation, const std::string& source, const std::string& name, bool first,
                  std::ostream& out, std::ostream& err) {
   const RgbImage* a = &frames.frameA;
   const RgbImage* b = &frames.frameB;
+  const char* nothing = first ? "nothing was written" : "nothing more was written";
   if (line.pictures) {
     if (frames.pictureA.rgb.empty() || frames.pictureB.rgb.empty()) {
       err << kProgram << "no pictures to write: " << frames.note << "\n";
@@ -86,8 +127,21 @@ int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std:
     a = &frames.pictureA;
     b = &frames.pictureB;
   } else if (!frames.note.empty()) {
-    err << kProgram << "note: " << frames.note << "; the frames show what the viewer shows then\n";
+    // The viewer would show no picture: frames of its black screen are no rendering of it.
+    err << kProgram << source << ": " << frames.note << ", so the viewer shows no picture; " << nothing << "\n";
+    return kExitFailed;
   }
+
+  if (line.flickerScore) {
+    // The score is the pictures' own, without the display's margins, where they were built.
+    const bool built = !frames.pictureA.rgb.empty() && !frames.pictureB.rgb.empty();
+    const FlickerScore score = built ? FlickerScoreOf({&frames.pictureA, &frames.pictureB}) : FlickerScoreOf({a, b});
+    errno = 0;
+    if (!ListLine(out, FlickerScoreLine(name, score))) return OutputFailed(err, errno);
+    if (!line.flickerMap && animation.empty()) return kExitWritten;
+  }
+  // With the scores on standard output, the list of files goes to standard error.
+  std::ostream& report = line.flickerScore ? err : out;
 
   const std::int64_t width = std::int64_t{a->width} * line.zoom;
   const std::int64_t height = std::int64_t{a->height} * line.zoom;
@@ -96,15 +150,6 @@ int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std:
         << " pixels, more than the " << kMaxWrittenPixels << " (8192 x 8192) written at most; nothing was written\n";
     return kExitFailed;
   }
-
-  if (line.flickerScore) {
-    // The score is the pictures' own, without the display's margins, where they were built.
-    const bool built = !frames.pictureA.rgb.empty() && !frames.pictureB.rgb.empty();
-    out << FlickerScoreLine(name, built ? FlickerScoreOf({&frames.pictureA, &frames.pictureB})
-                                        : FlickerScoreOf({a, b}));
-    if (!line.flickerMap && animation.empty()) return kExitWritten;
-  }
-  std::ostream& report = line.flickerScore ? err : out;
 
   const MixMode mode = line.plainMix ? MixMode::Stored : MixMode::Linear;
   const RgbImage mixed = line.plainMix ? Mix(*a, *b, mode) : Mix(*a, *b, PaletteMixTable(frames.settings));
@@ -130,30 +175,47 @@ int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std:
     }
     outputs.push_back(AnimationFile(animation, cycle));
   }
-  std::string error;
-  if (!WriteOutputFiles(outputs, &error)) {
-    err << kProgram << EscapeControlCharacters(error) << "; nothing "
-        << (prefix == OutputPrefix(line.prefix) ? "was" : "more was") << " written\n";
-    return kExitFailed;
-  }
-
   const char* what = line.pictures ? "picture" : "frame";
   const std::string size = std::to_string(mix.width) + " x " + std::to_string(mix.height);
-  report << "Wrote " << source << ", " << size << " each:\n"
-         << "  " << EscapeControlCharacters(outputs[0].path) << "  " << what << " A\n"
-         << "  " << EscapeControlCharacters(outputs[1].path) << "  " << what << " B\n"
-         << "  " << EscapeControlCharacters(outputs[2].path) << "  A and B mixed "
-         << (mode == MixMode::Stored ? "by the plain average of their stored values"
-             : PaletteOf(frames.settings) == PaletteName::Linear
-                 ? "in linear light, as the eye sees them alternate"
-                 : "as the " + std::string(kPaletteNames[frames.settings.palette]) + " palette shows each pair")
-         << "\n";
+  std::vector<std::string> listing = {
+      "Wrote " + source + ", " + size + " each:",
+      "  " + EscapeControlCharacters(outputs[0].path) + "  " + what + " A",
+      "  " + EscapeControlCharacters(outputs[1].path) + "  " + what + " B",
+      "  " + EscapeControlCharacters(outputs[2].path) + "  A and B mixed " +
+          (mode == MixMode::Stored ? "by the plain average of their stored values"
+           : PaletteOf(frames.settings) == PaletteName::Linear
+               ? "in linear light, as the eye sees them alternate"
+               : "as the " + std::string(kPaletteNames[frames.settings.palette]) + " palette shows each pair"),
+  };
   if (line.flickerMap)
-    report << "  " << EscapeControlCharacters(FlickerPath(prefix))
-           << "  where A and B flicker: orange a visible brightness swing, blue colour alone\n";
+    listing.push_back("  " + EscapeControlCharacters(FlickerPath(prefix)) +
+                      "  where A and B flicker: orange a visible brightness swing, blue colour alone");
   if (!animation.empty())
-    report << "  " << EscapeControlCharacters(animation) << "  A and B alternating, each for " << cycle[0].delayNumerator
-        << "/" << cycle[0].delayDenominator << " s, looping\n";
+    listing.push_back("  " + EscapeControlCharacters(animation) + "  A and B alternating, each for " +
+                      std::to_string(cycle[0].delayNumerator) + "/" + std::to_string(cycle[0].delayDenominator) +
+                      " s, looping");
+  bool listed = true;
+  int listError = 0;
+  const auto list = [&] {
+    errno = 0;
+    for (const std::string& text : listing) listed = listed && ListLine(report, text);
+    listError = errno;
+  };
+
+  std::string error;
+  std::vector<std::string> writtenInto;
+  if (!WriteOutputFiles(outputs, &error, Temporaries::UnnamedWherePossible, &writtenInto, list)) {
+    err << kProgram << EscapeControlCharacters(error) << "; ";
+    if (writtenInto.empty()) {
+      err << nothing << "\n";
+    } else {
+      err << "of this picture's files only";
+      for (const std::string& path : writtenInto) err << " " << QuotedPath(path);
+      err << (writtenInto.size() == 1 ? " was" : " were") << " written, into what was there\n";
+    }
+    return kExitFailed;
+  }
+  if (!listed) return OutputFailed(err, listError);
   return kExitWritten;
 }
 
@@ -177,6 +239,8 @@ int RenderFolder(const CommandLine& line, std::ostream& out, std::ostream& err) 
     return kExitFailed;
   }
   NoteSettingsFile(folder, err);
+  const std::string prefix = OutputPrefix(FolderAsFolder(line.prefix));
+  if (!RunOutputsDistinct(line, prefix, 1, err) || !ModeCanBeWritten(folder, line, err)) return kExitFailed;
 
   ViewerFrames frames;
   if (!RenderViewerFrames(folder, ViewerStart{line.overrides, nullptr}, &frames, &error)) {
@@ -186,8 +250,8 @@ int RenderFolder(const CommandLine& line, std::ostream& out, std::ostream& err) 
     err << kProgram << EscapeControlCharacters(error + hint) << "\n";
     return kExitFailed;
   }
-  return WritePicture(line, frames, OutputPrefix(line.prefix), line.animation, "the pictures of " + Quoted(folder),
-                      folder, out, err);
+  return WritePicture(line, frames, prefix, line.animation, "the pictures of " + Quoted(folder), folder, true, out,
+                      err);
 }
 
 // FILEs: their list of pictures, with the settings from the executable's folder as the viewer has.
@@ -209,7 +273,9 @@ int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
         << "\n";
     return kExitFailed;
   }
-  const std::string prefix = OutputPrefix(line.prefix);
+  const std::string prefix = OutputPrefix(FolderAsFolder(line.prefix));
+  if (!RunOutputsDistinct(line, prefix, list.pictures.size(), err) || !ModeCanBeWritten(folder, line, err))
+    return kExitFailed;
   for (std::size_t i = 0; i < list.pictures.size(); ++i) {
     ViewerFrames frames;
     if (!RenderViewerFrames(folder, ViewerStart{line.overrides, &list.pictures[i]}, &frames, &error)) {
@@ -220,7 +286,7 @@ int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
     const std::size_t count = list.pictures.size();
     const std::string animation = line.animation.empty() ? "" : AnimationPath(line.animation, i, count);
     const int status = WritePicture(line, frames, PicturePrefix(prefix, i, count), animation,
-                                    Quoted(list.pictures[i].name), list.pictures[i].name, out, err);
+                                    Quoted(list.pictures[i].name), list.pictures[i].name, i == 0, out, err);
     if (status != kExitWritten) return status;
   }
   return kExitWritten;
@@ -244,8 +310,9 @@ int RunRender(const std::vector<std::string>& arguments, std::ostream& out, std:
     return kExitUsage;
   }
   if (line.help || line.version) {
-    out << (line.help ? HelpText(Program::Render) : VersionText(Program::Render));
-    return kExitWritten;
+    errno = 0;
+    out << (line.help ? HelpText(Program::Render) : VersionText(Program::Render)) << std::flush;
+    return out ? kExitWritten : OutputFailed(err, errno);
   }
   try {
     return Render(line, out, err);
