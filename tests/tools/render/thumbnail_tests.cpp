@@ -240,8 +240,8 @@ TEST(Thumbnailer, ItsCommandLineIsCheckedAsStrictlyAsTheRest) {
       {{"--thumbnail", "64", pair},
        "quillmesh-render: --thumbnail SIZE needs two operands, INPUT and OUTPUT, not 1\n"},
       {{"--thumbnail", "64", "--zoom", "2", pair, "t.png"},
-       "quillmesh-render: --thumbnail writes OUTPUT only: it takes no --output, --pictures, --plain-mix, --zoom or "
-       "--animation\n"},
+       "quillmesh-render: --thumbnail writes OUTPUT only: it takes no --output, --pictures, --plain-mix, --zoom, "
+       "--animation, --flicker-map or --flicker-score\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
