@@ -23,6 +23,7 @@
 
 #include "platform/d3d9/display/sdl2/sdl2_display.h"
 #include "platform/d3d9/display/sdl2/sdl2_presenter.h"
+#include "tests/support/reference/picture32.h"
 
 namespace {
 
@@ -32,25 +33,10 @@ double ProcessCpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-class Frame {
- public:
-  Frame(UINT width, UINT height, std::uint32_t seed)
-      : width_(width), height_(height), bytes_(std::size_t{width} * 4 * height) {
-    std::uint32_t state = seed;
-    for (auto& b : bytes_) {
-      state = state * 1664525u + 1013904223u;
-      b = static_cast<std::uint8_t>(state >> 24);
-    }
-  }
-  d3d9::FrameView View(std::uint64_t id) const {
-    return {bytes_.data(), width_, height_, static_cast<std::ptrdiff_t>(std::size_t{width_} * 4), id};
-  }
-
- private:
-  UINT width_;
-  UINT height_;
-  std::vector<std::uint8_t> bytes_;
-};
+// A picture of the screen's size whose pixels change from one to the next.
+reference::Picture32 Frame(UINT width, UINT height, std::uint32_t seed) {
+  return reference::SeededPicture(static_cast<int>(width), static_cast<int>(height), seed, 0);
+}
 
 // A window covering the screen, made for one benchmark and gone after it.
 class Screen {
@@ -94,7 +80,7 @@ void Present(benchmark::State& state, d3d9::PresenterKind kind) {
     return;
   }
   presenter->StopDriverWait();
-  const Frame frames[2] = {Frame(screen.width(), screen.height(), 1),
+  const reference::Picture32 frames[2] = {Frame(screen.width(), screen.height(), 1),
                            Frame(screen.width(), screen.height(), 2)};
   const bool ownSlots = kept && presenter->Slots() >= 2;
   std::uint64_t n = 0;
@@ -141,7 +127,7 @@ void BM_Paced(benchmark::State& state) {
     state.SkipWithError("no mode of the screen's size at that rate");
     return;
   }
-  const Frame frames[2] = {Frame(screen.width(), screen.height(), 1),
+  const reference::Picture32 frames[2] = {Frame(screen.width(), screen.height(), 1),
                            Frame(screen.width(), screen.height(), 2)};
   std::uint64_t n = 0;
   for (int i = 0; i < 10; ++i, ++n) display->PresentFrame(frames[n % 2].View(n % 2 + 1));
