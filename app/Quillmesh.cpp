@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Unit1.h"
@@ -26,13 +27,14 @@ void KeepToItself() {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  CommandLine line;
   std::string error;
-  if (!ParseCommandLine(Program::Viewer, arguments, &Arguments, &error)) {
+  if (!ParseCommandLine(Program::Viewer, arguments, &line, &error)) {
     std::fprintf(stderr, "quillmesh: %s\n", EscapeControlCharacters(error).c_str());
     return 2;
   }
-  if (Arguments.help || Arguments.version) {
-    std::fputs((Arguments.help ? HelpText(Program::Viewer) : VersionText(Program::Viewer)).c_str(), stdout);
+  if (line.help || line.version) {
+    std::fputs((line.help ? HelpText(Program::Viewer) : VersionText(Program::Viewer)).c_str(), stdout);
     return 0;
   }
   std::string folder, reason;
@@ -48,13 +50,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   Application->SetTitle(kApplicationTitle);
-  if (!OpenPictureList()) return 1;
+  PictureList pictures;
+  if (!OpenPictureList(line, &pictures)) return 1;
   std::shared_ptr<FrameStats> stats;
-  if (Arguments.stats) {
+  if (line.stats) {
     stats = std::make_shared<FrameStats>(std::cerr);
     d3d9::SetDisplayFactory(stats->Counting(d3d9::CreateDefaultDisplay));
   }
-  Application->CreateForm(form1);
+  Application->CreateForm(form1, std::move(line), std::move(pictures));
   form1->Stats = stats;
   const bool startUpFailed = form1->StartUpFailed();
   Application->Run();

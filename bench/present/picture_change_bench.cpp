@@ -16,7 +16,7 @@
 #include "platform/d3d9/display/display.h"
 #include "platform/d3d9/display/headless/headless_display.h"
 #include "present/present.h"
-#include "present/views.h"
+#include "present/view_state.h"
 #include "screen/frame_pair.h"
 
 namespace {

@@ -44,7 +44,8 @@ HRESULT Direct3D9::EnumAdapterModes(UINT Adapter, D3DFORMAT Format, UINT Mode, D
   if (pMode == nullptr) return D3DERR_INVALIDCALL;
   *pMode = {};
   if (Adapter != D3DADAPTER_DEFAULT) return D3DERR_INVALIDCALL;
-  if (Format != D3DFMT_X8R8G8B8) return D3DERR_NOTAVAILABLE;
+  // The display's modes are all X8R8G8B8; any other format has none to enumerate.
+  if (Format != D3DFMT_X8R8G8B8) return D3DERR_INVALIDCALL;
   const std::vector<DisplayMode> modes = display_->Modes();
   if (Mode >= modes.size()) return D3DERR_INVALIDCALL;
   const DisplayMode& mode = modes[Mode];

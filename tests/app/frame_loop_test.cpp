@@ -261,14 +261,9 @@ class PictureListWindow : public MainWindow {
   void SetUp() override {
     MainWindow::SetUp();
     for (std::uint32_t seed : {11u, 22u, 33u, 44u, 55u, 66u}) images_.push_back(RandomScreen(seed));
-    Pictures.pictures = {{"one.img", PlanesOf(images_[0]), PlanesOf(images_[1])},
-                         {"art/disk.trd:TWO.C", PlanesOf(images_[2]), PlanesOf(images_[3])},
-                         {"three.mg8", PlanesOf(images_[4]), PlanesOf(images_[5])}};
-  }
-  void TearDown() override {
-    MainWindow::TearDown();
-    Pictures = {};
-    Arguments = {};
+    pictures_.pictures = {{"one.img", PlanesOf(images_[0]), PlanesOf(images_[1])},
+                          {"art/disk.trd:TWO.C", PlanesOf(images_[2]), PlanesOf(images_[3])},
+                          {"three.mg8", PlanesOf(images_[4]), PlanesOf(images_[5])}};
   }
 
   static ScreenImage RandomScreen(std::uint32_t seed) {
@@ -366,22 +361,23 @@ TEST_F(PictureListWindow, TheCaptionNamesThePictureWithoutTheFoldersOfItsFiles) 
   now_ = 5000;
   EXPECT_FALSE(Pass(form));
   for (const auto& [name, shown] : cases) {
-    Pictures.pictures[2].name = name;
+    form.Pictures.pictures[2].name = name;
     form.ShowPicture(2);
     EXPECT_EQ(form.Caption(), std::string("FPS =   0.20  ") + shown + " 3/3");
   }
 }
 
 TEST_F(PictureListWindow, OpenPictureListShowsAnErrorOnlyWhenNoFileHoldsAPicture) {
-  Pictures = {};
-  std::string err = CaptureStderr([&] { EXPECT_TRUE(OpenPictureList()); });
+  CommandLine arguments;
+  PictureList pictures;
+  std::string err = CaptureStderr([&] { EXPECT_TRUE(OpenPictureList(arguments, &pictures)); });
   EXPECT_EQ(err, "") << "no FILE: nothing to open, nothing to say";
-  EXPECT_TRUE(Pictures.pictures.empty());
+  EXPECT_TRUE(pictures.pictures.empty());
 
   std::ofstream(screens_.Path("junk.bin")) << "not a picture";
-  Arguments.files = {screens_.Path("junk.bin"), screens_.Path("missing.scr")};
-  err = CaptureStderr([&] { EXPECT_FALSE(OpenPictureList()); });
-  EXPECT_TRUE(Pictures.pictures.empty());
+  arguments.files = {screens_.Path("junk.bin"), screens_.Path("missing.scr")};
+  err = CaptureStderr([&] { EXPECT_FALSE(OpenPictureList(arguments, &pictures)); });
+  EXPECT_TRUE(pictures.pictures.empty());
   ASSERT_EQ(windows_->boxes.size(), 1u);
   EXPECT_EQ(windows_->boxes[0].title, kApplicationTitle);
   EXPECT_EQ(windows_->boxes[0].text, "nothing to show: none of the 2 files given holds a picture");
@@ -395,9 +391,9 @@ TEST_F(PictureListWindow, OpenPictureListShowsAnErrorOnlyWhenNoFileHoldsAPicture
     std::ofstream(screens_.Path(name), std::ios::binary)
         .write(reinterpret_cast<const char*>(image.bytes.data() + kScreenBitmapOffset), 6912);
   }
-  Arguments.files = {screens_.Path("a.scr"), screens_.Path("b.scr")};
-  CaptureStderr([&] { EXPECT_TRUE(OpenPictureList()); });
-  ASSERT_EQ(Pictures.pictures.size(), 1u);
+  arguments.files = {screens_.Path("a.scr"), screens_.Path("b.scr")};
+  CaptureStderr([&] { EXPECT_TRUE(OpenPictureList(arguments, &pictures)); });
+  ASSERT_EQ(pictures.pictures.size(), 1u);
   EXPECT_EQ(windows_->boxes.size(), 1u);
 }
 
@@ -411,11 +407,10 @@ TEST_F(PictureListWindow, AStepBeforeTheFirstRateLeavesTheDesignedCaption) {
 
 TEST_F(MainWindow, CommandLineValuesWinOverTheSettingsFile) {
   screens_.WriteSettings("[SETTINGS]\nwidth=800\nheight=600\ntexturemode=1\nfilter=2\n");
-  Arguments.overrides.width = 1024;
-  Arguments.overrides.height = 768;
-  Arguments.overrides.texturemode = 3;
+  arguments_.overrides.width = 1024;
+  arguments_.overrides.height = 768;
+  arguments_.overrides.texturemode = 3;
   Tform1& form = Create();
-  Arguments = {};
   EXPECT_EQ(Settings.width, 1024);
   EXPECT_EQ(Settings.texturemode, 3);
   EXPECT_EQ(Settings.filter, 2) << "a value the command line leaves alone stays the file's";

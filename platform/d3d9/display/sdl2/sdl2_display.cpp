@@ -121,6 +121,7 @@ class Sdl2Display final : public Display {
       previous.height = height;
       SetSizeOfUnmanaged(window, std::max(width / 2, 1), std::max(height / 2, 1));
     }
+    std::unique_ptr<X11DesktopMode> desktop = X11DesktopMode::Join(window);
     if (SDL_SetWindowDisplayMode(window, &target) != 0 ||
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) != 0) {
       presenter.reset();
@@ -131,7 +132,7 @@ class Sdl2Display final : public Display {
     window_ = window;
     windowId_ = SDL_GetWindowID(window);
     previous_ = previous;
-    desktop_ = X11DesktopMode::Join(window);
+    desktop_ = std::move(desktop);
     presenter_ = std::move(presenter);
     presenterText_ = presenter_->Description();
     const auto period = RefreshPeriod(rate);

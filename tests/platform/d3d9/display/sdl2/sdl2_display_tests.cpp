@@ -177,6 +177,14 @@ class Sdl2DisplayTest : public testing::Test {
     return ::testing::AssertionSuccess();
   }
 
+  bool OutputShows(int width, int height) {
+    return WaitFor([&] {
+      SDL_PumpEvents();
+      const XScreen::Size size = x_->OutputMode();
+      return size.width == width && size.height == height;
+    }, 10s);
+  }
+
   std::unique_ptr<XScreen> x_;
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Display> display_;
@@ -722,16 +730,7 @@ struct WayOut {
 };
 void PrintTo(const WayOut& c, std::ostream* out) { *out << c.name; }
 
-class Sdl2DisplayModeBack : public Sdl2DisplayTest, public testing::WithParamInterface<WayOut> {
- protected:
-  bool OutputShows(int width, int height) {
-    return WaitFor([&] {
-      SDL_PumpEvents();
-      const XScreen::Size size = x_->OutputMode();
-      return size.width == width && size.height == height;
-    }, 10s);
-  }
-};
+class Sdl2DisplayModeBack : public Sdl2DisplayTest, public testing::WithParamInterface<WayOut> {};
 
 TEST_P(Sdl2DisplayModeBack, TheModeOfTheDesktopComesBack) {
   ASSERT_TRUE(SdlVideoForTheProgram::otherMode()) << "the X server took no second mode";
@@ -779,6 +778,59 @@ INSTANTIATE_TEST_SUITE_P(
                }},
         WayOut{"FocusTakenByAnotherWindow", true,
                [](auto&, SDL_Window*&, XScreen& x) { return x.FocusAnotherWindow(); }}),
+    [](const auto& c) { return c.param.name; });
+
+// Every way back into full-screen the viewer has: F11 from a window, and a lost display taken
+// again. Each must find the desktop's mode as the desktop had it, not the mode it left itself.
+class Sdl2DisplayReEntry;
+struct ReEntry {
+  std::string name;
+  std::function<bool(Sdl2DisplayReEntry&)> leaveAndEnterAgain;
+};
+void PrintTo(const ReEntry& c, std::ostream* out) { *out << c.name; }
+
+class Sdl2DisplayReEntry : public Sdl2DisplayTest, public testing::WithParamInterface<ReEntry> {
+ public:
+  static constexpr DisplayMode kOther{kOtherModeWidth, kOtherModeHeight, 60};
+
+  ::testing::AssertionResult EnterOther() {
+    if (display_->EnterFullscreen(Hwnd(), kOther) != S_OK) return ::testing::AssertionFailure() << "not entered";
+    if (!OutputShows(kOtherModeWidth, kOtherModeHeight)) return ::testing::AssertionFailure() << "no mode switch";
+    return PresentUntilFocused(TestFrame(kOther.width, kOther.height, 40));
+  }
+  bool ToWindow() {
+    return display_->EnterWindowed(Hwnd()) == S_OK && OutputShows(x_->Width(), x_->Height());
+  }
+  bool LoseAndTakeAgain() {
+    const TestFrame frame(kOther.width, kOther.height, 41);
+    x_->Iconify(window_);
+    if (!WaitFor([&] { return display_->PresentFrame(frame.View()) == D3DERR_DEVICELOST; }, 10s)) return false;
+    if (!OutputShows(x_->Width(), x_->Height())) return false;
+    SDL_RestoreWindow(window_);
+    SDL_ShowWindow(window_);
+    SDL_RaiseWindow(window_);
+    return WaitFor([&] { return display_->CanRestore() && display_->Restore(); }, 10s);
+  }
+};
+
+TEST_P(Sdl2DisplayReEntry, TheDesktopsModeComesBackAfterEachWayIn) {
+  ASSERT_TRUE(SdlVideoForTheProgram::otherMode()) << "the X server took no second mode";
+  ASSERT_NO_FATAL_FAILURE(StartHidden());
+  ASSERT_TRUE(EnterOther());
+  ASSERT_TRUE(GetParam().leaveAndEnterAgain(*this));
+  ASSERT_TRUE(EnterOther());
+  ASSERT_TRUE(ToWindow()) << "left at " << x_->OutputMode().width << "x" << x_->OutputMode().height;
+  ASSERT_TRUE(EnterOther());
+  display_.reset();
+  EXPECT_TRUE(OutputShows(x_->Width(), x_->Height()))
+      << "left at " << x_->OutputMode().width << "x" << x_->OutputMode().height;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, Sdl2DisplayReEntry,
+    testing::Values(ReEntry{"WindowAndBack", [](auto& fixture) { return fixture.ToWindow(); }},
+                    ReEntry{"LostAndTakenAgain", [](auto& fixture) { return fixture.LoseAndTakeAgain(); }},
+                    ReEntry{"EnteredTwice", [](auto&) { return true; }}),
     [](const auto& c) { return c.param.name; });
 
 // The other viewer of the next test, run as a program of its own: it takes the display in the

@@ -1,7 +1,12 @@
-// The main window beyond the designed viewer: views, filter, line mixing, the LCD phase guard and
-// taking a lost display again.
+// The main window beyond the designed viewer: views, filter, line mixing, the LCD phase guard,
+// the window and full-screen, taking a lost display again, and the picture list's keys and caption.
 #include "app/Unit1.h"
 
+#include <cstdio>
+#include <string>
+
+#include "platform/rtl/ErrorLines.h"
+#include "platform/rtl/SysUtils.h"
 #include "present/recover.h"
 
 namespace {
@@ -142,4 +147,65 @@ void Tform1::SwitchWindow() {
     Active = FALSE;
     ReportFailure();
   }
+}
+
+bool OpenPictureList(const CommandLine& arguments, PictureList* pictures) {
+  if (arguments.files.empty()) return true;
+  *pictures = OpenPictureFiles(arguments.files, arguments.pair);
+  for (const std::string& note : pictures->notes)
+    std::fprintf(stderr, "quillmesh: %s\n", EscapeControlCharacters(note).c_str());
+  std::fflush(stderr);
+  if (!pictures->pictures.empty()) return true;
+  const std::size_t count = arguments.files.size();
+  Application->ShowException(Exception(count == 1 ? "nothing to show: the file given holds no picture"
+                                                  : "nothing to show: none of the " + std::to_string(count) +
+                                                        " files given holds a picture"));
+  return false;
+}
+
+bool Tform1::PictureKey(WORD key) {
+  const std::size_t count = Pictures.pictures.size();
+  if (count == 0) return false;
+  if (key == VK_NEXT || key == VK_SPACE) {
+    ShowPicture((PictureIndex + 1) % count);
+  } else if (key == VK_PRIOR || key == VK_BACK) {
+    ShowPicture((PictureIndex + count - 1) % count);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void Tform1::ShowPicture(std::size_t index) {
+  PictureIndex = index;
+  const PicturePair& picture = Pictures.pictures[index];
+  ShowScreens(picture.screen0, picture.screen1);
+  UpdateCaption();
+}
+
+namespace {
+
+// The picture's name without the folders of its files, which a caption has no room for:
+// "art/disk.trd:PIC.C + art/b.scr" reads "disk.trd:PIC.C + b.scr"; a container's own entry
+// names (after the colon) keep their folders.
+std::string CaptionName(const std::string& name) {
+  std::string shown;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t plus = name.find(" + ", start);
+    const std::string part = name.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+    const std::size_t folder = part.rfind('/', part.find(':'));
+    shown += folder == std::string::npos ? part : part.substr(folder + 1);
+    if (plus == std::string::npos) return shown;
+    shown += " + ";
+    start = plus + 3;
+  }
+}
+
+}  // namespace
+
+std::string Tform1::PictureCaption() const {
+  if (Pictures.pictures.empty()) return "";
+  return "  " + CaptionName(Pictures.pictures[PictureIndex].name) + " " + std::to_string(PictureIndex + 1) + "/" +
+         std::to_string(Pictures.pictures.size());
 }

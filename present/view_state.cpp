@@ -1,4 +1,4 @@
-#include "present/views.h"
+#include "present/view_state.h"
 
 #include "screen/linear_mix.h"
 

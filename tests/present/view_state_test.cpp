@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "present/views.h"
+#include "present/view_state.h"
 #include "tests/present/present_fixture.h"
 
 namespace {
