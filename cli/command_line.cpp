@@ -96,6 +96,13 @@ const Option kOptions[] = {
        l->zoom = static_cast<int>(zoom);
        return true;
      }},
+    {"jobs", 'j', For::Render, "a whole number of threads from 1 to 1024",
+     [](const std::string& v, CommandLine* l) {
+       std::uint32_t jobs = 0;
+       if (!Whole(v, 1, kMaxJobs, &jobs)) return false;
+       l->jobs = static_cast<int>(jobs);
+       return true;
+     }},
     {"animation", 0, For::Render, "a file name",
      [](const std::string& v, CommandLine* l) {
        if (v.empty()) return false;
@@ -359,6 +366,8 @@ std::string HelpText(Program program) {
          "                        1/\"frequency\" s, looping forever; viewers that do not animate\n"
          "                        PNG files show A; with several pictures, numbered as the\n"
          "                        other files, before the extension (FILE-1.png, ...)\n"
+         "  -j, --jobs N          encode the files on N threads (default: one per core); they\n"
+         "                        are still written whole, in the order of the list\n"
          "      --pair            pair consecutive single screens of the list\n"
          "  -h, --help            show this text and exit\n"
          "  -V, --version         show the version and exit\n"

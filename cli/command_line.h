@@ -43,11 +43,13 @@ struct CommandLine {
   bool plainMix = false;   // the plain average of the stored values instead of linear light
   int zoom = 1;            // each pixel of the written files as zoom × zoom
   std::string animation;   // "" for none
+  int jobs = 0;            // threads that render and encode; 0: one per core
 
   bool operator==(const CommandLine&) const = default;
 };
 
 inline constexpr int kMaxZoom = 16;
+inline constexpr int kMaxJobs = 1024;
 
 // Fills *parsed from the arguments after the program name; false with one line in *error (no
 // program name, no newline) naming the option and what it needs. *parsed is left alone then.

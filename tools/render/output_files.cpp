@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <memory>
 
 #include "platform/rtl/ErrorLines.h"
 #include "tools/render/stop_signals.h"
@@ -156,7 +157,18 @@ class PendingFile {
 
 }  // namespace
 
-bool WriteOutputFiles(const std::vector<OutputFile>& files, std::string* error, Temporaries temporaries) {
+struct UnplacedFiles::State {
+  std::vector<std::string> paths;
+  std::vector<PendingFile> pending;
+};
+
+UnplacedFiles::UnplacedFiles() = default;
+UnplacedFiles::~UnplacedFiles() = default;
+UnplacedFiles::UnplacedFiles(UnplacedFiles&&) noexcept = default;
+UnplacedFiles& UnplacedFiles::operator=(UnplacedFiles&&) noexcept = default;
+
+bool UnplacedFiles::Write(const std::vector<OutputFile>& files, std::string* error, Temporaries temporaries) {
+  state_.reset();
   for (const OutputFile& file : files) {
     struct stat status {};
     if ((::stat(file.path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) || file.path.empty() ||
@@ -166,19 +178,35 @@ bool WriteOutputFiles(const std::vector<OutputFile>& files, std::string* error, 
     }
   }
 
-  std::vector<PendingFile> pending(files.size());
+  auto state = std::make_unique<State>();
+  state->pending = std::vector<PendingFile>(files.size());
   std::string reason;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (!pending[i].Open(files[i].path, temporaries, &reason) || !pending[i].Write(files[i], &reason)) {
+    state->paths.push_back(files[i].path);
+    if (!state->pending[i].Open(files[i].path, temporaries, &reason) || !state->pending[i].Write(files[i], &reason)) {
       *error = CannotWrite(files[i].path, reason);
       return false;
     }
   }
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (!pending[i].PutInPlace(&reason)) {
-      *error = CannotWrite(files[i].path, reason);
-      return false;
-    }
-  }
+  state_ = std::move(state);
   return true;
+}
+
+bool UnplacedFiles::PutInPlace(std::string* error) {
+  if (!state_) return true;
+  std::string reason;
+  for (std::size_t i = 0; i < state_->pending.size(); ++i) {
+    if (!state_->pending[i].PutInPlace(&reason)) {
+      *error = CannotWrite(state_->paths[i], reason);
+      state_.reset();
+      return false;
+    }
+  }
+  state_.reset();
+  return true;
+}
+
+bool WriteOutputFiles(const std::vector<OutputFile>& files, std::string* error, Temporaries temporaries) {
+  UnplacedFiles written;
+  return written.Write(files, error, temporaries) && written.PutInPlace(error);
 }

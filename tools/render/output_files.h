@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,3 +29,23 @@ enum class Temporaries {
 
 bool WriteOutputFiles(const std::vector<OutputFile>& files, std::string* error,
                       Temporaries temporaries = Temporaries::UnnamedWherePossible);
+
+// The same in two steps, so that files can be written on one thread and put in place on another
+// in an order of its own: Write does all but giving them their paths (false, with *error as
+// above, and nothing kept, on a failure), PutInPlace gives each its path. Files written and
+// never put in place are discarded with the object.
+class UnplacedFiles {
+ public:
+  UnplacedFiles();
+  ~UnplacedFiles();
+  UnplacedFiles(UnplacedFiles&&) noexcept;
+  UnplacedFiles& operator=(UnplacedFiles&&) noexcept;
+
+  bool Write(const std::vector<OutputFile>& files, std::string* error,
+             Temporaries temporaries = Temporaries::UnnamedWherePossible);
+  bool PutInPlace(std::string* error);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};

@@ -7,6 +7,18 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <thread>
+#include <algorithm>
 
 #include "cli/command_line.h"
 #include "pictures/picture_formats.h"
@@ -18,6 +30,7 @@
 #include "tools/render/output_files.h"
 #include "tools/render/png_output.h"
 #include "tools/render/render_frames.h"
+#include "tools/render/stop_signals.h"
 
 namespace {
 
@@ -61,28 +74,41 @@ void NoteSettingsFile(const std::string& folder, std::ostream& err) {
   }
 }
 
-// One picture's three files, each set whole or not at all.
-int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std::string& prefix,
-                 const std::string& animation, const std::string& source, std::ostream& out, std::ostream& err) {
+// One picture's files made ready on any thread: what goes to stderr first (a note, or the reason
+// nothing can be written), the files written but not yet in place, and the lines that name them.
+struct PreparedPicture {
+  int status = kExitWritten;
+  std::string errText;
+  UnplacedFiles files;
+  std::string writeError;  // why the files could not be written, when they could not
+  std::string outText;
+};
+
+PreparedPicture PreparePicture(const CommandLine& line, const ViewerFrames& frames, const std::string& prefix,
+                               const std::string& animation, const std::string& source) {
+  PreparedPicture prepared;
+  const auto fail = [&prepared](const std::string& text) {
+    prepared.errText += text;
+    prepared.status = kExitFailed;
+    return std::move(prepared);
+  };
   const RgbImage* a = &frames.frameA;
   const RgbImage* b = &frames.frameB;
   if (line.pictures) {
-    if (frames.pictureA.rgb.empty() || frames.pictureB.rgb.empty()) {
-      err << kProgram << "no pictures to write: " << frames.note << "\n";
-      return kExitFailed;
-    }
+    if (frames.pictureA.rgb.empty() || frames.pictureB.rgb.empty())
+      return fail(std::string(kProgram) + "no pictures to write: " + frames.note + "\n");
     a = &frames.pictureA;
     b = &frames.pictureB;
   } else if (!frames.note.empty()) {
-    err << kProgram << "note: " << frames.note << "; the frames show what the viewer shows then\n";
+    prepared.errText += std::string(kProgram) + "note: " + frames.note + "; the frames show what the viewer shows then\n";
   }
 
   const std::int64_t width = std::int64_t{a->width} * line.zoom;
   const std::int64_t height = std::int64_t{a->height} * line.zoom;
   if (width * height > kMaxWrittenPixels) {
-    err << kProgram << "a zoom of " << line.zoom << " makes pictures of " << width << " x " << height
-        << " pixels, more than the " << kMaxWrittenPixels << " (8192 x 8192) written at most; nothing was written\n";
-    return kExitFailed;
+    return fail(std::string(kProgram) + "a zoom of " + std::to_string(line.zoom) + " makes pictures of " +
+                std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the " +
+                std::to_string(kMaxWrittenPixels) + " (8192 x 8192) written at most; nothing was written\n");
   }
 
   const MixMode mode = line.plainMix ? MixMode::Stored : MixMode::Linear;
@@ -97,21 +123,17 @@ int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std:
   const std::vector<AnimationFrame> cycle =
       ViewerCycle(largeA, largeB, frames.settings.frequency, frames.settings.hold);
   if (!animation.empty()) {
-    if (cycle.empty()) {
-      err << kProgram << "a refresh rate of 0 Hz gives the animation's frames no duration; nothing was written\n";
-      return kExitFailed;
-    }
+    if (cycle.empty())
+      return fail(std::string(kProgram) +
+                  "a refresh rate of 0 Hz gives the animation's frames no duration; nothing was written\n");
     outputs.push_back(AnimationFile(animation, cycle));
   }
-  std::string error;
-  if (!WriteOutputFiles(outputs, &error)) {
-    err << kProgram << EscapeControlCharacters(error) << "; nothing "
-        << (prefix == OutputPrefix(line.prefix) ? "was" : "more was") << " written\n";
-    return kExitFailed;
-  }
+  if (!prepared.files.Write(outputs, &prepared.writeError) && prepared.writeError.empty())
+    prepared.writeError = "the files cannot be written";
 
   const char* what = line.pictures ? "picture" : "frame";
   const std::string size = std::to_string(mix.width) + " x " + std::to_string(mix.height);
+  std::ostringstream out;
   out << "Wrote " << source << ", " << size << " each:\n"
       << "  " << EscapeControlCharacters(outputs[0].path) << "  " << what << " A\n"
       << "  " << EscapeControlCharacters(outputs[1].path) << "  " << what << " B\n"
@@ -122,7 +144,93 @@ int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std:
   if (!animation.empty())
     out << "  " << EscapeControlCharacters(animation) << "  A and B alternating, each for " << cycle[0].delayNumerator
         << "/" << cycle[0].delayDenominator << " s, looping\n";
+  prepared.outText = out.str();
+  return prepared;
+}
+
+// One picture's files, each set whole or not at all.
+int CommitPicture(const CommandLine& line, PreparedPicture& prepared, const std::string& prefix,
+                  std::ostream& out, std::ostream& err) {
+  err << prepared.errText;
+  if (prepared.status != kExitWritten) return prepared.status;
+  std::string error = prepared.writeError;
+  if (!error.empty() || !prepared.files.PutInPlace(&error)) {
+    err << kProgram << EscapeControlCharacters(error) << "; nothing "
+        << (prefix == OutputPrefix(line.prefix) ? "was" : "more was") << " written\n";
+    return kExitFailed;
+  }
+  out << prepared.outText;
   return kExitWritten;
+}
+
+int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std::string& prefix,
+                 const std::string& animation, const std::string& source, std::ostream& out, std::ostream& err) {
+  PreparedPicture prepared = PreparePicture(line, frames, prefix, animation, source);
+  return CommitPicture(line, prepared, prefix, out, err);
+}
+
+// Threads that each take the next job given; joined when it ends, after the jobs given.
+class Workers {
+ public:
+  explicit Workers(int count) {
+    for (int i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
+  }
+  ~Workers() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+  std::future<void> Add(std::function<void()> job) {
+    std::packaged_task<void()> task(std::move(job));
+    std::future<void> done = task.get_future();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      jobs_.push_back(std::move(task));
+    }
+    wake_.notify_one();
+    return done;
+  }
+
+ private:
+  void Work() {
+    for (;;) {
+      std::packaged_task<void()> task;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;
+        task = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      task();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::packaged_task<void()>> jobs_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// Each picture waiting holds its frames, their enlargements and mix and the encoded files:
+// about seven images of three bytes a pixel.
+std::size_t InFlight(const CommandLine& line, const ViewerFrames& frames, int jobs) {
+  constexpr std::int64_t kWaitingBytes = std::int64_t{512} << 20;
+  const RgbImage& image = line.pictures ? frames.pictureA : frames.frameA;
+  const std::int64_t bytes = std::max<std::int64_t>(1, std::int64_t{image.width} * image.height) * line.zoom *
+                             line.zoom * 3 * 7;
+  // Each waiting picture may hold four named temporaries where a file system has no unnamed ones.
+  const std::int64_t most = std::min<std::int64_t>(2 * std::int64_t{jobs}, kMaxTemporaries / 4 - 1);
+  return static_cast<std::size_t>(std::clamp<std::int64_t>(kWaitingBytes / bytes, 1, most));
+}
+
+int JobCount(const CommandLine& line) {
+  if (line.jobs > 0) return line.jobs;
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
 // A folder given alone is read as the viewer's own; one of pictures without the pair is more
@@ -147,7 +255,7 @@ int RenderFolder(const CommandLine& line, std::ostream& out, std::ostream& err) 
   NoteSettingsFile(folder, err);
 
   ViewerFrames frames;
-  if (!RenderViewerFrames(folder, ViewerStart{line.overrides, nullptr}, &frames, &error)) {
+  if (!RenderViewerFrames(folder, ViewerStart{line.overrides, nullptr, line.pictures}, &frames, &error)) {
     const bool pairMissing =
         error.find("texture0.$c") != std::string::npos || error.find("texture1.$c") != std::string::npos;
     const std::string hint = pairMissing && !line.files.empty() ? ListHint(folder, line.files.front()) : "";
@@ -177,21 +285,79 @@ int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
         << "\n";
     return kExitFailed;
   }
+  // The viewer renders on this thread, one picture after another on one device; the files of
+  // each are encoded and written on the workers and put in place here, whole and in the order of
+  // the list. Pictures wait for their turn within a bound of memory.
   const std::string prefix = OutputPrefix(line.prefix);
-  for (std::size_t i = 0; i < list.pictures.size(); ++i) {
-    ViewerFrames frames;
-    if (!RenderViewerFrames(folder, ViewerStart{line.overrides, &list.pictures[i]}, &frames, &error)) {
+  const std::size_t count = list.pictures.size();
+  const int jobs = JobCount(line);
+  std::optional<Workers> workers;
+  if (jobs > 1) workers.emplace(jobs);
+  struct Pending {
+    std::future<void> done;
+    std::unique_ptr<ViewerFrames> frames;
+    PreparedPicture prepared;
+    std::string prefix;
+  };
+  std::deque<std::unique_ptr<Pending>> pending;
+  const auto commitOldest = [&]() {
+    Pending& oldest = *pending.front();
+    oldest.done.wait();
+    const int status = CommitPicture(line, oldest.prepared, oldest.prefix, out, err);
+    pending.pop_front();
+    return status;
+  };
+  const auto discardAll = [&]() {
+    for (; !pending.empty(); pending.pop_front()) pending.front()->done.wait();
+  };
+  const auto commitAll = [&]() {
+    while (!pending.empty()) {
+      if (commitOldest() != kExitWritten) {
+        discardAll();
+        return kExitFailed;
+      }
+    }
+    return kExitWritten;
+  };
+  std::size_t inFlight = 1;
+
+  ViewerRun run;
+  for (std::size_t i = 0; i < count; ++i) {
+    auto job = std::make_unique<Pending>();
+    job->frames = std::make_unique<ViewerFrames>();
+    job->prefix = PicturePrefix(prefix, i, count);
+    ViewerStart start{line.overrides, &list.pictures[i], line.pictures};
+    const bool rendered = i == 0 ? run.Start(folder, start, job->frames.get(), &error)
+                                 : run.Next(list.pictures[i], job->frames.get(), &error);
+    if (!rendered) {
+      if (commitAll() != kExitWritten) return kExitFailed;
       err << kProgram << EscapeControlCharacters(list.pictures[i].name) << ": " << EscapeControlCharacters(error)
           << "\n";
       return kExitFailed;
     }
-    const std::size_t count = list.pictures.size();
     const std::string animation = line.animation.empty() ? "" : AnimationPath(line.animation, i, count);
-    const int status = WritePicture(line, frames, PicturePrefix(prefix, i, count), animation,
-                                    Quoted(list.pictures[i].name), out, err);
-    if (status != kExitWritten) return status;
+    const std::string source = Quoted(list.pictures[i].name);
+    Pending* p = job.get();
+    if (i == 0) inFlight = InFlight(line, *p->frames, jobs);
+    const auto prepare = [&line, p, animation, source] {
+      p->prepared = PreparePicture(line, *p->frames, p->prefix, animation, source);
+      p->frames.reset();
+    };
+    if (workers) {
+      p->done = workers->Add(prepare);
+    } else {
+      std::promise<void> now;
+      prepare();
+      now.set_value();
+      p->done = now.get_future();
+    }
+    pending.push_back(std::move(job));
+    if (pending.size() >= inFlight && commitOldest() != kExitWritten) {
+      discardAll();
+      return kExitFailed;
+    }
   }
-  return kExitWritten;
+  return commitAll();
 }
 
 int Render(const CommandLine& line, std::ostream& out, std::ostream& err) {

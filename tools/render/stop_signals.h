@@ -14,5 +14,5 @@ int RegisterTemporary(int folderFd, const char* name);
 void ForgetTemporary(int slot);
 
 // The most temporaries that can be registered at once, and the longest name one may have.
-inline constexpr int kMaxTemporaries = 16;
+inline constexpr int kMaxTemporaries = 256;
 inline constexpr int kMaxTemporaryName = 31;
