@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "app/Unit1.h"
-#include "platform/d3d9/default_display.h"
+#include "platform/d3d9/display/display.h"
+#include "platform/d3d9/display/sdl2/sdl2_display.h"
 #include "platform/rtl/ErrorLines.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/sdl2/sdl2_window_system.h"
+#include "platform/vcl/window_system.h"
 
 namespace {
 
@@ -43,6 +46,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   KeepToItself();
+  // The viewer's window system and display are SDL2's; --stats counts the display's presents.
+  vcl::SetWindowSystemFactory(vcl::CreateSdl2WindowSystem);
   if (!Application->Initialize()) {
     // The error names the display tried, which the environment gives and may hold anything.
     const std::string why = EscapeControlCharacters(Application->InitError());
@@ -53,10 +58,9 @@ int main(int argc, char** argv) {
   PictureList pictures;
   if (!OpenPictureList(line, &pictures)) return 1;
   std::shared_ptr<FrameStats> stats;
-  if (line.stats) {
-    stats = std::make_shared<FrameStats>(std::cerr);
-    d3d9::SetDisplayFactory(stats->Counting(d3d9::CreateDefaultDisplay));
-  }
+  if (line.stats) stats = std::make_shared<FrameStats>(std::cerr);
+  const d3d9::DisplayFactory display = d3d9::CreateSdl2Display;
+  d3d9::SetDisplayFactory(stats ? stats->Counting(display) : display);
   Application->CreateForm(form1, std::move(line), std::move(pictures));
   form1->Stats = stats;
   const bool startUpFailed = form1->StartUpFailed();

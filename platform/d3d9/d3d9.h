@@ -505,7 +505,7 @@ struct IDirect3D9 : IUnknown {
   ~IDirect3D9() = default;
 };
 
-// Returns a new Direct3D object on the display chosen by d3d9::SetDisplayFactory
-// (the program's default display unless it chose otherwise, see default_display.h), or
-// nullptr for an SDK version this implementation does not speak or where there is no display.
+// Returns a new Direct3D object on the display chosen by d3d9::SetDisplayFactory, or nullptr
+// for an SDK version this implementation does not speak or where no display was chosen or none
+// could be made.
 IDirect3D9* Direct3DCreate9(UINT SDKVersion);

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9_device.h"
-#include "platform/d3d9/default_display.h"
 
 namespace d3d9 {
 
@@ -23,7 +22,7 @@ std::unique_ptr<Display> MakeDisplay() {
     std::lock_guard lock(factoryMutex);
     factory = CurrentFactory();
   }
-  return factory ? factory() : CreateDefaultDisplay();
+  return factory ? factory() : nullptr;
 }
 
 }  // namespace

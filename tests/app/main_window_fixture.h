@@ -13,8 +13,8 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/headless/headless_window_system.h"
-#include "tests/present/reference_frame.h"
-#include "tests/present/screen_files.h"
+#include "tests/support/reference/reference_frame.h"
+#include "tests/support/reference/screen_files.h"
 
 namespace apptest {
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "present/view_state.h"
+#include "screen/palette.h"
+#include "tests/present/texture_texels.h"
 #include "tests/present/present_fixture.h"
 
 namespace {
@@ -128,6 +130,47 @@ TEST_F(Views, MixTextureIsOneLevelOfThePicturesSizeAndIsRebuiltInPlace) {
   ASSERT_EQ(RenderView(), S_OK);
   ASSERT_EQ(RenderView(), S_OK);
   EXPECT_EQ(Shown(), "MAB");
+}
+
+TEST_F(Views, MixOfAPaletteShowsEachPairAsItsPairLevel) {
+  settings_.palette = static_cast<std::uint8_t>(PaletteName::Pulsar);
+  StartUp();
+  const MixTable table = PaletteMixTable(settings_);
+  ASSERT_EQ(BuildMix(objects_, table), S_OK);
+  const auto a = reference::TextureTexels(objects_.TextureA.get());
+  const auto b = reference::TextureTexels(objects_.TextureB.get());
+  const auto mix = reference::TextureTexels(objects_.TextureMix.get());
+  ASSERT_EQ(mix.size(), a.size());
+  std::size_t pairsOfLevels = 0;
+  for (std::size_t i = 0; i < mix.size(); ++i) {
+    for (int shift : {0, 8, 16}) {
+      const auto ca = static_cast<std::uint8_t>(a[i] >> shift), cb = static_cast<std::uint8_t>(b[i] >> shift);
+      ASSERT_EQ(static_cast<std::uint8_t>(mix[i] >> shift), table[ca * 256 + cb]) << i;
+      // The screens hold only the palette's single levels, so every component is one of its pairs.
+      ASSERT_TRUE(ca == 0 || ca == 0xCD || ca == 0xFF) << i;
+      if (ca != cb) ++pairsOfLevels;
+    }
+  }
+  EXPECT_GT(pairsOfLevels, 0u);
+  EXPECT_EQ(table[0x00 * 256 + 0xCD], 0x76);
+  EXPECT_EQ(table[0xFF * 256 + 0x00], 0x9F);
+}
+
+TEST_F(Views, FlickerMapNeedsTheMixIsShownSteadyAndScoresThePictures) {
+  StartUp();
+  FlickerScore score;
+  score.pixels = 12345;
+  EXPECT_EQ(BuildFlickerMap(objects_, &score), E_FAIL);
+  EXPECT_FALSE(objects_.TextureFlicker);
+  EXPECT_EQ(score.pixels, 12345u) << "a failed build leaves the score alone";
+  ASSERT_EQ(BuildMix(objects_), S_OK);
+  ASSERT_EQ(BuildFlickerMap(objects_, &score), S_OK);
+  EXPECT_EQ(score.pixels, std::size_t{256 * 192});
+  views_.view = View::FlickerMap;
+  EXPECT_EQ(NextTexture(objects_, views_), objects_.TextureFlicker.get());
+  EXPECT_EQ(MarginColour(views_), 0u);
+  EXPECT_EQ(NextTexture(objects_, views_), objects_.TextureFlicker.get()) << "steady: the alternation stands";
+  EXPECT_EQ(views_.shown, 0u);
 }
 
 TEST_F(Views, MixNeedsTheDeviceAndBothPictures) {

@@ -120,15 +120,14 @@ bool ViewerRun::Start(const std::string& folder, const ViewerStart& start, Viewe
 
   // The viewer takes the display in exactly its configured mode; this display offers that mode
   // and nothing else, so what can be set up here is what the viewer would get. Pictures alone
-  // need no frame, so their display is only as large as the textures.
+  // need no frame, so their display is one screen large, whatever the textures' scale.
   SettingOverrides overrides = start.overrides;
   ViewerSettings settings = LoadSettings(folder);
   ApplyOverrides(overrides, &settings);
   picturesOnly_ = start.picturesOnly;
   if (picturesOnly_) {
-    const int scale = std::max(1, int{settings.texturemode});
-    overrides.width = settings.width = static_cast<std::uint16_t>(256 * scale);
-    overrides.height = settings.height = static_cast<std::uint16_t>(192 * scale);
+    overrides.width = settings.width = 256;
+    overrides.height = settings.height = 192;
   }
   display_ = std::make_shared<d3d9::HeadlessState>();
   const d3d9::DisplayMode mode{settings.width, settings.height, settings.frequency};
