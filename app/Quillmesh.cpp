@@ -4,12 +4,16 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Unit1.h"
-#include "platform/d3d9/default_display.h"
+#include "platform/d3d9/display/display.h"
+#include "platform/d3d9/display/sdl2/sdl2_display.h"
 #include "platform/rtl/ErrorLines.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/sdl2/sdl2_window_system.h"
+#include "platform/vcl/window_system.h"
 
 namespace {
 
@@ -26,13 +30,14 @@ void KeepToItself() {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  CommandLine line;
   std::string error;
-  if (!ParseCommandLine(Program::Viewer, arguments, &Arguments, &error)) {
+  if (!ParseCommandLine(Program::Viewer, arguments, &line, &error)) {
     std::fprintf(stderr, "quillmesh: %s\n", EscapeControlCharacters(error).c_str());
     return 2;
   }
-  if (Arguments.help || Arguments.version) {
-    std::fputs((Arguments.help ? HelpText(Program::Viewer) : VersionText(Program::Viewer)).c_str(), stdout);
+  if (line.help || line.version) {
+    std::fputs((line.help ? HelpText(Program::Viewer) : VersionText(Program::Viewer)).c_str(), stdout);
     return 0;
   }
   std::string folder, reason;
@@ -41,6 +46,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   KeepToItself();
+  // The viewer's window system and display are SDL2's; --stats counts the display's presents.
+  vcl::SetWindowSystemFactory(vcl::CreateSdl2WindowSystem);
   if (!Application->Initialize()) {
     // The error names the display tried, which the environment gives and may hold anything.
     const std::string why = EscapeControlCharacters(Application->InitError());
@@ -48,13 +55,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   Application->SetTitle(kApplicationTitle);
-  if (!OpenPictureList()) return 1;
+  PictureList pictures;
+  if (!OpenPictureList(line, &pictures)) return 1;
   std::shared_ptr<FrameStats> stats;
-  if (Arguments.stats) {
-    stats = std::make_shared<FrameStats>(std::cerr);
-    d3d9::SetDisplayFactory(stats->Counting(d3d9::CreateDefaultDisplay));
-  }
-  Application->CreateForm(form1);
+  if (line.stats) stats = std::make_shared<FrameStats>(std::cerr);
+  const d3d9::DisplayFactory display = d3d9::CreateSdl2Display;
+  d3d9::SetDisplayFactory(stats ? stats->Counting(display) : display);
+  Application->CreateForm(form1, std::move(line), std::move(pictures));
   form1->Stats = stats;
   const bool startUpFailed = form1->StartUpFailed();
   Application->Run();

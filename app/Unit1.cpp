@@ -1,6 +1,6 @@
 #include "app/Unit1.h"
 
-#include <cstdio>
+#include <utility>
 
 #include "app/failure_lines.h"
 #include "platform/rtl/ErrorLines.h"
@@ -9,13 +9,14 @@
 ViewerSettings Settings;
 DisplayGeometry Geometry;
 ColourTables Colours;
-CommandLine Arguments;
-PictureList Pictures;
 std::int32_t FrameCount = 0;
-bool WriteFailureLines = true;
 Tform1* form1 = nullptr;
 
-Tform1::Tform1(TComponent* AOwner) : TForm(AOwner), Folder(ExtractFilePath(ParamStr(0))) {
+Tform1::Tform1(TComponent* AOwner, CommandLine arguments, PictureList pictures)
+    : TForm(AOwner),
+      Folder(ExtractFilePath(ParamStr(0))),
+      Arguments(std::move(arguments)),
+      Pictures(std::move(pictures)) {
   SetCaption("Kalvenor_Quillmesh");
   SetBorderStyle(bsNone);
   SetFormStyle(fsStayOnTop);
@@ -50,6 +51,7 @@ void Tform1::FormCreate(TObject*) {
   StartUpFinished = false;
   InitD3DResult = InitD3D();
   if (FAILED(InitD3DResult)) ReportFailure();
+  ApplyCadence();
   InitGeometryResult = InitGeometry();
   if (FAILED(InitGeometryResult)) ReportFailure();
   if (Pictures.pictures.empty()) {
@@ -149,65 +151,4 @@ void Tform1::ReleaseDevice() { ::ReleaseDevice(Objects); }
 void Tform1::ReportFailure() {
   Active = FALSE;
   ReleaseDevice();
-}
-
-bool OpenPictureList() {
-  if (Arguments.files.empty()) return true;
-  Pictures = OpenPictureFiles(Arguments.files, Arguments.pair);
-  for (const std::string& note : Pictures.notes)
-    std::fprintf(stderr, "quillmesh: %s\n", EscapeControlCharacters(note).c_str());
-  std::fflush(stderr);
-  if (!Pictures.pictures.empty()) return true;
-  const std::size_t count = Arguments.files.size();
-  Application->ShowException(Exception(count == 1 ? "nothing to show: the file given holds no picture"
-                                                  : "nothing to show: none of the " + std::to_string(count) +
-                                                        " files given holds a picture"));
-  return false;
-}
-
-bool Tform1::PictureKey(WORD key) {
-  const std::size_t count = Pictures.pictures.size();
-  if (count == 0) return false;
-  if (key == VK_NEXT || key == VK_SPACE) {
-    ShowPicture((PictureIndex + 1) % count);
-  } else if (key == VK_PRIOR || key == VK_BACK) {
-    ShowPicture((PictureIndex + count - 1) % count);
-  } else {
-    return false;
-  }
-  return true;
-}
-
-void Tform1::ShowPicture(std::size_t index) {
-  PictureIndex = index;
-  const PicturePair& picture = Pictures.pictures[index];
-  ShowScreens(picture.screens[0], picture.screens[1]);
-  UpdateCaption();
-}
-
-namespace {
-
-// The picture's name without the folders of its files, which a caption has no room for:
-// "art/disk.trd:PIC.C + art/b.scr" reads "disk.trd:PIC.C + b.scr"; a container's own entry
-// names (after the colon) keep their folders.
-std::string CaptionName(const std::string& name) {
-  std::string shown;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t plus = name.find(" + ", start);
-    const std::string part = name.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
-    const std::size_t folder = part.rfind('/', part.find(':'));
-    shown += folder == std::string::npos ? part : part.substr(folder + 1);
-    if (plus == std::string::npos) return shown;
-    shown += " + ";
-    start = plus + 3;
-  }
-}
-
-}  // namespace
-
-std::string Tform1::PictureCaption() const {
-  if (Pictures.pictures.empty()) return "";
-  return "  " + CaptionName(Pictures.pictures[PictureIndex].name) + " " + std::to_string(PictureIndex + 1) + "/" +
-         std::to_string(Pictures.pictures.size());
 }

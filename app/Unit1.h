@@ -12,7 +12,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/win/windows.h"
 #include "present/present.h"
-#include "present/views.h"
+#include "present/view_state.h"
 #include "screen/frame_pair.h"
 #include "screen/screen_file.h"
 #include "screen/settings.h"
@@ -22,26 +22,19 @@ extern ViewerSettings Settings;
 extern DisplayGeometry Geometry;
 extern ColourTables Colours;
 
-// The command line, and the pictures its FILEs hold; both empty for the viewer as designed, which
-// reads its pair from its folder. Written before the main window is created.
-extern CommandLine Arguments;
-extern PictureList Pictures;
-
-// Opens Pictures from the command line's FILEs, with a line on stderr for each file skipped. False
-// when FILEs were given and none holds a picture, after the error was shown as the application
-// shows errors.
-bool OpenPictureList();
+// Opens *pictures from the command line's FILEs, with a line on stderr for each file skipped.
+// False when FILEs were given and none holds a picture, after the error was shown as the
+// application shows errors.
+bool OpenPictureList(const CommandLine& arguments, PictureList* pictures);
 
 // Frames since the last rate update.
 extern std::int32_t FrameCount;
 
-// Whether a start-up that leaves the picture black or blank says why on standard error; the
-// render tool, which reports the same in its own words, turns it off.
-extern bool WriteFailureLines;
-
 class Tform1 : public TForm {
  public:
-  explicit Tform1(TComponent* AOwner);
+  // The command line, and the pictures its FILEs hold, are the program entry's to hand over;
+  // both empty for the viewer as designed, which reads its pair from its folder.
+  explicit Tform1(TComponent* AOwner, CommandLine arguments = {}, PictureList pictures = {});
 
   TApplicationEvents* ApplicationEvents1 = nullptr;
 
@@ -64,11 +57,19 @@ class Tform1 : public TForm {
   // The millisecond clock of the frame loop.
   std::function<DWORD()> TickCount = GetTickCount;
 
-  // Beyond the designed viewer: what the frames show and how long each picture stays.
+  // Beyond the designed viewer: what the program was started with.
+  CommandLine Arguments;
+  PictureList Pictures;
+  // Whether a start-up that leaves the picture black or blank says why on standard error; the
+  // render tool, which reports the same in its own words, turns it off.
+  bool WriteFailureLines = true;
+  // What the frames show and how long each picture stays.
   ViewState Views;
   // The screens shown, kept so that the pictures can be built again.
   bool ScreensRead = false;
   ScreenPlanes Screen0, Screen1;
+  // The flicker score of the pictures, once the flicker map has been asked for.
+  FlickerScore Flicker;
   // The caption's rate part; the name of a view other than the alternation follows it.
   std::string RateText;
   // The tick of the last extra refresh of the phase guard, or of its start.
@@ -96,12 +97,17 @@ class Tform1 : public TForm {
   void ReleaseDevice();
   void ReportFailure();
 
-  // app/views.cpp: what the viewer does beyond its design.
+  // Unit1_extras.cpp: what the viewer does beyond its design.
   // The keys of the views, filter and line mixing; false for a key that is none of them.
   bool ViewKeyDown(WORD key);
   void ShowView(View view);
   // One extra refresh every phase_guard seconds, counted on the frame loop's clock.
   void StepPhaseGuard(DWORD now);
+  // With "cadence" lcd, the hold and phase guard chosen for the display's rate (the mode's, or in
+  // a window the desktop's) replace the settings' for the run; the choice is a line on stderr
+  // with --stats. Nothing otherwise.
+  void ApplyCadence();
+  int DisplayRate();
   // Both pictures, their mix and their margins from a pair of screens, kept for building again
   // (RebuildPictures, E_FAIL before any pair); the result is that of FillTextures.
   HRESULT ShowScreens(const ScreenPlanes& screen0, const ScreenPlanes& screen1);
@@ -130,6 +136,10 @@ class Tform1 : public TForm {
 };
 
 extern Tform1* form1;
+
+// "cadence lcd at 144 Hz: hold 4, a cycle of 18.0 Hz, phase guard off".
+struct Cadence;
+std::string CadenceLine(int rateHz, const Cadence& cadence);
 
 inline constexpr BOOL kActiveTrue = -1;
 inline constexpr const char* kApplicationTitle = "Kalvenor demo Quillmesh";

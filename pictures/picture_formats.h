@@ -66,6 +66,3 @@ ParsedPicture ParseMgh(std::span<const std::uint8_t> bytes);
 
 // The Hobeta checksum of a 17-byte header's first fifteen bytes.
 std::uint16_t HobetaChecksum(std::span<const std::uint8_t> header);
-
-// A name as one printable line: control characters (C0, DEL, C1) and invalid UTF-8 become \xNN.
-std::string PrintableName(std::string_view name);

@@ -6,6 +6,7 @@
 
 #include "pictures/containers.h"
 #include "pictures/picture_formats.h"
+#include "platform/rtl/ErrorLines.h"
 #include "platform/rtl/FileInput.h"
 
 namespace {
@@ -70,17 +71,17 @@ bool PairsWith(const Found& first, const Found& second) {
 void OpenEntries(const std::string& name, FileKind kind, std::size_t size, const ContainerContents& contents,
                  Opened& opened) {
   const Place entryPlace = kind == FileKind::Zip ? Place::ZipMember : Place::ContainerEntry;
-  for (const std::string& note : contents.notes) opened.notes.push_back(name + ": " + PrintableName(note));
+  for (const std::string& note : contents.notes) opened.notes.push_back(name + ": " + EscapeControlCharacters(note));
   const std::size_t before = opened.found.size();
   int previousPosition = -2;
   for (const ContainerEntry& entry : contents.entries) {
     const std::size_t count = opened.found.size();
-    OpenBytes(name + ":" + PrintableName(entry.name), entry.bytes, entryPlace, opened);
+    OpenBytes(name + ":" + EscapeControlCharacters(entry.name), entry.bytes, entryPlace, opened);
     const bool oneScreen = opened.found.size() == count + 1 && opened.found.back().Single();
     if (contents.pairsScreens && oneScreen && count > before && previousPosition == entry.position - 1 &&
         PairsWith(opened.found[count - 1], opened.found.back())) {
       Found& first = opened.found[count - 1];
-      first.name += " + " + PrintableName(entry.name);
+      first.name += " + " + EscapeControlCharacters(entry.name);
       first.screens.push_back(std::move(opened.found.back().screens[0]));
       opened.found.pop_back();
       previousPosition = -2;
@@ -172,7 +173,7 @@ bool ReadBounded(const std::string& path, std::size_t bound, std::vector<std::ui
 }
 
 void OpenFile(const std::string& path, Opened& opened) {
-  const std::string name = PrintableName(path);
+  const std::string name = EscapeControlCharacters(path);
   const FileKind byName = KindByName(path);
   const std::size_t bound = ReadBound(byName);
   std::vector<std::uint8_t> bytes;
@@ -181,7 +182,7 @@ void OpenFile(const std::string& path, Opened& opened) {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
     const std::string known = error ? "" : Bytes(static_cast<std::size_t>(size)) + ", ";
-    opened.notes.push_back(name + ": " + known + "cannot be read (" + PrintableName(problem) + "); expected " +
+    opened.notes.push_back(name + ": " + known + "cannot be read (" + EscapeControlCharacters(problem) + "); expected " +
                            std::string(KindDescription(byName)) + "; skipped");
     return;
   }
@@ -206,11 +207,11 @@ void OpenFolder(const std::string& path, Opened& opened) {
     if (KindByName(fileName) != FileKind::Unknown) names.push_back(fileName);
   }
   if (error) {
-    opened.notes.push_back(PrintableName(path) + ": the folder cannot be listed (" + error.message() + "); skipped");
+    opened.notes.push_back(EscapeControlCharacters(path) + ": the folder cannot be listed (" + error.message() + "); skipped");
     return;
   }
   if (names.empty()) {
-    opened.notes.push_back(PrintableName(path) + ": a folder without picture files; skipped");
+    opened.notes.push_back(EscapeControlCharacters(path) + ": a folder without picture files; skipped");
     return;
   }
   std::sort(names.begin(), names.end());
@@ -264,6 +265,6 @@ PictureList OpenPictureFiles(const std::vector<std::string>& arguments, bool pai
 
 PictureList OpenPictureBytes(const std::string& name, std::span<const std::uint8_t> bytes) {
   Opened opened;
-  OpenBytes(PrintableName(name), bytes, Place::File, opened);
+  OpenBytes(EscapeControlCharacters(name), bytes, Place::File, opened);
   return Listed(std::move(opened), false);
 }

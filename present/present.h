@@ -22,7 +22,8 @@ struct DeviceObjects {
   Com<IDirect3DVertexBuffer9> vertexBuffer;
   Com<IDirect3DTexture9> TextureA;
   Com<IDirect3DTexture9> TextureB;
-  Com<IDirect3DTexture9> TextureMix;  // the two pictures mixed, made by BuildMix (views.h)
+  Com<IDirect3DTexture9> TextureMix;  // the two pictures mixed, made by BuildMix (view_state.h)
+  Com<IDirect3DTexture9> TextureFlicker;  // where they flicker, made by BuildFlickerMap (view_state.h)
 };
 
 struct ViewState;
@@ -76,7 +77,7 @@ HRESULT InitGeometry(DeviceObjects& objects, const DisplayGeometry& geometry);
 // and Present. E_FAIL without a device; otherwise the first failure of Clear, BeginScene,
 // EndScene, or the result of Present.
 HRESULT Render(DeviceObjects& objects, const ViewerSettings& settings, const std::function<void()>& processMessages);
-// The same frame in the view and cadence of views (views.h); with a ViewState as it starts, it
+// The same frame in the view and cadence of views (view_state.h); with a ViewState as it starts, it
 // is the designed frame.
 HRESULT Render(DeviceObjects& objects, const ViewerSettings& settings, ViewState& views,
                const std::function<void()>& processMessages);
@@ -85,5 +86,5 @@ HRESULT Render(DeviceObjects& objects, const ViewerSettings& settings, ViewState
 // settings.filter (values other than 0, 1, 2 leave the device's filters alone) and draws.
 // The result of DrawPrimitive; E_FAIL without a device, in which case ShowB keeps its value.
 HRESULT DrawScene(DeviceObjects& objects, const ViewerSettings& settings);
-// The same, binding the texture NextTexture (views.h) chooses.
+// The same, binding the texture NextTexture (view_state.h) chooses.
 HRESULT DrawScene(DeviceObjects& objects, const ViewerSettings& settings, ViewState& views);

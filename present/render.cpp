@@ -1,6 +1,6 @@
 #include "present/present.h"
 
-#include "present/views.h"
+#include "present/view_state.h"
 
 bool ShowB = false;
 

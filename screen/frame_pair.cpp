@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "screen/palette.h"
+
 namespace {
 
 constexpr int kScreenHeight = 192;
@@ -257,16 +259,17 @@ void Build(std::size_t shown, std::span<const ScreenPlanes* const> screens, cons
 
 ColourTables BuildColourTables(const ViewerSettings& settings) {
   ColourTables tables;
+  const PaletteLevels levels = LevelsOf(PaletteOf(settings), settings);
   for (int c = 0; c < 8; ++c) {
     const auto level = [&](int bit, std::uint8_t value) {
       return static_cast<std::uint8_t>(((c >> bit) & 1) * value);
     };
-    tables.red[c] = level(1, settings.gamma_bright_off);
-    tables.green[c] = level(2, settings.gamma_bright_off);
-    tables.blue[c] = level(0, settings.gamma_bright_off);
-    tables.red[c + 8] = level(1, settings.gamma_bright_on);
-    tables.green[c + 8] = level(2, settings.gamma_bright_on);
-    tables.blue[c + 8] = level(0, settings.gamma_bright_on);
+    tables.red[c] = level(1, levels.nn);
+    tables.green[c] = level(2, levels.nn);
+    tables.blue[c] = level(0, levels.nn);
+    tables.red[c + 8] = level(1, levels.bb);
+    tables.green[c + 8] = level(2, levels.bb);
+    tables.blue[c + 8] = level(0, levels.bb);
   }
   return tables;
 }

@@ -11,7 +11,8 @@
 #include "screen/settings.h"
 
 // Red, green and blue levels of the sixteen palette indices: each component is 0 or the level
-// of its half ("gamma_bright_off" for 0-7, "gamma_bright_on" for 8-15).
+// of its half ("gamma_bright_off" for 0-7, "gamma_bright_on" for 8-15), or with a published
+// "palette" its NN and BB levels (palette.h).
 struct ColourTables {
   std::array<std::uint8_t, 16> red{}, green{}, blue{};
 };

@@ -19,8 +19,6 @@ namespace {
 // from a half, so a nudge far below that settles the ties upward without moving anything else.
 constexpr double kTieNudge = 1e-9;
 
-using MixTable = std::array<std::uint8_t, 256 * 256>;
-
 MixTable BuildMixTable() {
   std::array<double, 256> linear{};
   for (int c = 0; c < 256; ++c) linear[c] = SrgbToLinear(c / 255.0);
@@ -34,20 +32,23 @@ MixTable BuildMixTable() {
   return table;
 }
 
-const MixTable& MixLookup() {
+}  // namespace
+
+const MixTable& LinearMixTable() {
   static const MixTable table = BuildMixTable();
   return table;
 }
 
-}  // namespace
-
-std::uint8_t LinearMixComponent(std::uint8_t a, std::uint8_t b) { return MixLookup()[a * 256 + b]; }
+std::uint8_t LinearMixComponent(std::uint8_t a, std::uint8_t b) { return LinearMixTable()[a * 256 + b]; }
 
 void MixPictures(const FrameImage& a, const FrameImage& b, const FrameImage& target) {
+  MixPictures(a, b, target, LinearMixTable());
+}
+
+void MixPictures(const FrameImage& a, const FrameImage& b, const FrameImage& target, const MixTable& table) {
   if (a.base == nullptr || b.base == nullptr || target.base == nullptr) return;
   const int width = std::min({a.width, b.width, target.width});
   const int height = std::min({a.height, b.height, target.height});
-  const MixTable& table = MixLookup();
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* rowA = a.base + y * a.pitch;
     const std::uint8_t* rowB = b.base + y * b.pitch;

@@ -1,9 +1,13 @@
 #include "screen/settings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/rtl/IniFiles.h"
+#include "screen/cadence.h"
+#include "screen/palette.h"
 
 ViewerSettings LoadSettings(const std::string& executableFolder) {
   const TIniFile ini(executableFolder + kSettingsFileName);
@@ -30,7 +34,25 @@ ViewerSettings LoadSettings(const std::string& executableFolder) {
   settings.aspect = read8("aspect", defaults.aspect);
   settings.recover = read8("recover", defaults.recover);
   settings.border = read8("border", defaults.border);
+  settings.palette = ReadNamedValue(ini, "palette", kPaletteNames, defaults.palette);
+  settings.cadence = ReadNamedValue(ini, "cadence", kCadenceNames, defaults.cadence);
   return settings;
+}
+
+std::uint8_t ReadNamedValue(const TIniFile& ini, const char* key, std::span<const std::string_view> names,
+                            std::uint8_t fallback) {
+  const std::string text = ini.ReadString(kSettingsSection, key, "");
+  std::uint8_t place = 0;
+  for (const std::string_view wanted : names) {
+    if (text.size() == wanted.size() &&
+        std::equal(text.begin(), text.end(), wanted.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == b;
+        })) {
+      return place;
+    }
+    ++place;
+  }
+  return static_cast<std::uint8_t>(StrToIntDef(text, fallback));
 }
 
 DisplayGeometry ComputeGeometry(const ViewerSettings& settings) {

@@ -2,7 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
+
+class TIniFile;
 
 // One field per key of the settings file; each value is read as a signed 32-bit integer and
 // keeps only its low 16 or 8 bits, without range checks or clamping.
@@ -23,6 +27,8 @@ struct ViewerSettings {
   std::uint8_t aspect = 0;         // 1: one whole scale in both directions, square pixels
   std::uint8_t recover = 0;        // 1: the picture comes back after the display was lost
   std::uint8_t border = 0;         // 1: margins in the screens' border colours, where a file has them
+  std::uint8_t palette = 0;        // PaletteName: the levels the screens and their mix are shown in
+  std::uint8_t cadence = 0;        // CadenceName: 1 chooses hold and phase guard for an LCD panel
 };
 
 // Picture size (whole multiples of 256 and 192, chosen independently) and its centring offsets,
@@ -33,6 +39,11 @@ struct DisplayGeometry {
 
 inline constexpr const char* kSettingsFileName = "tessmora.ini";
 inline constexpr const char* kSettingsSection = "SETTINGS";
+
+// The key's value as one of names (matched without regard to case, giving its place) or as a
+// number keeping its low 8 bits; a missing key, or text that is neither, gives fallback.
+std::uint8_t ReadNamedValue(const TIniFile& ini, const char* key, std::span<const std::string_view> names,
+                            std::uint8_t fallback);
 
 // Reads kSettingsFileName from executableFolder (which ends with its separator). A missing or
 // unreadable file, a missing key or a value that is not a number gives that key's default.

@@ -4,8 +4,9 @@
 //
 // Present/<way>/<kept>: two frames in turn, as the viewer shows them, each taken into the
 // presenter and put on screen, with no pacing. <way> is the window surface, pixmaps on the X
-// server or SDL's OpenGL renderer; <kept> 1 gives the frames their ids, so that a frame that comes again is shown from
-// its kept copy, 0 takes every frame anew (the display as it was before it kept frames).
+// server or SDL's OpenGL renderer; <kept> 1 keeps each frame in a slot of its own, as the
+// display does for frames with an id, so that a frame that comes again is shown from its copy;
+// 0 takes every frame anew into one slot (the display as it was before it kept frames).
 // cpu_ms is the process's CPU time per frame, all threads included (a software OpenGL driver
 // spreads its work over several), which is what the machine pays.
 // Paced/<rate>: the display's whole Present in full-screen as the machine chooses it, one
@@ -87,7 +88,7 @@ void Present(benchmark::State& state, d3d9::PresenterKind kind) {
   const d3d9::PresenterChoice choice{kind, kind == d3d9::PresenterKind::kRenderer ? "opengl" : "",
                                      "benchmark"};
   auto presenter =
-      d3d9::Sdl2Presenter::Create(screen.window(), screen.width(), screen.height(), choice, kept);
+      d3d9::Sdl2Presenter::Create(screen.window(), screen.width(), screen.height(), choice, kept ? 2 : 1);
   if (!presenter) {
     state.SkipWithError(SDL_GetError());
     return;
@@ -95,10 +96,15 @@ void Present(benchmark::State& state, d3d9::PresenterKind kind) {
   presenter->StopDriverWait();
   const Frame frames[2] = {Frame(screen.width(), screen.height(), 1),
                            Frame(screen.width(), screen.height(), 2)};
+  const bool ownSlots = kept && presenter->Slots() >= 2;
   std::uint64_t n = 0;
   const auto shown = [&] {
     const std::size_t which = n++ % 2;
-    return presenter->Upload(frames[which].View(kept ? which + 1 : 0));
+    const std::size_t slot = ownSlots ? which : 0;
+    if (!ownSlots || n <= 2 || !presenter->StillHolds(slot)) {
+      if (!presenter->Fill(slot, frames[which].View(0))) return false;
+    }
+    return presenter->Queue(slot);
   };
   for (int i = 0; i < 4; ++i) {
     shown();

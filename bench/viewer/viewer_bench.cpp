@@ -23,10 +23,10 @@
 #include "platform/d3d9/display/display.h"
 #include "platform/d3d9/display/headless/headless_display.h"
 #include "present/present.h"
+#include "tests/support/reference/reference_frame.h"
+#include "tests/support/reference/screen_files.h"
 #include "tests/support/viewer/viewer_process.h"
 #include "tests/support/x11/x_client.h"
-#include "tests/present/reference_frame.h"
-#include "tests/present/screen_files.h"
 
 namespace {
 

@@ -49,11 +49,31 @@ enum D3DFORMAT : DWORD {
   D3DFMT_A8R8G8B8 = 21,
   D3DFMT_X8R8G8B8 = 22,
   D3DFMT_R5G6B5 = 23,
-  D3DFMT_D16 = 80,
+  D3DFMT_X1R5G5B5 = 24,
+  D3DFMT_A1R5G5B5 = 25,
+  D3DFMT_A2R10G10B10 = 35,
+  D3DFMT_P8 = 41,
+  D3DFMT_L8 = 50,
+  D3DFMT_A8L8 = 51,
+  D3DFMT_V8U8 = 60,
+  D3DFMT_Q8W8V8U8 = 63,
+  D3DFMT_D32 = 71,
   D3DFMT_D24S8 = 75,
   D3DFMT_D24X8 = 77,
-  D3DFMT_D32 = 71,
+  D3DFMT_D16 = 80,
+  D3DFMT_L16 = 81,
   D3DFMT_VERTEXDATA = 100,
+  D3DFMT_INDEX16 = 101,
+  D3DFMT_INDEX32 = 102,
+  D3DFMT_R16F = 111,
+  D3DFMT_A16B16G16R16F = 113,
+  D3DFMT_R32F = 114,
+  D3DFMT_A32B32G32R32F = 116,
+  // Four-character codes, first character in the low byte.
+  D3DFMT_UYVY = 0x59565955,
+  D3DFMT_YUY2 = 0x32595559,
+  D3DFMT_DXT1 = 0x31545844,
+  D3DFMT_DXT5 = 0x35545844,
 };
 
 enum D3DDEVTYPE : DWORD { D3DDEVTYPE_HAL = 1, D3DDEVTYPE_REF = 2, D3DDEVTYPE_SW = 3, D3DDEVTYPE_NULLREF = 4 };
@@ -71,7 +91,7 @@ enum D3DSWAPEFFECT : DWORD { D3DSWAPEFFECT_DISCARD = 1, D3DSWAPEFFECT_FLIP = 2, 
 
 enum D3DMULTISAMPLE_TYPE : DWORD { D3DMULTISAMPLE_NONE = 0, D3DMULTISAMPLE_NONMASKABLE = 1 };
 
-enum D3DBACKBUFFER_TYPE : DWORD { D3DBACKBUFFER_TYPE_MONO = 0 };
+enum D3DBACKBUFFER_TYPE : DWORD { D3DBACKBUFFER_TYPE_MONO = 0, D3DBACKBUFFER_TYPE_LEFT = 1, D3DBACKBUFFER_TYPE_RIGHT = 2 };
 
 enum D3DPRIMITIVETYPE : DWORD {
   D3DPT_POINTLIST = 1,
@@ -485,7 +505,7 @@ struct IDirect3D9 : IUnknown {
   ~IDirect3D9() = default;
 };
 
-// Returns a new Direct3D object on the display chosen by d3d9::SetDisplayFactory
-// (the program's default display unless it chose otherwise, see default_display.h), or
-// nullptr for an SDK version this implementation does not speak or where there is no display.
+// Returns a new Direct3D object on the display chosen by d3d9::SetDisplayFactory, or nullptr
+// for an SDK version this implementation does not speak or where no display was chosen or none
+// could be made.
 IDirect3D9* Direct3DCreate9(UINT SDKVersion);

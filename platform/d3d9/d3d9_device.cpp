@@ -92,10 +92,17 @@ HRESULT Device::CheckPresentation(Display& display, HWND focusWindow, D3DPRESENT
     if (p.FullScreen_RefreshRateInHz != 0) return D3DERR_INVALIDCALL;
     if (p.BackBufferFormat == D3DFMT_UNKNOWN) p.BackBufferFormat = D3DFMT_X8R8G8B8;
     if (p.BackBufferWidth == 0 || p.BackBufferHeight == 0) {
-      DisplayMode mode;
-      if (FAILED(display.CurrentMode(&mode)) || mode.width == 0 || mode.height == 0) return D3DERR_INVALIDCALL;
-      if (p.BackBufferWidth == 0) p.BackBufferWidth = mode.width;
-      if (p.BackBufferHeight == 0) p.BackBufferHeight = mode.height;
+      // The window's client area; a display that cannot tell gives its mode's size.
+      UINT width = 0, height = 0;
+      if (FAILED(display.ClientSize(*window, &width, &height))) {
+        DisplayMode mode;
+        if (FAILED(display.CurrentMode(&mode))) return D3DERR_INVALIDCALL;
+        width = mode.width;
+        height = mode.height;
+      }
+      if (width == 0 || height == 0) return D3DERR_INVALIDCALL;
+      if (p.BackBufferWidth == 0) p.BackBufferWidth = width;
+      if (p.BackBufferHeight == 0) p.BackBufferHeight = height;
     }
   } else if (p.BackBufferWidth == 0 || p.BackBufferHeight == 0) {
     return D3DERR_INVALIDCALL;
@@ -211,12 +218,12 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* pPresentationParameters) {
 
 void NoteDefaultPool(Device* device, int change) { device->defaultPoolHeld_ += change; }
 
-HRESULT Device::GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE Type,
+HRESULT Device::GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE /*Type*/,
                               IDirect3DSurface9** ppBackBuffer) {
   if (ppBackBuffer == nullptr) return D3DERR_INVALIDCALL;
   *ppBackBuffer = nullptr;
-  if (iSwapChain != 0 || iBackBuffer >= params_.BackBufferCount || Type != D3DBACKBUFFER_TYPE_MONO)
-    return D3DERR_INVALIDCALL;
+  // Direct3D 9 does not look at the type: stereo chains do not exist.
+  if (iSwapChain != 0 || iBackBuffer >= params_.BackBufferCount) return D3DERR_INVALIDCALL;
   // Every back buffer of the chain is the same memory: the device draws into one and copies
   // it out on Present.
   backBuffer_->AddRef();
@@ -466,7 +473,11 @@ HRESULT Device::SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9* pStre
     if (buffer == nullptr || buffer->Owner() != this) return D3DERR_INVALIDCALL;
   }
   Stream& stream = streams_[StreamNumber];
+  // SetStreamSource(n, NULL, 0, 0), how programs let go of a buffer, keeps the offset and
+  // stride it was bound with, as GetStreamSource then reports them.
+  const bool unbindOnly = buffer == nullptr && stream.buffer && OffsetInBytes == 0 && Stride == 0;
   stream.buffer = PrivateRef<VertexBuffer>(buffer);
+  if (unbindOnly) return S_OK;
   stream.offset = OffsetInBytes;
   stream.stride = Stride;
   return S_OK;

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9_device.h"
-#include "platform/d3d9/default_display.h"
 
 namespace d3d9 {
 
@@ -23,7 +22,7 @@ std::unique_ptr<Display> MakeDisplay() {
     std::lock_guard lock(factoryMutex);
     factory = CurrentFactory();
   }
-  return factory ? factory() : CreateDefaultDisplay();
+  return factory ? factory() : nullptr;
 }
 
 }  // namespace
@@ -44,7 +43,8 @@ HRESULT Direct3D9::EnumAdapterModes(UINT Adapter, D3DFORMAT Format, UINT Mode, D
   if (pMode == nullptr) return D3DERR_INVALIDCALL;
   *pMode = {};
   if (Adapter != D3DADAPTER_DEFAULT) return D3DERR_INVALIDCALL;
-  if (Format != D3DFMT_X8R8G8B8) return D3DERR_NOTAVAILABLE;
+  // The display's modes are all X8R8G8B8; any other format has none to enumerate.
+  if (Format != D3DFMT_X8R8G8B8) return D3DERR_INVALIDCALL;
   const std::vector<DisplayMode> modes = display_->Modes();
   if (Mode >= modes.size()) return D3DERR_INVALIDCALL;
   const DisplayMode& mode = modes[Mode];

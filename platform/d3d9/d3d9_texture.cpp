@@ -48,9 +48,11 @@ HRESULT Texture::GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) {
 
 HRESULT Texture::LockRect(UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD /*Flags*/) {
   if (pLockedRect == nullptr) return D3DERR_INVALIDCALL;
+  // A level already locked leaves the caller's result as it was.
+  if (Level < levels_.size() && locked_[Level]) return D3DERR_INVALIDCALL;
   pLockedRect->pBits = nullptr;
   pLockedRect->Pitch = 0;
-  if (Level >= levels_.size() || locked_[Level]) return D3DERR_INVALIDCALL;
+  if (Level >= levels_.size()) return D3DERR_INVALIDCALL;
   RECT r;
   const PixelView view = levels_[Level].View();
   if (const HRESULT hr = CheckLockRect(pRect, view.width, view.height, &r); FAILED(hr)) return hr;
@@ -64,7 +66,8 @@ HRESULT Texture::LockRect(UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT* p
 }
 
 HRESULT Texture::UnlockRect(UINT Level) {
-  if (Level >= levels_.size() || !locked_[Level]) return D3DERR_INVALIDCALL;
+  // Unlocking a level that is not locked succeeds, unlike a surface.
+  if (Level >= levels_.size()) return D3DERR_INVALIDCALL;
   locked_[Level] = false;
   return S_OK;
 }

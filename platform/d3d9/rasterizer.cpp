@@ -269,7 +269,8 @@ void TriangleDrawer::ShadeRun(int y, int x0, int x1) {
 
 void TriangleDrawer::ShadeInto(std::uint32_t* dst, int y, int x0, int x1) {
   if (!textured_) {
-    for (int x = x0; x < x1; ++x) dst[x] = Shade(setup_.stage, 0xFFFFFFFFu, DiffuseAt(x, y));
+    // DrawTriangles has taken the texture out of the stage.
+    for (int x = x0; x < x1; ++x) dst[x] = Shade(setup_.stage, 0, DiffuseAt(x, y));
     return;
   }
   sampler_.Run(dst, y, x0, x1);
@@ -281,7 +282,9 @@ void TriangleDrawer::ShadeInto(std::uint32_t* dst, int y, int x0, int x1) {
 
 }  // namespace
 
-void DrawTriangles(const RasterTarget& target, const DrawSetup& setup, const Triangle* triangles, std::size_t count) {
+void DrawTriangles(const RasterTarget& target, const DrawSetup& given, const Triangle* triangles, std::size_t count) {
+  DrawSetup setup = given;
+  if (setup.sampler == nullptr || setup.sampler->levelCount == 0) setup.stage = WithoutTexture(given.stage);
   // Row by row across the whole batch: each pixel still sees the triangles in their order, and
   // the target and texture stream through the cache once.
   std::vector<TriangleDrawer> drawers;

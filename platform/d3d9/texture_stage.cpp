@@ -60,6 +60,26 @@ std::uint32_t Shade(const StageSetup& stage, std::uint32_t texel, std::uint32_t 
          (Combine(stage.colorOp, c1, c2, diffuse, 16) << 16) | (Combine(alphaOp, a1, a2, diffuse, 24) << 24);
 }
 
+StageSetup WithoutTexture(const StageSetup& stage) {
+  StageSetup out = stage;
+  auto readsTexture = [](DWORD op, DWORD arg1, DWORD arg2) {
+    auto texture = [](DWORD arg) { return (arg & D3DTA_SELECTMASK) == D3DTA_TEXTURE; };
+    if (op == D3DTOP_DISABLE) return false;
+    if (op == D3DTOP_SELECTARG1) return texture(arg1);
+    if (op == D3DTOP_SELECTARG2) return texture(arg2);
+    return texture(arg1) || texture(arg2);
+  };
+  if (readsTexture(stage.colorOp, stage.colorArg1, stage.colorArg2)) {
+    out.colorOp = D3DTOP_SELECTARG1;
+    out.colorArg1 = D3DTA_CURRENT;
+  }
+  if (readsTexture(stage.alphaOp, stage.alphaArg1, stage.alphaArg2)) {
+    out.alphaOp = D3DTOP_SELECTARG1;
+    out.alphaArg1 = D3DTA_CURRENT;
+  }
+  return out;
+}
+
 bool PassesTexel(const StageSetup& s, bool hasDiffuse) {
   auto passes = [&](DWORD op, DWORD arg1, DWORD arg2) {
     if (op == D3DTOP_SELECTARG1) return IsTexelArg(arg1);

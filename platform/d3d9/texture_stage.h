@@ -25,6 +25,10 @@ inline std::uint32_t Channel(std::uint32_t c, int shift) { return (c >> shift) &
 // The stage's result for one pixel, A8R8G8B8.
 std::uint32_t Shade(const StageSetup& stage, std::uint32_t texel, std::uint32_t diffuse);
 
+// The stage as Direct3D 9 runs it where no texture is bound: an operation that names the
+// texture hands the current colour (or alpha) on instead.
+StageSetup WithoutTexture(const StageSetup& stage);
+
 // True when the stage hands the texel on unchanged: MODULATE by opaque white, or a plain select.
 bool PassesTexel(const StageSetup& stage, bool hasDiffuse);
 

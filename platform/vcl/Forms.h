@@ -17,6 +17,8 @@
 //   - OnCreate runs after the most derived constructor has finished: CreateForm runs it, and a
 //     form made with new runs it through AfterConstruction(). An exception escaping OnCreate goes
 //     to Application->HandleException and the form is still created.
+//   - CreateForm passes its arguments after the owner on to the form's constructor, so that what
+//     a form needs from the program entry is there before OnCreate runs.
 //   - OnDestroy runs while the whole form still exists: when its owner destroys it, or through
 //     Free(). A plain delete skips it, because by then the derived part is already gone.
 //   - Width/Height include the window manager's frame where the window system reports it, else
@@ -49,6 +51,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/SysUtils.h"
@@ -197,12 +200,12 @@ class TApplication : public TComponent {
   bool Initialized() const { return initialized_; }
   std::string InitError() const { return initError_; }
 
-  // Constructs T(this); the first form becomes MainForm; then the form's OnCreate runs.
-  // reference is set before OnCreate runs, so the handler may use it.
-  template <class T>
-  void CreateForm(T*& reference) {
+  // Constructs T(this, arguments...); the first form becomes MainForm; then the form's OnCreate
+  // runs. reference is set before OnCreate runs, so the handler may use it.
+  template <class T, class... Arguments>
+  void CreateForm(T*& reference, Arguments&&... arguments) {
     static_assert(std::is_base_of_v<TForm, T>, "CreateForm makes forms");
-    T* form = new T(this);
+    T* form = new T(this, std::forward<Arguments>(arguments)...);
     reference = form;
     FormCreated(form);
   }

@@ -1,7 +1,5 @@
 #include "platform/vcl/window_system.h"
 
-#include "platform/vcl/default_window_system.h"
-
 namespace vcl {
 namespace {
 
@@ -15,8 +13,7 @@ WindowSystemFactory& Factory() {
 void SetWindowSystemFactory(WindowSystemFactory factory) { Factory() = std::move(factory); }
 
 std::unique_ptr<WindowSystem> CreateWindowSystem() {
-  if (Factory()) return Factory()();
-  return CreateDefaultWindowSystem();
+  return Factory() ? Factory()() : nullptr;
 }
 
 }  // namespace vcl

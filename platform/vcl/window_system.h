@@ -118,8 +118,8 @@ class WindowSystem {
 
 using WindowSystemFactory = std::function<std::unique_ptr<WindowSystem>()>;
 
-// Chooses the window system of every TApplication made afterwards. An empty factory restores
-// the program's default (see default_window_system.h).
+// Chooses the window system that a TApplication made without one opens when it is initialised;
+// each program chooses its own in main. With none chosen (or an empty factory) there is none.
 void SetWindowSystemFactory(WindowSystemFactory factory);
 std::unique_ptr<WindowSystem> CreateWindowSystem();
 

@@ -264,12 +264,7 @@ class PictureListWindow : public MainWindow {
     const auto pair = [this](const char* name, std::size_t first) {
       return PicturePair{name, {PlanesOf(images_[first]), PlanesOf(images_[first + 1])}, {}, {}};
     };
-    Pictures.pictures = {pair("one.img", 0), pair("art/disk.trd:TWO.C", 2), pair("three.mg8", 4)};
-  }
-  void TearDown() override {
-    MainWindow::TearDown();
-    Pictures = {};
-    Arguments = {};
+    pictures_.pictures = {pair("one.img", 0), pair("art/disk.trd:TWO.C", 2), pair("three.mg8", 4)};
   }
 
   static ScreenImage RandomScreen(std::uint32_t seed) {
@@ -367,22 +362,23 @@ TEST_F(PictureListWindow, TheCaptionNamesThePictureWithoutTheFoldersOfItsFiles) 
   now_ = 5000;
   EXPECT_FALSE(Pass(form));
   for (const auto& [name, shown] : cases) {
-    Pictures.pictures[2].name = name;
+    form.Pictures.pictures[2].name = name;
     form.ShowPicture(2);
     EXPECT_EQ(form.Caption(), std::string("FPS =   0.20  ") + shown + " 3/3");
   }
 }
 
 TEST_F(PictureListWindow, OpenPictureListShowsAnErrorOnlyWhenNoFileHoldsAPicture) {
-  Pictures = {};
-  std::string err = CaptureStderr([&] { EXPECT_TRUE(OpenPictureList()); });
+  CommandLine arguments;
+  PictureList pictures;
+  std::string err = CaptureStderr([&] { EXPECT_TRUE(OpenPictureList(arguments, &pictures)); });
   EXPECT_EQ(err, "") << "no FILE: nothing to open, nothing to say";
-  EXPECT_TRUE(Pictures.pictures.empty());
+  EXPECT_TRUE(pictures.pictures.empty());
 
   std::ofstream(screens_.Path("junk.bin")) << "not a picture";
-  Arguments.files = {screens_.Path("junk.bin"), screens_.Path("missing.scr")};
-  err = CaptureStderr([&] { EXPECT_FALSE(OpenPictureList()); });
-  EXPECT_TRUE(Pictures.pictures.empty());
+  arguments.files = {screens_.Path("junk.bin"), screens_.Path("missing.scr")};
+  err = CaptureStderr([&] { EXPECT_FALSE(OpenPictureList(arguments, &pictures)); });
+  EXPECT_TRUE(pictures.pictures.empty());
   ASSERT_EQ(windows_->boxes.size(), 1u);
   EXPECT_EQ(windows_->boxes[0].title, kApplicationTitle);
   EXPECT_EQ(windows_->boxes[0].text, "nothing to show: none of the 2 files given holds a picture");
@@ -396,9 +392,9 @@ TEST_F(PictureListWindow, OpenPictureListShowsAnErrorOnlyWhenNoFileHoldsAPicture
     std::ofstream(screens_.Path(name), std::ios::binary)
         .write(reinterpret_cast<const char*>(image.bytes.data() + kScreenBitmapOffset), 6912);
   }
-  Arguments.files = {screens_.Path("a.scr"), screens_.Path("b.scr")};
-  CaptureStderr([&] { EXPECT_TRUE(OpenPictureList()); });
-  ASSERT_EQ(Pictures.pictures.size(), 1u);
+  arguments.files = {screens_.Path("a.scr"), screens_.Path("b.scr")};
+  CaptureStderr([&] { EXPECT_TRUE(OpenPictureList(arguments, &pictures)); });
+  ASSERT_EQ(pictures.pictures.size(), 1u);
   EXPECT_EQ(windows_->boxes.size(), 1u);
 }
 
@@ -412,11 +408,10 @@ TEST_F(PictureListWindow, AStepBeforeTheFirstRateLeavesTheDesignedCaption) {
 
 TEST_F(MainWindow, CommandLineValuesWinOverTheSettingsFile) {
   screens_.WriteSettings("[SETTINGS]\nwidth=800\nheight=600\ntexturemode=1\nfilter=2\n");
-  Arguments.overrides.width = 1024;
-  Arguments.overrides.height = 768;
-  Arguments.overrides.texturemode = 3;
+  arguments_.overrides.width = 1024;
+  arguments_.overrides.height = 768;
+  arguments_.overrides.texturemode = 3;
   Tform1& form = Create();
-  Arguments = {};
   EXPECT_EQ(Settings.width, 1024);
   EXPECT_EQ(Settings.texturemode, 3);
   EXPECT_EQ(Settings.filter, 2) << "a value the command line leaves alone stays the file's";

@@ -13,8 +13,8 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/headless/headless_window_system.h"
-#include "tests/present/reference_frame.h"
-#include "tests/present/screen_files.h"
+#include "tests/support/reference/reference_frame.h"
+#include "tests/support/reference/screen_files.h"
 
 namespace apptest {
 
@@ -45,9 +45,10 @@ class MainWindow : public ::testing::Test {
     d3d9::SetDisplayFactory({});
   }
 
-  // Creates the form as the application does: constructor, then its creation handler.
+  // Creates the form as the application does: constructor, then its creation handler; with the
+  // command line and picture list set up here.
   Tform1& Create() {
-    form_ = new Tform1(Application);
+    form_ = new Tform1(Application, arguments_, pictures_);
     form_->Folder = screens_.Folder();
     form1 = form_;
     form_->AfterConstruction();
@@ -70,6 +71,8 @@ class MainWindow : public ::testing::Test {
 
   std::size_t Presented() const { return display_->frames.size(); }
 
+  CommandLine arguments_;
+  PictureList pictures_;
   reference::ScreenFolder screens_;
   std::shared_ptr<d3d9::HeadlessState> display_;
   std::shared_ptr<vcl::HeadlessWindowState> windows_;

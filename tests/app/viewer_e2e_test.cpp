@@ -24,7 +24,7 @@
 
 #include "screen/screen_file.h"
 #include "screen/settings.h"
-#include "tests/present/reference_frame.h"
+#include "tests/support/reference/reference_frame.h"
 #include "tests/support/viewer/viewer_process.h"
 #include "tests/support/x11/x_client.h"
 
@@ -463,6 +463,37 @@ TEST_F(ViewerOnX, StatsPrintsTheFrameAccountingOnceASecond) {
       << "stderr: " << text;
   std::smatch match;
   ASSERT_TRUE(std::regex_search(text, match, line)) << text;
+  ExpectEscEnds(viewer);
+}
+
+// The refreshes the display's counter saw go by while the viewer stood still are missed ones.
+TEST_F(ViewerOnX, StatsCountTheRefreshesOfAStallAsMissed) {
+  ViewerProcess viewer(QM_BIN_DIR, Ini(), kBothScreens);
+  viewer.SetArguments({"--stats"});
+  ASSERT_TRUE(viewer.Start());
+  ASSERT_NE(WaitMainWindow(viewer), None);
+  const auto lines = [&] {
+    const std::string text = viewer.Stderr();
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  };
+  // The counter is judged over the first second; its lines come after.
+  ASSERT_TRUE(WaitFor([&] { return lines() >= 2; }, 20s)) << viewer.Stderr();
+  const std::size_t before = lines();
+  ASSERT_EQ(kill(viewer.Pid(), SIGSTOP), 0);
+  std::this_thread::sleep_for(500ms);
+  ASSERT_EQ(kill(viewer.Pid(), SIGCONT), 0);
+  ASSERT_TRUE(WaitFor([&] { return lines() >= before + 3; }, 20s)) << viewer.Stderr();
+
+  const std::string text = viewer.Stderr();
+  const std::regex missed(R"(frames/s, ([0-9]+) missed)");
+  std::uint64_t after = 0;
+  std::size_t line = 0;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), missed); it != std::sregex_iterator(); ++it) {
+    if (line++ >= before) after += std::stoull((*it)[1]);
+  }
+  // Thirty refreshes at 60 Hz; a few more where the machine is busy.
+  EXPECT_GE(after, 25u) << text;
+  EXPECT_LE(after, 90u) << text;
   ExpectEscEnds(viewer);
 }
 

@@ -17,8 +17,8 @@
 #include "screen/screen_file.h"
 #include "screen/settings.h"
 #include "tests/pictures/reference_picture.h"
-#include "tests/present/reference_frame.h"
 #include "tests/support/process/subprocess.h"
+#include "tests/support/reference/reference_frame.h"
 #include "tests/support/scratch/temp_folder.h"
 #include "tests/support/x11/x_client.h"
 

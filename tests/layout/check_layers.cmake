@@ -1,9 +1,9 @@
 # cmake -DTOP=<source folder> -P check_layers.cmake
 #
-# Each folder of the README's layout table above `tests/` is a layer, and a layer's sources may
-# include only files of its own layer or of the layers below it in the table. A file belongs to
-# the row with the longest folder that holds it; an include that names a file of no layer (the
-# tests, the benchmarks) is a fault as well.
+# Each folder of the README's layout table is a layer, the tests, benchmarks and fuzzers
+# included, and a layer's sources may include only files of its own layer or of the layers below
+# it in the table. A file belongs to the row with the longest folder that holds it; an include
+# that names a file of no layer is a fault as well.
 file(READ "${TOP}/README.md" readme)
 string(FIND "${readme}" "\n## Layout" start)
 if(start EQUAL -1)
@@ -14,9 +14,6 @@ string(REGEX MATCHALL "\n\\| `[^`]+/` \\|" rows "${layout}")
 set(layers)
 foreach(row IN LISTS rows)
   string(REGEX REPLACE "\n\\| `([^`]+/)` \\|" "\\1" folder "${row}")
-  if(folder STREQUAL "tests/")
-    break()
-  endif()
   list(APPEND layers "${folder}")
 endforeach()
 list(LENGTH layers count)

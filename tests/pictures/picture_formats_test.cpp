@@ -175,27 +175,4 @@ TEST(ParseMgh, NarrowCellsSpreadOntoAFullGrid) {
   EXPECT_EQ(at(screen1, 183, 31), 0);
 }
 
-struct PrintableCase {
-  std::string name, printable;
-};
-
-class Printable : public ::testing::TestWithParam<PrintableCase> {};
-
-TEST_P(Printable, EscapesWhatATerminalWouldActOn) { EXPECT_EQ(PrintableName(GetParam().name), GetParam().printable); }
-
-const PrintableCase kPrintableCases[] = {
-    {"pic.img", "pic.img"},
-    {"a\nb", "a\\x0Ab"},
-    {"\x1b[31mred", "\\x1B[31mred"},
-    {std::string("nul\0x", 5), "nul\\x00x"},
-    {"del\x7f", "del\\x7F"},
-    {"caf\xc3\xa9.scr", "caf\xc3\xa9.scr"},
-    {"bad\xc3", "bad\\xC3"},
-    {"overlong\xc0\xaf", "overlong\\xC0\\xAF"},
-    {"surrogate\xed\xa0\x80", "surrogate\\xED\\xA0\\x80"},
-    {"c1\xc2\x9b", "c1\\xC2\\x9B"},
-};
-
-INSTANTIATE_TEST_SUITE_P(Cases, Printable, ::testing::ValuesIn(kPrintableCases));
-
 }  // namespace

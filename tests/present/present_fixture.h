@@ -11,9 +11,9 @@
 #include "platform/d3d9/display/display.h"
 #include "platform/d3d9/display/headless/headless_display.h"
 #include "present/present.h"
-#include "tests/present/reference_frame.h"
-#include "tests/present/screen_files.h"
 #include "tests/present/texture_texels.h"
+#include "tests/support/reference/reference_frame.h"
+#include "tests/support/reference/screen_files.h"
 
 namespace presenttest {
 

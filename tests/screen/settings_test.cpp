@@ -5,14 +5,15 @@
 #include <ostream>
 #include <string>
 
-#include "tests/platform/rtl/scratch_folder.h"
+#include "tests/support/scratch/temp_folder.h"
 
 // In the global namespace, where lookup for ViewerSettings finds them.
 static bool operator==(const ViewerSettings& a, const ViewerSettings& b) {
   return a.width == b.width && a.height == b.height && a.frequency == b.frequency && a.texturemode == b.texturemode &&
          a.filter == b.filter && a.blinkmode == b.blinkmode && a.gamma_bright_on == b.gamma_bright_on &&
          a.gamma_bright_off == b.gamma_bright_off && a.hold == b.hold && a.phase_guard == b.phase_guard &&
-         a.window == b.window && a.aspect == b.aspect && a.recover == b.recover && a.border == b.border;
+         a.window == b.window && a.aspect == b.aspect && a.recover == b.recover && a.border == b.border &&
+         a.palette == b.palette && a.cadence == b.cadence;
 }
 
 static std::ostream& operator<<(std::ostream& out, const ViewerSettings& s) {
@@ -20,7 +21,8 @@ static std::ostream& operator<<(std::ostream& out, const ViewerSettings& s) {
              << ", texturemode " << int{s.texturemode} << ", filter " << int{s.filter} << ", blinkmode "
              << int{s.blinkmode} << ", on " << int{s.gamma_bright_on} << ", off " << int{s.gamma_bright_off} << ", hold " << int{s.hold}
              << ", phase_guard " << s.phase_guard << ", window " << int{s.window} << ", aspect " << int{s.aspect}
-             << ", recover " << int{s.recover} << ", border " << int{s.border} << "}";
+             << ", recover " << int{s.recover} << ", border " << int{s.border} << ", palette " << int{s.palette}
+             << ", cadence " << int{s.cadence} << "}";
 }
 
 namespace {
@@ -41,9 +43,9 @@ class LoadSettingsCase : public ::testing::TestWithParam<SettingsCase> {};
 
 TEST_P(LoadSettingsCase, ReadsEachKeyIntoItsField) {
   const SettingsCase& c = GetParam();
-  ScratchFolder folder;
+  qmtest::TempFolder folder;
   if (c.file != nullptr) folder.Write(kSettingsFileName, c.file);
-  EXPECT_EQ(LoadSettings(folder.Path()), c.expected);
+  EXPECT_EQ(LoadSettings(folder.Folder()), c.expected);
 }
 
 const SettingsCase kSettingsCases[] = {
@@ -90,6 +92,16 @@ const SettingsCase kSettingsCases[] = {
        s.hold = 2;
        s.phase_guard = 1;
      })},
+    {"palette_and_cadence_by_name", "[SETTINGS]\npalette=Pulsar\ncadence=lcd\n", With([](ViewerSettings& s) {
+       s.palette = 2;
+       s.cadence = 1;
+     })},
+    {"palette_and_cadence_by_number", "[SETTINGS]\npalette=$103\ncadence=1\n", With([](ViewerSettings& s) {
+       s.palette = 3;
+       s.cadence = 1;
+     })},
+    {"palette_and_cadence_unknown_names_give_defaults", "[SETTINGS]\npalette=srgbx\ncadence=crt\n",
+     ViewerSettings{}},
     {"dollar_two", "[SETTINGS]\ntexturemode=$2\n", With([](ViewerSettings& s) { s.texturemode = 2; })},
     {"not_numbers_give_defaults",
      "[SETTINGS]\nfilter=linear\nwidth=800px\nheight=\nfrequency=6 0\ntexturemode=1.5\n", ViewerSettings{}},
@@ -118,16 +130,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadSettingsCase, ::testing::ValuesIn(kSettingsC
                          [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(LoadSettings, FolderInPlaceOfTheFileGivesDefaults) {
-  ScratchFolder folder;
-  ASSERT_EQ(::mkdir((folder.Path() + kSettingsFileName).c_str(), 0755), 0);
-  EXPECT_EQ(LoadSettings(folder.Path()), ViewerSettings{});
+  qmtest::TempFolder folder;
+  ASSERT_EQ(::mkdir((folder.Folder() + kSettingsFileName).c_str(), 0755), 0);
+  EXPECT_EQ(LoadSettings(folder.Folder()), ViewerSettings{});
 }
 
 TEST(LoadSettings, UnreadableFileGivesDefaults) {
   // A settings file that names itself as the folder: open succeeds only on a folder.
-  ScratchFolder folder;
+  qmtest::TempFolder folder;
   folder.Write(kSettingsFileName, "[SETTINGS]\nwidth=1024\n");
-  EXPECT_EQ(LoadSettings(folder.Path() + kSettingsFileName + "/"), ViewerSettings{});
+  EXPECT_EQ(LoadSettings(folder.Folder() + kSettingsFileName + "/"), ViewerSettings{});
 }
 
 struct GeometryCase {

@@ -2,13 +2,11 @@
 #include <string>
 #include <vector>
 
-#include "app/Unit1.h"
 #include "tools/render/render_main.h"
 #include "tools/render/stop_signals.h"
 
 int main(int argc, char** argv) {
   InstallStopSignalHandlers();
-  WriteFailureLines = false;
   std::vector<std::string> arguments(argv + 1, argv + argc);
   return RunRender(arguments, std::cout, std::cerr);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "app/Unit1.h"
 #include "platform/d3d9/d3d9.h"
@@ -119,12 +120,13 @@ bool RenderViewerFrames(const std::string& folder, const ViewerStart& start, Vie
 
   // A run of the viewer starts with TextureA shown first.
   ShowB = false;
-  Arguments.overrides = start.overrides;
-  Pictures = {};
-  if (start.picture != nullptr) Pictures.pictures = {*start.picture};
-  auto* form = new Tform1(Application);
+  CommandLine arguments;
+  arguments.overrides = start.overrides;
+  PictureList pictures;
+  if (start.picture != nullptr) pictures.pictures = {*start.picture};
+  auto* form = new Tform1(Application, std::move(arguments), std::move(pictures));
   form->Folder = folder;
-  form1 = form;
+  form->WriteFailureLines = false;
   // As for a form made by the application: OnCreate runs the start-up; an exception in it goes to
   // the default handler, which cannot happen here short of a screen file vanishing since the check.
   form->AfterConstruction();
@@ -163,9 +165,6 @@ bool RenderViewerFrames(const std::string& folder, const ViewerStart& start, Vie
     }
   }
   form->Free();
-  form1 = nullptr;
-  Arguments = {};
-  Pictures = {};
   d3d9::SetDisplayFactory({});
   return ok;
 }

@@ -35,10 +35,14 @@ struct FrameView {
   std::uint64_t frameId = 0;
 };
 
-// What a display counted of the frames of its latest full-screen session, judged from the
-// present-to-present times against the refresh period: a present k periods (to the nearest)
-// after the refresh of the one before missed k - 1 refreshes; one within the same refresh is a
-// doubled present.
+// What the frames were counted by: the display's own refresh counter, as the window system
+// reports each frame shown, or the present-to-present times against the refresh period.
+enum class FrameClock { kTimer, kDisplayCounter };
+
+// What a display counted of the frames of its latest full-screen session. By the display's
+// counter, a frame shown k refreshes after the one before missed k - 1, one shown on the same
+// refresh is doubled. By the timer, a present k periods (to the nearest) after the refresh of the
+// one before missed k - 1 refreshes; one within the same refresh is a doubled present.
 struct FrameCounts {
   std::uint64_t presented = 0;
   std::uint64_t missed = 0;   // refreshes on which the previous picture stayed on screen again
@@ -46,6 +50,7 @@ struct FrameCounts {
   std::chrono::nanoseconds period{0};   // one refresh; 0: nothing to judge against, none counted
   std::chrono::nanoseconds longest{0};  // the longest present-to-present interval
   std::chrono::nanoseconds elapsed{0};  // from the first present to the latest
+  FrameClock clock = FrameClock::kTimer;  // what the latest present was counted by
 };
 
 class Display {
@@ -114,10 +119,10 @@ std::vector<DisplayMode> UniqueModes(const std::vector<DisplayMode>& modes);
 
 using DisplayFactory = std::function<std::unique_ptr<Display>()>;
 
-// Chooses the display that later Direct3DCreate9 calls put their devices on. Passing an empty
-// factory restores the default, the one of the default-display library the program links.
-// A program that wants the counts keeps the
-// display its factory made; the display lives as long as the Direct3D object it was made for.
+// Chooses the display that later Direct3DCreate9 calls put their devices on; each program
+// chooses its own in main. With none chosen (or an empty factory), Direct3DCreate9 gives no
+// object. A program that wants the counts keeps the display its factory made; the display lives
+// as long as the Direct3D object it was made for.
 void SetDisplayFactory(DisplayFactory factory);
 
 }  // namespace d3d9

@@ -8,18 +8,39 @@ FrameAccounting::FrameAccounting(std::chrono::nanoseconds period) {
   counts_.period = std::max(period, std::chrono::nanoseconds(0));
 }
 
-void FrameAccounting::Shown(Time when) {
+bool FrameAccounting::Interval(Time when) {
   ++counts_.presented;
   if (!first_) {
     first_ = when;
     last_ = when;
     slot_ = when;
-    return;
+    return false;
   }
   const auto interval = std::max(when - last_, Time::duration(0));
   last_ = when;
   counts_.elapsed = when - *first_;
   counts_.longest = std::max<std::chrono::nanoseconds>(counts_.longest, interval);
+  return true;
+}
+
+void FrameAccounting::ShownOnRefresh(std::uint64_t refresh, Time when) {
+  counts_.clock = FrameClock::kDisplayCounter;
+  const std::optional<std::uint64_t> before = refresh_;
+  refresh_ = refresh;
+  // Where the timer takes over, it goes on from this present's moment.
+  slot_ = when;
+  if (!Interval(when) || !before) return;
+  if (refresh <= *before) {
+    ++counts_.doubled;
+  } else {
+    counts_.missed += refresh - *before - 1;
+  }
+}
+
+void FrameAccounting::Shown(Time when) {
+  counts_.clock = FrameClock::kTimer;
+  refresh_.reset();
+  if (!Interval(when)) return;
   const std::chrono::nanoseconds period = counts_.period;
   if (period.count() == 0) return;
   const auto sinceSlot = std::max<std::chrono::nanoseconds>(when - slot_, {});

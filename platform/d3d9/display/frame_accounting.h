@@ -20,7 +20,10 @@ class FrameAccounting {
   // A period of 0 counts presents and intervals only.
   explicit FrameAccounting(std::chrono::nanoseconds period);
 
+  // A frame shown at `when`, counted by the timer.
   void Shown(Time when);
+  // A frame the display reports shown on this refresh of its counter, counted by the counter.
+  void ShownOnRefresh(std::uint64_t refresh, Time when);
   const FrameCounts& Counts() const { return counts_; }
 
  private:
@@ -28,6 +31,10 @@ class FrameAccounting {
   std::optional<Time> first_;
   Time last_{};
   Time slot_{};  // the moment of the refresh the latest clean present fell on
+  std::optional<std::uint64_t> refresh_;  // the counter's refresh of the latest present by it
+
+  // Counts the present and its interval; false for the first.
+  bool Interval(Time when);
 };
 
 // One refresh at this rate in Hz; 0 for a rate of 0 (none known).

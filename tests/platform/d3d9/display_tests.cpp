@@ -121,7 +121,7 @@ TEST(AdapterModeTest, RefusedEnumerationsClearTheModeAndSayWhy) {
       {"another adapter", 1, D3DFMT_X8R8G8B8, 0, D3DERR_INVALIDCALL},
       {"index one past the last", D3DADAPTER_DEFAULT, D3DFMT_X8R8G8B8, 2, D3DERR_INVALIDCALL},
       {"index far past the last", D3DADAPTER_DEFAULT, D3DFMT_X8R8G8B8, 0xFFFFFFFFu, D3DERR_INVALIDCALL},
-      {"a format the display has no modes in", D3DADAPTER_DEFAULT, D3DFMT_A8R8G8B8, 0, D3DERR_NOTAVAILABLE},
+      {"a display format the display has no modes in", D3DADAPTER_DEFAULT, D3DFMT_R5G6B5, 0, D3DERR_INVALIDCALL},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -133,6 +133,31 @@ TEST(AdapterModeTest, RefusedEnumerationsClearTheModeAndSayWhy) {
     EXPECT_EQ(mode.Format, D3DFMT_UNKNOWN);
   }
   EXPECT_EQ(d3d->EnumAdapterModes(D3DADAPTER_DEFAULT, D3DFMT_X8R8G8B8, 0, nullptr), D3DERR_INVALIDCALL);
+}
+
+// device.c, test_display_modes: a format that is not a display format has no modes to
+// enumerate, and asking for one is an invalid call, whatever the display has.
+TEST(AdapterModeTest, FormatsThatAreNotDisplayFormatsAreInvalidCalls) {
+  HeadlessScope scope({{800, 600, 60}}, {800, 600, 60});
+  Com<IDirect3D9> d3d = Com<IDirect3D9>::Adopt(Direct3DCreate9(D3D_SDK_VERSION));
+  const D3DFORMAT formats[] = {
+      D3DFMT_A8R8G8B8, D3DFMT_R8G8B8,    D3DFMT_A1R5G5B5,    D3DFMT_X1R5G5B5,     D3DFMT_A2R10G10B10,
+      D3DFMT_P8,       D3DFMT_L8,        D3DFMT_A8L8,        D3DFMT_L16,          D3DFMT_V8U8,
+      D3DFMT_Q8W8V8U8, D3DFMT_UYVY,      D3DFMT_YUY2,        D3DFMT_DXT1,         D3DFMT_DXT5,
+      D3DFMT_D16,      D3DFMT_D24S8,     D3DFMT_D32,         D3DFMT_VERTEXDATA,   D3DFMT_INDEX16,
+      D3DFMT_INDEX32,  D3DFMT_R16F,      D3DFMT_R32F,        D3DFMT_A16B16G16R16F, D3DFMT_A32B32G32R32F,
+      D3DFMT_UNKNOWN,
+  };
+  for (const D3DFORMAT format : formats) {
+    SCOPED_TRACE(static_cast<DWORD>(format));
+    D3DDISPLAYMODE mode{1, 2, 3, D3DFMT_A8R8G8B8};
+    EXPECT_EQ(d3d->EnumAdapterModes(D3DADAPTER_DEFAULT, format, 0, &mode), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mode.Width, 0u);
+    EXPECT_EQ(mode.Format, D3DFMT_UNKNOWN);
+    EXPECT_EQ(d3d->GetAdapterModeCount(D3DADAPTER_DEFAULT, format), 0u);
+  }
+  D3DDISPLAYMODE mode{};
+  EXPECT_EQ(d3d->EnumAdapterModes(D3DADAPTER_DEFAULT, D3DFMT_X8R8G8B8, 0, &mode), S_OK);
 }
 
 TEST(SecondDeviceTest, OnlyOneDeviceHoldsTheDisplayInFullScreen) {

@@ -17,6 +17,8 @@
 #include <thread>
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/sdl2/sdl2_window_system.h"
+#include "platform/vcl/window_system.h"
 #include "tests/platform/vcl/logged_component.h"
 #include "tests/support/process/subprocess.h"
 #include "tests/support/x11/x_client.h"
@@ -675,6 +677,7 @@ TEST_F(Forms, ExceptionInAnEventHandlerDuringRunIsShownAndTheLoopGoesOn) {
 int main(int argc, char** argv) {
   XClient::InitThreads();
   if (argc == 3 && std::string(argv[1]) == "--answer-message-box") return AnswerMessageBox(argv[2]);
+  vcl::SetWindowSystemFactory(vcl::CreateSdl2WindowSystem);
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
   return RUN_ALL_TESTS();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 namespace d3d9 {
 namespace {
@@ -26,9 +27,17 @@ bool IsSoftwareGlRenderer(std::string_view glRenderer) {
 namespace {
 
 // Where OpenGL is not to be used: what the window system keeps best.
-PresenterChoice WithoutOpenGl(bool onX11, std::string reason) {
-  return {onX11 ? PresenterKind::kX11Pixmaps : PresenterKind::kWindowSurface, "",
-          std::move(reason)};
+PresenterChoice WithoutOpenGl(bool onX11, bool x11Present, std::string reason) {
+  if (!onX11) return {PresenterKind::kWindowSurface, "", std::move(reason)};
+  if (!x11Present) return {PresenterKind::kX11Pixmaps, "", std::move(reason) + "; the X server has no Present"};
+  return {PresenterKind::kX11Present, "",
+          std::move(reason) + "; the X server has Present, its counter to be measured against the mode's rate"};
+}
+
+std::string Hz(double rate) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f Hz", rate);
+  return text;
 }
 
 }  // namespace
@@ -40,28 +49,46 @@ PresenterChoice ChooseBeforeProbe(const MachineFacts& facts) {
   if (facts.presenterAsked == "x11-pixmaps" && facts.onX11) {
     return {PresenterKind::kX11Pixmaps, "", "QM_PRESENTER asks for it"};
   }
+  if (facts.presenterAsked == "x11-present" && facts.onX11 && facts.x11Present) {
+    return {PresenterKind::kX11Present, "", "QM_PRESENTER asks for it"};
+  }
   if (!facts.renderDriverHint.empty()) {
     return {PresenterKind::kRenderer, facts.renderDriverHint,
             "SDL_RENDER_DRIVER asks for " + facts.renderDriverHint};
   }
   if (facts.softwareGlForced) {
-    return WithoutOpenGl(facts.onX11, "LIBGL_ALWAYS_SOFTWARE makes OpenGL a software one");
+    return WithoutOpenGl(facts.onX11, facts.x11Present, "LIBGL_ALWAYS_SOFTWARE makes OpenGL a software one");
   }
   if (!facts.gpuDevicePresent) {
-    return WithoutOpenGl(facts.onX11,
+    return WithoutOpenGl(facts.onX11, facts.x11Present,
                          "no GPU device (/dev/dri/renderD*, /dev/nvidia*): OpenGL could only run on the CPU");
   }
   return {PresenterKind::kRenderer, "opengl", "a GPU device is present; OpenGL to be probed", true};
 }
 
-PresenterChoice ChooseAfterProbe(std::string_view glRenderer, bool onX11) {
-  if (glRenderer.empty()) return WithoutOpenGl(onX11, "no OpenGL renderer could be made");
+PresenterChoice ChooseAfterProbe(std::string_view glRenderer, bool onX11, bool x11Present) {
+  if (glRenderer.empty()) return WithoutOpenGl(onX11, x11Present, "no OpenGL renderer could be made");
   if (IsSoftwareGlRenderer(glRenderer)) {
-    return WithoutOpenGl(onX11,
+    return WithoutOpenGl(onX11, x11Present,
                          "the OpenGL renderer is " + std::string(glRenderer) + ", a software one");
   }
   return {PresenterKind::kRenderer, "opengl",
           "the OpenGL renderer " + std::string(glRenderer) + " runs on the GPU"};
+}
+
+PresenterChoice JudgeDisplayCounter(const std::vector<CounterSample>& samples, unsigned modeRate) {
+  const auto timer = [](std::string why) {
+    return PresenterChoice{PresenterKind::kX11Pixmaps, "", std::move(why) + ": the timer paces the frames"};
+  };
+  if (samples.size() < 3 || modeRate == 0) return timer("too few refreshes to judge the display counter by");
+  const CounterSample& first = samples[1];
+  const CounterSample& last = samples.back();
+  if (last.msc <= first.msc || last.ust <= first.ust) return timer("the display counter does not run");
+  const double counted = static_cast<double>(last.msc - first.msc) * 1e6 / static_cast<double>(last.ust - first.ust);
+  const double off = counted > modeRate ? counted - modeRate : modeRate - counted;
+  const std::string measured = "the display counter runs at " + Hz(counted);
+  if (off * 100 > modeRate) return timer(measured + ", the mode at " + Hz(modeRate));
+  return {PresenterKind::kX11Present, "", measured + ", the mode's rate"};
 }
 
 std::string Describe(const PresenterChoice& choice) {
@@ -72,6 +99,9 @@ std::string Describe(const PresenterChoice& choice) {
       break;
     case PresenterKind::kX11Pixmaps:
       how = "X11 pixmaps";
+      break;
+    case PresenterKind::kX11Present:
+      how = "X11 Present";
       break;
     case PresenterKind::kRenderer:
       how = "SDL renderer " + (choice.renderDriver.empty() ? std::string("of SDL's own choice")

@@ -3,16 +3,23 @@
 // An OpenGL renderer only where it runs on a GPU: Mesa's software rasterisers convert and
 // draw every texel on the CPU, several times the cost of a plain copy into the window surface.
 // Everywhere else nothing of OpenGL is loaded: on X11 the frames are kept in pixmaps on the
-// server and copied into the window there; elsewhere they are copied into the window surface,
+// server, which shows them at the display's refresh where it has the Present extension and its
+// counter keeps the mode's rate (measured over the first refreshes), and copies them into the
+// window when a timer says so otherwise; elsewhere they are copied into the window surface,
 // without SDL's framebuffer acceleration (which would bring an OpenGL renderer back in).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace d3d9 {
 
-enum class PresenterKind { kWindowSurface, kX11Pixmaps, kRenderer };
+// kX11Present: the pixmaps shown by the X server's Present extension at the refresh of its
+// counter; kX11Pixmaps: the same pixmaps copied into the window by the timer's clock.
+enum class PresenterKind { kWindowSurface, kX11Pixmaps, kX11Present, kRenderer };
 
 struct PresenterChoice {
   PresenterKind kind = PresenterKind::kWindowSurface;
@@ -27,14 +34,32 @@ struct MachineFacts {
   bool gpuDevicePresent = false;  // a DRM render node or a vendor's GPU device file
   bool softwareGlForced = false;  // LIBGL_ALWAYS_SOFTWARE
   bool onX11 = false;             // the window is an X11 one
-  std::string presenterAsked;     // QM_PRESENTER: "window-surface" or "x11-pixmaps"; empty: none
+  // QM_PRESENTER: "window-surface", "x11-pixmaps" or "x11-present"; empty: none
+  std::string presenterAsked;
+  bool x11Present = false;  // the X server has the Present extension
 };
 
 // The choice where the facts settle it, or the call to probe OpenGL.
 PresenterChoice ChooseBeforeProbe(const MachineFacts& facts);
 // The choice once an OpenGL renderer was made and its GL_RENDERER string read (empty where it
 // could not be made or read).
-PresenterChoice ChooseAfterProbe(std::string_view glRenderer, bool onX11);
+PresenterChoice ChooseAfterProbe(std::string_view glRenderer, bool onX11, bool x11Present = false);
+
+// One refresh as the X server reported it after showing a frame: its counter (MSC) and the
+// moment in microseconds (UST).
+struct CounterSample {
+  std::uint64_t msc = 0;
+  std::uint64_t ust = 0;
+};
+// The refreshes the Present presenter shows before its counter is judged (a second at 60 Hz, so a
+// late wake-up of a software counter weighs little); the first of them is
+// left out, as it may come at once rather than on a refresh.
+constexpr std::size_t kCounterSamples = 60;
+
+// Whether the display's counter keeps the mode's rate (within one per cent), from the refreshes
+// the first frames were shown on: kX11Present where it does, kX11Pixmaps (the timer) where it
+// runs at another rate or does not run.
+PresenterChoice JudgeDisplayCounter(const std::vector<CounterSample>& samples, unsigned modeRate);
 
 // Mesa's software rasterisers: llvmpipe, softpipe, swrast (and the generic "Software Rasterizer").
 bool IsSoftwareGlRenderer(std::string_view glRenderer);

@@ -41,15 +41,12 @@ bool AnyEntryStartsWith(const char* folder, std::string_view prefix) {
   return false;
 }
 
-bool OnX11(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  return SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
-}
-
 MachineFacts LookAtMachine(SDL_Window* window) {
   MachineFacts facts;
-  facts.onX11 = OnX11(window);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  facts.onX11 = SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
+  facts.x11Present = facts.onX11 && X11PresentQueue::ServerHasPresent(info.info.x11.display);
   if (const char* asked = std::getenv("QM_PRESENTER")) facts.presenterAsked = asked;
   if (const char* hint = SDL_GetHint(SDL_HINT_RENDER_DRIVER)) facts.renderDriverHint = hint;
   const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");
@@ -65,6 +62,12 @@ bool DebugPresenter() {
 }
 
 }  // namespace
+
+void Sdl2Presenter::SetDescription(std::string description) {
+  if (description == description_) return;
+  description_ = std::move(description);
+  if (DebugPresenter()) std::fprintf(stderr, "display presenter: %s\n", description_.c_str());
+}
 
 bool Sdl2Presenter::Fits(const FrameView& frame, UINT width, UINT height) {
   return frame.pixels != nullptr && frame.width == width && frame.height == height &&
@@ -87,24 +90,25 @@ void Sdl2Presenter::CopyRows(std::uint8_t* to, std::ptrdiff_t toPitch, const std
 
 std::unique_ptr<Sdl2Presenter> Sdl2Presenter::Create(SDL_Window* window, UINT width, UINT height,
                                                      const PresenterChoice& choice,
-                                                     bool keepFrames) {
+                                                     std::size_t slots, UINT modeRate) {
   if (window == nullptr || width == 0 || height == 0 || width > INT_MAX / 4 || height > INT_MAX) {
     return nullptr;
   }
   std::unique_ptr<Sdl2Presenter> presenter;
   if (choice.kind == PresenterKind::kWindowSurface) {
-    presenter = SurfacePresenter::Create(window, width, height, keepFrames);
-  } else if (choice.kind == PresenterKind::kX11Pixmaps) {
-    presenter = X11PixmapPresenter::Create(window, width, height, keepFrames);
+    presenter = SurfacePresenter::Create(window, width, height);
+  } else if (choice.kind == PresenterKind::kX11Pixmaps || choice.kind == PresenterKind::kX11Present) {
+    presenter = X11PixmapPresenter::Create(window, width, height, slots,
+                                           choice.kind == PresenterKind::kX11Present, modeRate);
   } else if (SDL_Renderer* renderer = MakeRenderer(window, choice.renderDriver)) {
-    presenter = RendererPresenter::Create(window, renderer, width, height, keepFrames);
+    presenter = RendererPresenter::Create(window, renderer, width, height, slots);
   }
   if (presenter) presenter->description_ = Describe(choice);
   return presenter;
 }
 
 std::unique_ptr<Sdl2Presenter> Sdl2Presenter::Create(SDL_Window* window, UINT width,
-                                                     UINT height) {
+                                                     UINT height, std::size_t slots, UINT modeRate) {
   if (window == nullptr || width == 0 || height == 0 || width > INT_MAX / 4 || height > INT_MAX) {
     return nullptr;
   }
@@ -116,22 +120,26 @@ std::unique_ptr<Sdl2Presenter> Sdl2Presenter::Create(SDL_Window* window, UINT wi
     // The renderer is made once: it is the probe, and kept where it passes.
     SDL_Renderer* renderer = MakeRenderer(window, "opengl");
     choice = ChooseAfterProbe(renderer != nullptr ? GlRendererName(renderer) : std::string(),
-                              facts.onX11);
+                              facts.onX11, facts.x11Present);
     if (choice.kind == PresenterKind::kRenderer) {
-      presenter = RendererPresenter::Create(window, renderer, width, height, true);
+      presenter = RendererPresenter::Create(window, renderer, width, height, slots);
       if (presenter) presenter->description_ = Describe(choice);
     } else if (renderer != nullptr) {
       SDL_DestroyRenderer(renderer);
     }
   }
-  if (!presenter) presenter = Create(window, width, height, choice, true);
+  if (!presenter) presenter = Create(window, width, height, choice, slots, modeRate);
+  if (!presenter && choice.kind == PresenterKind::kX11Present) {
+    choice = {PresenterKind::kX11Pixmaps, "", choice.reason + "; Present refused this window: the timer paces the frames"};
+    presenter = Create(window, width, height, choice, slots);
+  }
   if (!presenter && choice.kind == PresenterKind::kX11Pixmaps) {
     choice = {PresenterKind::kWindowSurface, "", choice.reason + "; no pixmaps for this window"};
-    presenter = Create(window, width, height, choice, true);
+    presenter = Create(window, width, height, choice, slots);
   }
   if (!presenter && choice.kind == PresenterKind::kWindowSurface) {
     choice = {PresenterKind::kRenderer, "", choice.reason + "; the window has no surface to give"};
-    presenter = Create(window, width, height, choice, true);
+    presenter = Create(window, width, height, choice, slots);
   }
   if (DebugPresenter()) {
     std::fprintf(stderr, "display presenter: %s\n",

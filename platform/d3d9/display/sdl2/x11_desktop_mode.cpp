@@ -17,7 +17,8 @@ constexpr const char* kRecordName = "_D3D9_DESKTOP_MODE";
 // The record: the desktop's RandR mode, then the windows holding the screen full-screen.
 struct Record {
   RRMode mode = None;
-  std::vector<::Window> holders;
+  std::vector<::Window> holders;  // alive, this window left out
+  bool heldBySelf = false;
 };
 
 int IgnoreErrors(::Display*, XErrorEvent*) { return 0; }
@@ -97,7 +98,11 @@ struct X11DesktopMode::Connection {
       const auto* items = reinterpret_cast<const unsigned long*>(data);
       read.mode = items[0];
       for (unsigned long i = 1; i < count; ++i) {
-        if (items[i] != self && Alive(items[i])) read.holders.push_back(items[i]);
+        if (items[i] == self) {
+          read.heldBySelf = true;
+        } else if (Alive(items[i])) {
+          read.holders.push_back(items[i]);
+        }
       }
     }
     if (data != nullptr) XFree(data);
@@ -158,8 +163,9 @@ std::unique_ptr<X11DesktopMode> X11DesktopMode::Join(SDL_Window* window) {
   const Connection& c = *connection;
   Exclusively(c.display, [&] {
     Record record = c.Read();
-    if (record.holders.empty()) {
-      // Nobody holds the screen: what it shows now is the desktop.
+    if (record.holders.empty() && !record.heldBySelf) {
+      // Nobody holds the screen: what it shows now is the desktop. A holder joining again keeps
+      // what it found the first time, as the screen may show its own mode now.
       const Crtc crtc(c.display, c.root);
       record.mode = crtc.info != nullptr ? crtc.info->mode : None;
     }

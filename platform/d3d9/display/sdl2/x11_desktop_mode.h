@@ -13,7 +13,8 @@ namespace d3d9 {
 
 class X11DesktopMode {
  public:
-  // Null where the window is not on an X server with RandR.
+  // Null where the window is not on an X server with RandR. Called before the window's first
+  // mode switch, so that a screen nobody holds yet is read while it still shows the desktop.
   static std::unique_ptr<X11DesktopMode> Join(SDL_Window* window);
   // Drops this window from the holders; the last one puts the desktop's mode back.
   ~X11DesktopMode();

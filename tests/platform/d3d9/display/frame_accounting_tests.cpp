@@ -58,6 +58,7 @@ TEST_P(Accounting, CountsMissedRefreshesAndDoubledPresents) {
   EXPECT_EQ(counts.longest, kPeriod * c.longest / 100);
   EXPECT_EQ(counts.elapsed, total);
   EXPECT_EQ(counts.period, kPeriod);
+  EXPECT_EQ(counts.clock, FrameClock::kTimer);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,6 +74,66 @@ INSTANTIATE_TEST_SUITE_P(
         AccountingCase{"LateThenEarly", Join({Repeat(10, {100}), {160, 40}, Repeat(10, {100})}), 1, 1, 160},
         AccountingCase{"ThreePresentsInEachRefresh", Repeat(20, {10, 10, 80}), 0, 40, 80}),
     [](const auto& c) { return c.param.name; });
+
+struct CounterCase {
+  std::string name;
+  std::vector<std::uint64_t> refreshes;  // the display counter's refresh of each frame shown
+  std::uint64_t missed;
+  std::uint64_t doubled;
+};
+void PrintTo(const CounterCase& c, std::ostream* out) { *out << c.name; }
+
+class ByDisplayCounter : public testing::TestWithParam<CounterCase> {};
+
+// The counter alone decides: the moments are those of a clean run at the period, whatever the
+// counter says, so a count the timer would make cannot pass for the counter's.
+TEST_P(ByDisplayCounter, MissedIsTheGapDoubledIsTheSameRefreshAgain) {
+  const CounterCase& c = GetParam();
+  FrameAccounting accounting(kPeriod);
+  Time now{std::chrono::hours(2)};
+  for (std::uint64_t refresh : c.refreshes) {
+    accounting.ShownOnRefresh(refresh, now);
+    now += kPeriod;
+  }
+  const FrameCounts& counts = accounting.Counts();
+  EXPECT_EQ(counts.presented, c.refreshes.size());
+  EXPECT_EQ(counts.missed, c.missed);
+  EXPECT_EQ(counts.doubled, c.doubled);
+  EXPECT_EQ(counts.clock, FrameClock::kDisplayCounter);
+  EXPECT_EQ(counts.elapsed, kPeriod * static_cast<int>(c.refreshes.size() - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ByDisplayCounter,
+    testing::Values(CounterCase{"Consecutive", {1000, 1001, 1002, 1003, 1004}, 0, 0},
+                    CounterCase{"OneGapOfThree", {7, 8, 12, 13}, 3, 0},
+                    CounterCase{"TwoOnOneRefresh", {7, 8, 8, 9}, 0, 1},
+                    CounterCase{"GapThenSameRefresh", {7, 10, 10, 11}, 2, 1},
+                    CounterCase{"CounterWentBack", {7, 8, 5, 6}, 0, 1},
+                    CounterCase{"FirstAlone", {123456}, 0, 0}),
+    [](const auto& c) { return c.param.name; });
+
+// A session whose counter is given up goes on by the timer from the last frame the counter saw.
+TEST(Accounting, TheTimerTakesOverFromTheCountersLastFrame) {
+  FrameAccounting accounting(kPeriod);
+  Time now{std::chrono::hours(2)};
+  for (std::uint64_t refresh : {50u, 51u, 53u}) {
+    accounting.ShownOnRefresh(refresh, now);
+    now += kPeriod;
+  }
+  EXPECT_EQ(accounting.Counts().missed, 1u);
+  for (int i = 0; i < 10; ++i) {
+    accounting.Shown(now);
+    now += kPeriod;
+  }
+  now += kPeriod;  // one refresh left out
+  accounting.Shown(now);
+  const FrameCounts& counts = accounting.Counts();
+  EXPECT_EQ(counts.clock, FrameClock::kTimer);
+  EXPECT_EQ(counts.presented, 14u);
+  EXPECT_EQ(counts.missed, 2u);
+  EXPECT_EQ(counts.doubled, 0u);
+}
 
 TEST(Accounting, WithoutAPeriodOnlyPresentsAndIntervalsAreCounted) {
   FrameAccounting accounting(Duration(0));

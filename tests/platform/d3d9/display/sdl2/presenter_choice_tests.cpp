@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace d3d9 {
 namespace {
@@ -40,7 +41,57 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PresenterChoice, NoRendererMadeMeansTheWindowSurface) {
   EXPECT_EQ(ChooseAfterProbe("", false).kind, PresenterKind::kWindowSurface);
   EXPECT_EQ(ChooseAfterProbe("", true).kind, PresenterKind::kX11Pixmaps);
+  EXPECT_EQ(ChooseAfterProbe("", true, true).kind, PresenterKind::kX11Present);
+  EXPECT_EQ(ChooseAfterProbe("llvmpipe (LLVM 15.0.6, 256 bits)", true, true).kind, PresenterKind::kX11Present);
+  EXPECT_EQ(ChooseAfterProbe("", false, true).kind, PresenterKind::kWindowSurface);
+  EXPECT_EQ(ChooseAfterProbe("NVIDIA GeForce RTX 3060/PCIe/SSE2", true, true).kind, PresenterKind::kRenderer);
 }
+
+struct CounterCase {
+  std::string name;
+  std::vector<CounterSample> samples;
+  unsigned modeRate;
+  PresenterKind kind;
+  std::string reason;  // a part of it
+};
+void PrintTo(const CounterCase& c, std::ostream* out) { *out << c.name; }
+
+// Refreshes from msc on, each `micros` after the one before, with `first` the moment of the first
+// (which may come at once, off the grid).
+std::vector<CounterSample> Refreshes(std::size_t count, std::uint64_t msc, double micros, std::uint64_t first = 0) {
+  std::vector<CounterSample> samples;
+  for (std::size_t i = 0; i < count; ++i) {
+    samples.push_back({msc + i, static_cast<std::uint64_t>(1'000'000'000.0 + micros * static_cast<double>(i))});
+  }
+  if (first != 0 && !samples.empty()) samples[0].ust = first;
+  return samples;
+}
+
+class DisplayCounter : public testing::TestWithParam<CounterCase> {};
+
+TEST_P(DisplayCounter, IsKeptOnlyWhereItRunsAtTheModesRate) {
+  const CounterCase& c = GetParam();
+  const PresenterChoice choice = JudgeDisplayCounter(c.samples, c.modeRate);
+  EXPECT_EQ(choice.kind, c.kind);
+  EXPECT_NE(choice.reason.find(c.reason), std::string::npos) << choice.reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counters, DisplayCounter,
+    testing::Values(
+        CounterCase{"SixtyUnderSixty", Refreshes(kCounterSamples, 5000, 16666.7), 60, PresenterKind::kX11Present,
+                    "the display counter runs at 60.00 Hz, the mode's rate"},
+        CounterCase{"SixtyUnderSeventyFive", Refreshes(kCounterSamples, 5000, 16666.7), 75, PresenterKind::kX11Pixmaps,
+                    "the display counter runs at 60.00 Hz, the mode at 75.00 Hz: the timer"},
+        CounterCase{"MonitorsOwnRateOfAFewPerMille", Refreshes(kCounterSamples, 9, 16683.4), 60,
+                    PresenterKind::kX11Present, "59.94 Hz"},
+        CounterCase{"TwoPerCentSlow", Refreshes(kCounterSamples, 9, 17006.8), 60, PresenterKind::kX11Pixmaps, "58.80 Hz"},
+        CounterCase{"FirstReportAtOnceIsLeftOut", Refreshes(kCounterSamples, 9, 6944.4, 999'950'000), 144,
+                    PresenterKind::kX11Present, "144.00 Hz"},
+        CounterCase{"StandingStill", Refreshes(kCounterSamples, 9, 0), 60, PresenterKind::kX11Pixmaps, "does not run"},
+        CounterCase{"TooFew", Refreshes(2, 9, 16666.7), 60, PresenterKind::kX11Pixmaps, "too few"},
+        CounterCase{"NoModeRate", Refreshes(kCounterSamples, 9, 16666.7), 0, PresenterKind::kX11Pixmaps, "too few"}),
+    [](const auto& c) { return c.param.name; });
 
 struct FactsCase {
   std::string name;
@@ -75,7 +126,16 @@ INSTANTIATE_TEST_SUITE_P(
         FactsCase{"PixmapsAskedFor", {"", true, false, true, "x11-pixmaps"}, PresenterKind::kX11Pixmaps,
                   "", false},
         FactsCase{"PixmapsAskedForOffX11", {"", false, false, false, "x11-pixmaps"},
-                  PresenterKind::kWindowSurface, "", false}),
+                  PresenterKind::kWindowSurface, "", false},
+        FactsCase{"NoGpuOnX11WithPresent", {"", false, false, true, "", true}, PresenterKind::kX11Present, "", false},
+        FactsCase{"SoftwareOpenGlForcedOnX11WithPresent", {"", true, true, true, "", true}, PresenterKind::kX11Present,
+                  "", false},
+        FactsCase{"GpuWithPresentToBeProbed", {"", true, false, true, "", true}, PresenterKind::kRenderer, "opengl", true},
+        FactsCase{"TimedPixmapsAskedForWithPresent", {"", false, false, true, "x11-pixmaps", true},
+                  PresenterKind::kX11Pixmaps, "", false},
+        FactsCase{"PresentAskedFor", {"", true, false, true, "x11-present", true}, PresenterKind::kX11Present, "", false},
+        FactsCase{"PresentAskedForWithoutIt", {"", false, false, true, "x11-present", false}, PresenterKind::kX11Pixmaps,
+                  "", false}),
     [](const auto& c) { return c.param.name; });
 
 TEST(PresenterChoice, DescribedAsHowThenWhy) {

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/display/sdl2/frame_pacer.h"
+#include "platform/d3d9/display/sdl2/presenter_choice.h"
 #include "tests/platform/d3d9/display/sdl2/x_screen.h"
 #include "tests/support/process/subprocess.h"
 #include "tests/support/wait/wait_for.h"
@@ -177,6 +179,14 @@ class Sdl2DisplayTest : public testing::Test {
     return ::testing::AssertionSuccess();
   }
 
+  bool OutputShows(int width, int height) {
+    return WaitFor([&] {
+      SDL_PumpEvents();
+      const XScreen::Size size = x_->OutputMode();
+      return size.width == width && size.height == height;
+    }, 10s);
+  }
+
   std::unique_ptr<XScreen> x_;
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Display> display_;
@@ -207,13 +217,14 @@ TEST_F(Sdl2DisplayTest, ModesHoldTheScreensOwnEachOnce) {
 }
 
 // The ways frames reach the screen, each forced as a user could force it.
-enum class Way { kChosen, kWindowSurface, kX11Pixmaps, kOpenGl };
+enum class Way { kChosen, kWindowSurface, kX11Pixmaps, kX11Present, kOpenGl };
 
 class ForcedPresenter {
  public:
   explicit ForcedPresenter(Way way) {
     if (way == Way::kWindowSurface) setenv("QM_PRESENTER", "window-surface", 1);
     if (way == Way::kX11Pixmaps) setenv("QM_PRESENTER", "x11-pixmaps", 1);
+    if (way == Way::kX11Present) setenv("QM_PRESENTER", "x11-present", 1);
     if (way == Way::kOpenGl) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
   }
   ~ForcedPresenter() {
@@ -279,6 +290,8 @@ INSTANTIATE_TEST_SUITE_P(Frames, Sdl2DisplayScreenshot,
                                          Screenshot{"X11Pixmaps", false, 52, Way::kX11Pixmaps},
                                          Screenshot{"X11PixmapsStartedHidden", true, 52, Way::kX11Pixmaps},
                                          Screenshot{"X11PixmapsRowsPaddedByHalfAPixel", false, 2, Way::kX11Pixmaps},
+                                         Screenshot{"X11Present", false, 52, Way::kX11Present},
+                                         Screenshot{"X11PresentStartedHidden", true, 52, Way::kX11Present},
                                          Screenshot{"OpenGl", false, 52, Way::kOpenGl},
                                          Screenshot{"OpenGlRowsPaddedByHalfAPixel", false, 2, Way::kOpenGl}),
                          [](const auto& c) { return c.param.name; });
@@ -338,6 +351,8 @@ INSTANTIATE_TEST_SUITE_P(
                     KeptFrames{"WindowSurfaceWithoutIds", Way::kWindowSurface, false},
                     KeptFrames{"X11PixmapsWithIds", Way::kX11Pixmaps, true},
                     KeptFrames{"X11PixmapsWithoutIds", Way::kX11Pixmaps, false},
+                    KeptFrames{"X11PresentWithIds", Way::kX11Present, true},
+                    KeptFrames{"X11PresentWithoutIds", Way::kX11Present, false},
                     KeptFrames{"OpenGlWithIds", Way::kOpenGl, true},
                     KeptFrames{"OpenGlWithoutIds", Way::kOpenGl, false}),
     [](const auto& c) { return c.param.name; });
@@ -722,16 +737,7 @@ struct WayOut {
 };
 void PrintTo(const WayOut& c, std::ostream* out) { *out << c.name; }
 
-class Sdl2DisplayModeBack : public Sdl2DisplayTest, public testing::WithParamInterface<WayOut> {
- protected:
-  bool OutputShows(int width, int height) {
-    return WaitFor([&] {
-      SDL_PumpEvents();
-      const XScreen::Size size = x_->OutputMode();
-      return size.width == width && size.height == height;
-    }, 10s);
-  }
-};
+class Sdl2DisplayModeBack : public Sdl2DisplayTest, public testing::WithParamInterface<WayOut> {};
 
 TEST_P(Sdl2DisplayModeBack, TheModeOfTheDesktopComesBack) {
   ASSERT_TRUE(SdlVideoForTheProgram::otherMode()) << "the X server took no second mode";
@@ -781,6 +787,59 @@ INSTANTIATE_TEST_SUITE_P(
                [](auto&, SDL_Window*&, XScreen& x) { return x.FocusAnotherWindow(); }}),
     [](const auto& c) { return c.param.name; });
 
+// Every way back into full-screen the viewer has: F11 from a window, and a lost display taken
+// again. Each must find the desktop's mode as the desktop had it, not the mode it left itself.
+class Sdl2DisplayReEntry;
+struct ReEntry {
+  std::string name;
+  std::function<bool(Sdl2DisplayReEntry&)> leaveAndEnterAgain;
+};
+void PrintTo(const ReEntry& c, std::ostream* out) { *out << c.name; }
+
+class Sdl2DisplayReEntry : public Sdl2DisplayTest, public testing::WithParamInterface<ReEntry> {
+ public:
+  static constexpr DisplayMode kOther{kOtherModeWidth, kOtherModeHeight, 60};
+
+  ::testing::AssertionResult EnterOther() {
+    if (display_->EnterFullscreen(Hwnd(), kOther) != S_OK) return ::testing::AssertionFailure() << "not entered";
+    if (!OutputShows(kOtherModeWidth, kOtherModeHeight)) return ::testing::AssertionFailure() << "no mode switch";
+    return PresentUntilFocused(TestFrame(kOther.width, kOther.height, 40));
+  }
+  bool ToWindow() {
+    return display_->EnterWindowed(Hwnd()) == S_OK && OutputShows(x_->Width(), x_->Height());
+  }
+  bool LoseAndTakeAgain() {
+    const TestFrame frame(kOther.width, kOther.height, 41);
+    x_->Iconify(window_);
+    if (!WaitFor([&] { return display_->PresentFrame(frame.View()) == D3DERR_DEVICELOST; }, 10s)) return false;
+    if (!OutputShows(x_->Width(), x_->Height())) return false;
+    SDL_RestoreWindow(window_);
+    SDL_ShowWindow(window_);
+    SDL_RaiseWindow(window_);
+    return WaitFor([&] { return display_->CanRestore() && display_->Restore(); }, 10s);
+  }
+};
+
+TEST_P(Sdl2DisplayReEntry, TheDesktopsModeComesBackAfterEachWayIn) {
+  ASSERT_TRUE(SdlVideoForTheProgram::otherMode()) << "the X server took no second mode";
+  ASSERT_NO_FATAL_FAILURE(StartHidden());
+  ASSERT_TRUE(EnterOther());
+  ASSERT_TRUE(GetParam().leaveAndEnterAgain(*this));
+  ASSERT_TRUE(EnterOther());
+  ASSERT_TRUE(ToWindow()) << "left at " << x_->OutputMode().width << "x" << x_->OutputMode().height;
+  ASSERT_TRUE(EnterOther());
+  display_.reset();
+  EXPECT_TRUE(OutputShows(x_->Width(), x_->Height()))
+      << "left at " << x_->OutputMode().width << "x" << x_->OutputMode().height;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, Sdl2DisplayReEntry,
+    testing::Values(ReEntry{"WindowAndBack", [](auto& fixture) { return fixture.ToWindow(); }},
+                    ReEntry{"LostAndTakenAgain", [](auto& fixture) { return fixture.LoseAndTakeAgain(); }},
+                    ReEntry{"EnteredTwice", [](auto&) { return true; }}),
+    [](const auto& c) { return c.param.name; });
+
 // The other viewer of the next test, run as a program of its own: it takes the display in the
 // same mode while the first still holds it, shows frames until it has the focus, and ends.
 constexpr const char* kSecondViewer = "QM_TEST_SECOND_VIEWER";
@@ -827,30 +886,110 @@ TEST_P(Sdl2DisplayTwoViewers, LeaveTheDesktopsMode) {
 INSTANTIATE_TEST_SUITE_P(Orders, Sdl2DisplayTwoViewers, testing::Bool(),
                          [](const auto& c) { return c.param ? "FirstEndsFirst" : "SecondEndsFirst"; });
 
+// The default way on an X server with Present and no GPU: each frame on the screen, pixel for
+// pixel, when its present returns, both pictures in turn, on consecutive refreshes of the
+// server's counter as the server itself reports them to another client, and counted by it.
+TEST_F(Sdl2DisplayTest, PresentShowsEachFrameOnTheNextRefreshOfTheDisplayCounter) {
+  ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
+  EXPECT_EQ(display_->Presenter().rfind("X11 Present: ", 0), 0u) << display_->Presenter();
+  const TestFrame a(ScreenWidth(), ScreenHeight(), 31);
+  const TestFrame b(ScreenWidth(), ScreenHeight(), 32);
+  ASSERT_TRUE(PresentUntilFocused(a));
+  const std::vector<std::uint32_t> rgbA = a.Rgb();
+  const std::vector<std::uint32_t> rgbB = b.Rgb();
+  ASSERT_TRUE(WaitFor([&] { return display_->PresentFrame(a.View(1)) == S_OK && x_->Capture() == rgbA; }, 10s));
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    for (const auto* frame : {&b, &a}) {
+      ASSERT_EQ(display_->PresentFrame(frame->View(frame == &a ? 1 : 2)), S_OK);
+      const std::vector<std::uint32_t> shot = x_->Capture();
+      const std::vector<std::uint32_t>& expected = frame == &a ? rgbA : rgbB;
+      ASSERT_TRUE(shot == expected) << Difference(shot, expected, x_->Width());
+    }
+  }
+
+  ASSERT_TRUE(x_->WatchPresents(window_));
+  // A machine busy with other tests may hold the process back now and then; the longest run of
+  // consecutive refreshes of a few attempts shows that the presenter itself never skips one.
+  constexpr std::size_t kFrames = 120;
+  std::size_t longestRun = 0;
+  std::vector<std::uint64_t> refreshes;
+  for (int attempt = 0; attempt < 5 && longestRun < kFrames; ++attempt) {
+    x_->ShownRefreshes();
+    for (std::size_t i = 0; i < kFrames; ++i) ASSERT_EQ(display_->PresentFrame((i % 2 ? a : b).View(i % 2 ? 1 : 2)), S_OK);
+    refreshes = x_->ShownRefreshes();
+    ASSERT_EQ(refreshes.size(), kFrames);
+    std::size_t run = 1;
+    for (std::size_t i = 1; i < refreshes.size(); ++i) {
+      run = refreshes[i] == refreshes[i - 1] + 1 ? run + 1 : 1;
+      longestRun = std::max(longestRun, run);
+    }
+  }
+  EXPECT_EQ(longestRun, kFrames) << "refreshes " << refreshes.front() << " to " << refreshes.back();
+  const FrameCounts counts = display_->Counts();
+  EXPECT_EQ(counts.clock, FrameClock::kDisplayCounter);
+  EXPECT_EQ(display_->Presenter().rfind("X11 Present: the display counter runs at ", 0), 0u) << display_->Presenter();
+}
+
+struct CounterRate {
+  UINT rate;
+  FrameClock clock;
+  std::string presenter;  // the start of the description after the counter was judged
+};
+void PrintTo(const CounterRate& c, std::ostream* out) { *out << c.rate << " Hz"; }
+
+class Sdl2DisplayCounterRate : public Sdl2DisplayTest, public testing::WithParamInterface<CounterRate> {};
+
+// Xvfb's counter runs at 60 Hz whatever the mode says: under a 75 Hz mode the timer takes over.
+TEST_P(Sdl2DisplayCounterRate, PresentStaysOnlyWhereTheCounterKeepsTheModesRate) {
+  const CounterRate& c = GetParam();
+  ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(c.rate)), S_OK);
+  const TestFrame frame(ScreenWidth(), ScreenHeight(), 33);
+  for (std::size_t i = 0; i < kCounterSamples + 10; ++i) ASSERT_EQ(display_->PresentFrame(frame.View(1)), S_OK);
+  EXPECT_EQ(display_->Counts().clock, c.clock);
+  EXPECT_EQ(display_->Presenter().rfind(c.presenter, 0), 0u) << display_->Presenter();
+  EXPECT_EQ(display_->Counts().presented, kCounterSamples + 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, Sdl2DisplayCounterRate,
+                         testing::Values(CounterRate{60, FrameClock::kDisplayCounter, "X11 Present: the display counter runs at "},
+                                         CounterRate{75, FrameClock::kTimer, "X11 pixmaps: the display counter runs at "}),
+                         [](const auto& c) { return std::to_string(c.param.rate) + "Hz"; });
+
 class Sdl2DisplayPacing : public Sdl2DisplayTest, public testing::WithParamInterface<UINT> {};
 
-// A behaviour check of the pacing rather than a benchmark: the mean over 120 frames, taken up to
-// five times so that one stretch of a busy machine (a stall longer than a refresh makes the
-// pacer start a new grid, and the time lost stays lost) does not decide it.
+// A behaviour check of the pacing rather than a benchmark. It measures once the display has
+// settled on how it paces: the display's counter is judged over its first kCounterSamples
+// refreshes (under a mode it does not keep, the timer takes over then), and a pacer that may
+// trust the driver's vsync judges it over its warm-up and probe frames. A refresh the display
+// counts as missed (an interval over one and a half periods: the process was held back, and the
+// pacer starts a new grid) ends a stretch; the mean over the longest stretch is the pacer's.
 TEST_P(Sdl2DisplayPacing, MeanRateIsTheModesWithinOnePercent) {
   const UINT rate = GetParam();
   ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(rate)), S_OK);
   const TestFrame frame(ScreenWidth(), ScreenHeight(), 8);
-  for (int i = 0; i < 15; ++i) ASSERT_EQ(display_->PresentFrame(frame.View()), S_OK);
+  const std::size_t settling = kCounterSamples + FramePacer::kWarmupFrames + FramePacer::kProbeFrames;
+  for (std::size_t i = 0; i < settling; ++i) ASSERT_EQ(display_->PresentFrame(frame.View()), S_OK);
 
-  constexpr int kFrames = 120;
+  constexpr std::size_t kFrames = 300;
+  constexpr std::size_t kShortestStretch = 120;
   const double wanted = 1.0 / rate;
-  std::ostringstream means;
-  bool held = false;
-  const auto deadline = Clock::now() + 30s;
-  for (int attempt = 0; attempt < 5 && !held && Clock::now() < deadline; ++attempt) {
-    const auto start = Clock::now();
-    for (int i = 0; i < kFrames; ++i) ASSERT_EQ(display_->PresentFrame(frame.View()), S_OK);
-    const double mean = std::chrono::duration<double>(Clock::now() - start).count() / kFrames;
-    means << " " << 1.0 / mean << " Hz";
-    held = std::abs(mean - wanted) <= wanted / 100;
+  std::vector<Clock::time_point> shown;
+  shown.push_back(Clock::now());
+  for (std::size_t i = 0; i < kFrames; ++i) {
+    ASSERT_EQ(display_->PresentFrame(frame.View()), S_OK);
+    shown.push_back(Clock::now());
   }
-  EXPECT_TRUE(held) << "wanted " << rate << " Hz, measured" << means.str();
+  std::size_t longest = 0, longestEnd = 0, start = 0;
+  for (std::size_t i = 1; i < shown.size(); ++i) {
+    if (std::chrono::duration<double>(shown[i] - shown[i - 1]).count() > 1.5 * wanted) start = i;
+    if (i - start > longest) longest = i - start, longestEnd = i;
+  }
+  ASSERT_GE(longest, kShortestStretch) << "the process was held back too often to measure";
+  const double mean =
+      std::chrono::duration<double>(shown[longestEnd] - shown[longestEnd - longest]).count() / static_cast<double>(longest);
+  EXPECT_NEAR(mean, wanted, wanted / 100) << "wanted " << rate << " Hz, measured " << 1.0 / mean << " Hz over "
+                                          << longest << " frames";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, Sdl2DisplayPacing, testing::Values(60u, 75u),

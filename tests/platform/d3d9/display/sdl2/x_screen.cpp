@@ -2,8 +2,11 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/extensions/Xrandr.h>
+#include <xcb/present.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "tests/support/x11/x_client.h"
@@ -26,6 +29,7 @@ class XlibScreen final : public XScreen {
   XlibScreen() : x_(qmtest::XErrors::TolerateVanishedWindows) {}
   ~XlibScreen() override {
     if (other_ != 0) XDestroyWindow(x_.Dpy(), other_);
+    if (reports_ != nullptr) xcb_unregister_for_special_event(XGetXCBConnection(x_.Dpy()), reports_);
   }
 
   bool Open() const { return x_.Open(); }
@@ -117,9 +121,39 @@ class XlibScreen final : public XScreen {
     return id != 0;
   }
 
+  bool WatchPresents(SDL_Window* window) override {
+    xcb_connection_t* xcb = XGetXCBConnection(x_.Dpy());
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(xcb, &xcb_present_id);
+    if (extension == nullptr || !extension->present || reports_ != nullptr) return false;
+    const xcb_present_event_t context = xcb_generate_id(xcb);
+    reports_ = xcb_register_for_special_xge(xcb, &xcb_present_id, context, nullptr);
+    xcb_generic_error_t* error = xcb_request_check(
+        xcb, xcb_present_select_input_checked(xcb, context, static_cast<xcb_window_t>(XWindowOf(window)),
+                                              XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY));
+    std::free(error);
+    return error == nullptr;
+  }
+
+  std::vector<std::uint64_t> ShownRefreshes() override {
+    std::vector<std::uint64_t> refreshes;
+    if (reports_ == nullptr) return refreshes;
+    xcb_connection_t* xcb = XGetXCBConnection(x_.Dpy());
+    // A round trip first, so that every report sent before it has arrived.
+    std::free(xcb_get_input_focus_reply(xcb, xcb_get_input_focus(xcb), nullptr));
+    while (xcb_generic_event_t* event = xcb_poll_for_special_event(xcb, reports_)) {
+      const auto* report = reinterpret_cast<const xcb_present_complete_notify_event_t*>(event);
+      if (report->event_type == XCB_PRESENT_COMPLETE_NOTIFY && report->kind == XCB_PRESENT_COMPLETE_KIND_PIXMAP) {
+        refreshes.push_back(report->msc);
+      }
+      std::free(event);
+    }
+    return refreshes;
+  }
+
  private:
   qmtest::XClient x_;
   ::Window other_ = 0;
+  xcb_special_event_t* reports_ = nullptr;
 };
 
 }  // namespace

@@ -37,6 +37,12 @@ class XScreen {
   // Gives the first output one more mode it can be switched to, as a monitor would offer it;
   // false where the server cannot. Programs see it from their next look at the modes on.
   virtual bool AddOutputMode(int width, int height, int rate) = 0;
+
+  // Selects the Present reports of the window for this connection, as any client may; false
+  // where the server has no Present.
+  virtual bool WatchPresents(SDL_Window* window) = 0;
+  // The refreshes (MSC) the window's frames were reported shown on since the last call, in order.
+  virtual std::vector<std::uint64_t> ShownRefreshes() = 0;
 };
 
 }  // namespace d3d9::testing_x

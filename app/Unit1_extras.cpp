@@ -1,0 +1,248 @@
+// The main window beyond the designed viewer: views, filter, line mixing, the LCD phase guard,
+// the window and full-screen, taking a lost display again, and the picture list's keys and caption.
+#include "app/Unit1.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/rtl/ErrorLines.h"
+#include "platform/rtl/SysUtils.h"
+#include "present/recover.h"
+#include "screen/cadence.h"
+#include "screen/palette.h"
+
+namespace {
+
+constexpr WORD kF11 = VK_F1 + 10;
+
+// Filter and line mixing step 0, 1, 2 and round again; a value outside them starts over at 0.
+std::uint8_t NextMode(std::uint8_t mode) { return mode < 2 ? static_cast<std::uint8_t>(mode + 1) : 0; }
+
+const char* ViewName(View view) {
+  switch (view) {
+    case View::Mix: return "mix";
+    case View::PictureA: return "screen A";
+    case View::PictureB: return "screen B";
+    case View::FlickerMap: return "flicker map";
+    case View::Alternation: break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool Tform1::ViewKeyDown(WORD key) {
+  switch (key) {
+    case VK_TAB: ShowView(Views.view == View::Mix ? View::Alternation : View::Mix); return true;
+    case 'M': ShowView(Views.view == View::FlickerMap ? View::Alternation : View::FlickerMap); return true;
+    case '0':
+    case VK_NUMPAD0: ShowView(View::Alternation); return true;
+    case '1':
+    case VK_NUMPAD0 + 1: ShowView(View::PictureA); return true;
+    case '2':
+    case VK_NUMPAD0 + 2: ShowView(View::PictureB); return true;
+    case 'F': Settings.filter = NextMode(Settings.filter); return true;
+    case 'L':
+      Settings.blinkmode = NextMode(Settings.blinkmode);
+      RebuildPictures();
+      return true;
+    case kF11: SwitchWindow(); return true;
+    default: return false;
+  }
+}
+
+void Tform1::ShowView(View view) {
+  // A mix missing after a start-up cut short is made from the pictures as they stand.
+  if ((view == View::Mix || view == View::FlickerMap) && !Objects.TextureMix) BuildMix(Objects, PaletteMixTable(Settings));
+  if (view == View::FlickerMap && !Objects.TextureFlicker) BuildFlickerMap(Objects, &Flicker);
+  Views.view = view;
+  UpdateCaption();
+}
+
+HRESULT Tform1::ShowScreens(const ScreenPlanes& screen0, const ScreenPlanes& screen1) {
+  Screen0 = screen0;
+  Screen1 = screen1;
+  ScreensRead = true;
+  return RebuildPictures();
+}
+
+HRESULT Tform1::RebuildPictures() {
+  if (!ScreensRead) return E_FAIL;
+  const HRESULT hr = FillTextures(Objects, Screen0, Screen1, Settings, Colours);
+  const MixTable mixing = PaletteMixTable(Settings);
+  BuildMix(Objects, mixing);
+  // The flicker map is made when first asked for, and follows the pictures from then on.
+  if (Objects.TextureFlicker) BuildFlickerMap(Objects, &Flicker);
+  SetMargins(Views, Screen0, Screen1, Colours, Settings.border != 0, mixing);
+  return hr;
+}
+
+void Tform1::UpdateCaption() {
+  if (RateText.empty()) return;
+  const char* name = ViewName(Views.view);
+  std::string view = name == nullptr ? "" : std::string("  ") + name;
+  if (Views.view == View::FlickerMap) view += " " + FormatFloat("%.1f", Flicker.visiblePercent) + "% visible";
+  SetCaption(RateText + view + PictureCaption());
+}
+
+std::string CadenceLine(int rateHz, const Cadence& cadence) {
+  char cycle[32];
+  std::snprintf(cycle, sizeof cycle, "%.1f", rateHz / (2.0 * cadence.hold));
+  return "cadence lcd at " + std::to_string(rateHz) + " Hz: hold " + std::to_string(cadence.hold) + ", a cycle of " +
+         cycle + " Hz, phase guard " +
+         (cadence.phaseGuard == 0 ? std::string("off") : "every " + std::to_string(cadence.phaseGuard) + " s");
+}
+
+int Tform1::DisplayRate() {
+  D3DDISPLAYMODE mode{};
+  if (Settings.window != 0 && Objects.direct3d &&
+      SUCCEEDED(Objects.direct3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode)) && mode.RefreshRate != 0) {
+    return static_cast<int>(mode.RefreshRate);
+  }
+  return Settings.frequency;
+}
+
+void Tform1::ApplyCadence() {
+  if (Settings.cadence != static_cast<std::uint8_t>(CadenceName::Lcd)) return;
+  const int rate = DisplayRate();
+  const Cadence cadence = ChooseCadence(Settings, rate);
+  Settings.hold = cadence.hold;
+  Settings.phase_guard = cadence.phaseGuard;
+  Views.hold = cadence.hold;
+  if (Arguments.stats) WriteErrorLine(CadenceLine(rate, cadence));
+}
+
+void Tform1::StepPhaseGuard(DWORD now) {
+  if (Settings.phase_guard == 0) return;
+  if (!PhaseGuardStarted) {
+    PhaseGuardStarted = true;
+    LastPhaseGuardTime = now;
+    return;
+  }
+  // Unsigned, as the rate's interval, so the wrap of the tick count changes nothing.
+  if (now - LastPhaseGuardTime >= DWORD{Settings.phase_guard} * 1000u) {
+    Views.extraRefresh = true;
+    LastPhaseGuardTime = now;
+  }
+}
+
+bool Tform1::RecoverDisplay() {
+  const HRESULT hr = RecoverDevice(Objects, Presentation(), Geometry);
+  if (hr == D3DERR_DEVICELOST) return false;
+  DisplayLost = false;
+  if (FAILED(hr)) {
+    Active = FALSE;
+    ReportFailure();
+    return false;
+  }
+  return true;
+}
+
+void Tform1::ShapeWindow() {
+  BackBufferWidth = Settings.width;
+  BackBufferHeight = Settings.height;
+  if (Settings.window == 0) {
+    SetBorderStyle(bsNone);
+    SetBounds(0, 0, Settings.width, Settings.height);
+    return;
+  }
+  SetFormStyle(fsNormal);
+  SetWindowState(wsNormal);
+  SetBorderStyle(bsSizeable);
+  SetClientWidth(Settings.width);
+  SetClientHeight(Settings.height);
+}
+
+D3DPRESENT_PARAMETERS Tform1::Presentation() {
+  D3DPRESENT_PARAMETERS parameters = PresentParameters(Settings, Handle());
+  if (Settings.window != 0) {
+    parameters.BackBufferWidth = static_cast<UINT>(BackBufferWidth);
+    parameters.BackBufferHeight = static_cast<UINT>(BackBufferHeight);
+  }
+  return parameters;
+}
+
+bool Tform1::FollowClientSize() {
+  const int width = ClientWidth(), height = ClientHeight();
+  if (!Objects.device || width <= 0 || height <= 0) return true;
+  if (width == BackBufferWidth && height == BackBufferHeight) return true;
+  BackBufferWidth = width;
+  BackBufferHeight = height;
+  Geometry = ComputeGeometry(Settings, width, height);
+  if (SUCCEEDED(ResetDevice(Objects, Presentation(), Geometry))) return true;
+  Active = FALSE;
+  ReportFailure();
+  return false;
+}
+
+void Tform1::SwitchWindow() {
+  if (!Objects.device || DisplayLost) return;
+  Settings.window = Settings.window == 0 ? 1 : 0;
+  ShapeWindow();
+  Geometry = ComputeGeometry(Settings);
+  if (FAILED(ResetDevice(Objects, Presentation(), Geometry))) {
+    Active = FALSE;
+    ReportFailure();
+  }
+}
+
+bool OpenPictureList(const CommandLine& arguments, PictureList* pictures) {
+  if (arguments.files.empty()) return true;
+  *pictures = OpenPictureFiles(arguments.files, arguments.pair);
+  for (const std::string& note : pictures->notes)
+    std::fprintf(stderr, "quillmesh: %s\n", EscapeControlCharacters(note).c_str());
+  std::fflush(stderr);
+  if (!pictures->pictures.empty()) return true;
+  const std::size_t count = arguments.files.size();
+  Application->ShowException(Exception(count == 1 ? "nothing to show: the file given holds no picture"
+                                                  : "nothing to show: none of the " + std::to_string(count) +
+                                                        " files given holds a picture"));
+  return false;
+}
+
+bool Tform1::PictureKey(WORD key) {
+  const std::size_t count = Pictures.pictures.size();
+  if (count == 0) return false;
+  if (key == VK_NEXT || key == VK_SPACE) {
+    ShowPicture((PictureIndex + 1) % count);
+  } else if (key == VK_PRIOR || key == VK_BACK) {
+    ShowPicture((PictureIndex + count - 1) % count);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void Tform1::ShowPicture(std::size_t index) {
+  PictureIndex = index;
+  const PicturePair& picture = Pictures.pictures[index];
+  ShowScreens(picture.screens[0], picture.screens[1]);
+  UpdateCaption();
+}
+
+namespace {
+
+// The picture's name without the folders of its files, which a caption has no room for:
+// "art/disk.trd:PIC.C + art/b.scr" reads "disk.trd:PIC.C + b.scr"; a container's own entry
+// names (after the colon) keep their folders.
+std::string CaptionName(const std::string& name) {
+  std::string shown;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t plus = name.find(" + ", start);
+    const std::string part = name.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+    const std::size_t folder = part.rfind('/', part.find(':'));
+    shown += folder == std::string::npos ? part : part.substr(folder + 1);
+    if (plus == std::string::npos) return shown;
+    shown += " + ";
+    start = plus + 3;
+  }
+}
+
+}  // namespace
+
+std::string Tform1::PictureCaption() const {
+  if (Pictures.pictures.empty()) return "";
+  return "  " + CaptionName(Pictures.pictures[PictureIndex].name) + " " + std::to_string(PictureIndex + 1) + "/" +
+         std::to_string(Pictures.pictures.size());
+}

@@ -1,0 +1,46 @@
+// The X server's Present extension on the connection Xlib (and SDL) already has: a pixmap shown
+// in a window at a refresh of the display's counter (MSC), and the refresh it was shown on, as
+// the server reports it. The reports come on a queue of their own, so SDL's events are left as
+// they are.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "platform/d3d9/display/sdl2/presenter_choice.h"
+
+struct _XDisplay;
+
+namespace d3d9 {
+
+class X11PresentQueue {
+ public:
+  // Whether the server has Present, asked without selecting anything.
+  static bool ServerHasPresent(_XDisplay* display);
+  // Null where the server has no Present or the window's reports cannot be selected.
+  static std::unique_ptr<X11PresentQueue> Create(_XDisplay* display, std::uint32_t window);
+  ~X11PresentQueue();
+  X11PresentQueue(const X11PresentQueue&) = delete;
+  X11PresentQueue& operator=(const X11PresentQueue&) = delete;
+
+  // Shows the pixmap at the refresh after the one the previous frame was shown on (the next
+  // refresh, for the first frame), and waits for the server's report. None where the request
+  // failed or no report came within `patience`.
+  std::optional<CounterSample> ShowAndWait(std::uint32_t pixmap, std::chrono::milliseconds patience);
+
+  // The window was destroyed behind the queue's back: nothing is asked of it any more.
+  void Abandon() { window_ = 0; }
+
+ private:
+  struct Connection;
+  X11PresentQueue(std::unique_ptr<Connection> connection, std::uint32_t window);
+
+  std::unique_ptr<Connection> connection_;
+  std::uint32_t window_;
+  std::uint32_t serial_ = 0;
+  std::optional<std::uint64_t> lastMsc_;
+};
+
+}  // namespace d3d9
