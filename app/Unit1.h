@@ -68,6 +68,8 @@ class Tform1 : public TForm {
   // The screens shown, kept so that the pictures can be built again.
   bool ScreensRead = false;
   ScreenPlanes Screen0, Screen1;
+  // The flicker score of the pictures, once the flicker map has been asked for.
+  FlickerScore Flicker;
   // The caption's rate part; the name of a view other than the alternation follows it.
   std::string RateText;
   // The tick of the last extra refresh of the phase guard, or of its start.

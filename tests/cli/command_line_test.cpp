@@ -43,6 +43,11 @@ const GoodCase kGoodCases[] = {
      [](CommandLine& c) { c.overrides.gamma_bright_on = 0, c.overrides.gamma_bright_off = 255; }},
     {kViewer, {"--hold", "2"}, [](CommandLine& c) { c.overrides.hold = 2; }},
     {kViewer, {"--cadence", "lcd"}, [](CommandLine& c) { c.overrides.cadence = 1; }},
+    {kViewer, {"--palette=pulsar"}, [](CommandLine& c) { c.overrides.palette = 2; }},
+    {kRender, {"--palette", "linear", "--flicker-map", "--flicker-score"}, [](CommandLine& c) {
+       c.overrides.palette = 0;
+       c.flickerMap = c.flickerScore = true;
+     }},
     {kRender, {"--cadence=designed"}, [](CommandLine& c) { c.overrides.cadence = 0; }},
     {kViewer, {"--phase-guard", "0"}, [](CommandLine& c) { c.overrides.phase_guard = 0; }},
     {kViewer, {"--phase-guard=65535"}, [](CommandLine& c) { c.overrides.phase_guard = 65535; }},
@@ -146,6 +151,8 @@ const BadCase kBadCases[] = {
     {kViewer, {"--bright-off"}, "option --bright-off needs a whole number from 0 to 255"},
     {kViewer, {"--hold", "0"}, "option --hold needs a whole number from 1 to 255, not \"0\""},
     {kViewer, {"--cadence", "LCD"}, "option --cadence needs designed or lcd, not \"LCD\""},
+    {kViewer, {"--palette", "sRGB"}, "option --palette needs linear, srgb, pulsar or alone, not \"sRGB\""},
+    {kViewer, {"--flicker-map"}, "option --flicker-map is for quillmesh-render only (see --help)"},
     {kViewer, {"--phase-guard", "65536"},
      "option --phase-guard needs a whole number of seconds from 0 to 65535, not \"65536\""},
     {kRender, {"-o"}, "option -o needs a file name prefix"},
@@ -183,7 +190,7 @@ TEST(ApplyOverrides, WritesExactlyTheValuesGiven) {
   ASSERT_TRUE(ParseCommandLine(kViewer,
                                {"--mode=1024x768@75", "--scale=3", "--filter=1", "--blink=2", "--bright-on=200",
                                 "--bright-off=100", "--hold=2", "--phase-guard=30", "--window", "--aspect",
-                                "--recover", "--border", "--cadence=lcd"},
+                                "--recover", "--border", "--cadence=lcd", "--palette=srgb"},
                                &line, &error))
       << error;
   ApplyOverrides(line.overrides, &settings);
@@ -202,6 +209,7 @@ TEST(ApplyOverrides, WritesExactlyTheValuesGiven) {
   EXPECT_EQ(settings.recover, 1);
   EXPECT_EQ(settings.border, 1);
   EXPECT_EQ(settings.cadence, 1);
+  EXPECT_EQ(settings.palette, 1);
 
   // A mode without a rate keeps the file's rate.
   ViewerSettings keptRate;
@@ -215,7 +223,7 @@ TEST(ApplyOverrides, WritesExactlyTheValuesGiven) {
 TEST(HelpText, ListsEveryOptionOfItsProgramAndTheViewersKeys) {
   const std::vector<std::string> shared = {
       "--mode WxH[@HZ]", "--scale N", "--filter 0|1|2", "--blink 0|1|2", "--bright-on V", "--bright-off V",
-      "--hold K",        "--phase-guard S", "--cadence lcd", "--window", "--aspect", "--recover", "--border", "--pair",
+      "--hold K",        "--phase-guard S", "--cadence lcd", "--palette NAME", "--window", "--aspect", "--recover", "--border", "--pair",
       "-h, --help",      "-V, --version", "tessmora.ini", "texture0.$c", "texture1.$c", "Exit status",
       ".scr", ".img", ".mg1", ".trd", ".scl", ".tap", ".zip"};
   const std::string viewer = HelpText(kViewer);
@@ -225,13 +233,14 @@ TEST(HelpText, ListsEveryOptionOfItsProgramAndTheViewersKeys) {
     EXPECT_NE(render.find(word), std::string::npos) << word;
   }
   for (const char* word : {"Usage: quillmesh [OPTION]... [FILE]...", "--stats", "Esc", "PageDown", "PageUp", "Space",
-                           "Backspace", "Tab", "1, 2", "  0  ", "  F  ", "  L  ", "F11"})
+                           "Backspace", "Tab", "1, 2", "  0  ", "  F  ", "  L  ", "  M  ", "F11"})
     EXPECT_NE(viewer.find(word), std::string::npos) << word;
   for (const char* word : {"Usage: quillmesh-render [OPTION]... [FOLDER]", "-o, --output PREFIX", "-p, --pictures",
                            "-z, --zoom K", "--plain-mix", "--animation FILE", "PREFIX-a.png", "PREFIX-b.png",
-                           "PREFIX-mix.png", "PREFIX-1-a.png"})
+                           "PREFIX-mix.png", "PREFIX-1-a.png", "--flicker-map", "PREFIX-flicker.png",
+                           "--flicker-score"})
     EXPECT_NE(render.find(word), std::string::npos) << word;
-  for (const char* word : {"--output", "--pictures", "--zoom", "--plain-mix", "--animation"})
+  for (const char* word : {"--output", "--pictures", "--zoom", "--plain-mix", "--animation", "--flicker"})
     EXPECT_EQ(viewer.find(word), std::string::npos) << word;
   EXPECT_EQ(render.find("--stats"), std::string::npos);
   for (const std::string* text : {&viewer, &render}) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include "cli/command_line.h"
 #include "pictures/picture_formats.h"
 #include "pictures/picture_list.h"
+#include "screen/palette.h"
+#include "screen/settings.h"
 #include "platform/rtl/ErrorLines.h"
 #include "platform/rtl/SysUtils.h"
 #include "tools/render/apng_output.h"
@@ -18,6 +21,7 @@
 #include "tools/render/output_files.h"
 #include "tools/render/png_output.h"
 #include "tools/render/render_frames.h"
+#include "tools/render/thumbnail.h"
 
 namespace {
 
@@ -27,6 +31,15 @@ constexpr const char* kProgram = "quillmesh-render: ";
 constexpr std::int64_t kMaxWrittenPixels = std::int64_t{8192} * 8192;
 
 std::string Quoted(const std::string& path) { return QuotedPath(path); }
+
+// NAME, visible %, mean swing, colour-only %: tab-separated, the name's control characters (a
+// tab among them) escaped, numbers with a point whatever the locale.
+std::string FlickerScoreLine(const std::string& name, const FlickerScore& score) {
+  char numbers[96];
+  std::snprintf(numbers, sizeof numbers, "\t%.2f\t%.4f\t%.2f", score.visiblePercent, score.meanSwing,
+                score.colourOnlyPercent);
+  return EscapeControlCharacters(name) + numbers;
+}
 
 // The folder with its trailing separator, as the viewer's own folder is given; false with the
 // reason when it is not a folder that can be looked into.
@@ -61,11 +74,52 @@ void NoteSettingsFile(const std::string& folder, std::ostream& err) {
   }
 }
 
-// One picture's three files, each set whole or not at all.
+// Each line reaches standard output whole as it is written, so that a run ended by a signal
+// has listed every file it wrote; false once the output cannot be written.
+bool ListLine(std::ostream& out, const std::string& line) {
+  out << line << '\n' << std::flush;
+  return static_cast<bool>(out);
+}
+
+int OutputFailed(std::ostream& err, int error) {
+  err << kProgram << "cannot write the standard output: " << std::strerror(error != 0 ? error : EIO) << "\n";
+  return kExitFailed;
+}
+
+// The display mode is refused before any of its frames are made where they could not be written.
+bool ModeCanBeWritten(const std::string& folder, const CommandLine& line, std::ostream& err) {
+  ViewerSettings settings = LoadSettings(folder);
+  ApplyOverrides(line.overrides, &settings);
+  const std::int64_t pixels = std::int64_t{settings.width} * settings.height;
+  if (pixels <= kMaxWrittenPixels) return true;
+  err << kProgram << "cannot set up the display mode " << settings.width << " x " << settings.height << " at "
+      << int{settings.frequency} << " Hz: frames of " << pixels << " pixels cannot be created here, more than the "
+      << kMaxWrittenPixels << " (8192 x 8192) written at most; nothing was written\n";
+  return false;
+}
+
+// Every file of the run, so that two of them naming one file are refused before any is written.
+bool RunOutputsDistinct(const CommandLine& line, const std::string& prefix, std::size_t count, std::ostream& err) {
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string picture = PicturePrefix(prefix, i, count);
+    paths.insert(paths.end(), {FramePath(picture, 'a'), FramePath(picture, 'b'), MixPath(picture)});
+    if (line.flickerMap) paths.push_back(FlickerPath(picture));
+    if (!line.animation.empty()) paths.push_back(AnimationPath(line.animation, i, count));
+  }
+  std::string error;
+  if (DistinctOutputs(paths, &error)) return true;
+  err << kProgram << EscapeControlCharacters(error) << "; nothing was written\n";
+  return false;
+}
+
+// One picture's files, each set whole or not at all, and its flicker score when asked for.
 int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std::string& prefix,
-                 const std::string& animation, const std::string& source, std::ostream& out, std::ostream& err) {
+                 const std::string& animation, const std::string& source, const std::string& name, bool first,
+                 std::ostream& out, std::ostream& err) {
   const RgbImage* a = &frames.frameA;
   const RgbImage* b = &frames.frameB;
+  const char* nothing = first ? "nothing was written" : "nothing more was written";
   if (line.pictures) {
     if (frames.pictureA.rgb.empty() || frames.pictureB.rgb.empty()) {
       err << kProgram << "no pictures to write: " << frames.note << "\n";
@@ -74,8 +128,21 @@ int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std:
     a = &frames.pictureA;
     b = &frames.pictureB;
   } else if (!frames.note.empty()) {
-    err << kProgram << "note: " << frames.note << "; the frames show what the viewer shows then\n";
+    // The viewer would show no picture: frames of its black screen are no rendering of it.
+    err << kProgram << source << ": " << frames.note << ", so the viewer shows no picture; " << nothing << "\n";
+    return kExitFailed;
   }
+
+  if (line.flickerScore) {
+    // The score is the pictures' own, without the display's margins, where they were built.
+    const bool built = !frames.pictureA.rgb.empty() && !frames.pictureB.rgb.empty();
+    const FlickerScore score = built ? FlickerScoreOf({&frames.pictureA, &frames.pictureB}) : FlickerScoreOf({a, b});
+    errno = 0;
+    if (!ListLine(out, FlickerScoreLine(name, score))) return OutputFailed(err, errno);
+    if (!line.flickerMap && animation.empty()) return kExitWritten;
+  }
+  // With the scores on standard output, the list of files goes to standard error.
+  std::ostream& report = line.flickerScore ? err : out;
 
   const std::int64_t width = std::int64_t{a->width} * line.zoom;
   const std::int64_t height = std::int64_t{a->height} * line.zoom;
@@ -86,7 +153,8 @@ int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std:
   }
 
   const MixMode mode = line.plainMix ? MixMode::Stored : MixMode::Linear;
-  const RgbImage mix = Enlarge(Mix(*a, *b, mode), line.zoom);
+  const RgbImage mixed = line.plainMix ? Mix(*a, *b, mode) : Mix(*a, *b, PaletteMixTable(frames.settings));
+  const RgbImage mix = Enlarge(mixed, line.zoom);
   const RgbImage largeA = Enlarge(*a, line.zoom);
   const RgbImage largeB = Enlarge(*b, line.zoom);
   std::vector<OutputFile> outputs = {
@@ -94,6 +162,11 @@ int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std:
       PngFile(FramePath(prefix, 'b'), largeB),
       PngFile(MixPath(prefix), mix),
   };
+  RgbImage flicker;
+  if (line.flickerMap) {
+    flicker = Enlarge(FlickerMapImage({a, b}, mixed), line.zoom);
+    outputs.push_back(PngFile(FlickerPath(prefix), flicker));
+  }
   const std::vector<AnimationFrame> cycle =
       ViewerCycle(largeA, largeB, frames.settings.frequency, frames.settings.hold);
   if (!animation.empty()) {
@@ -103,25 +176,47 @@ int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std:
     }
     outputs.push_back(AnimationFile(animation, cycle));
   }
-  std::string error;
-  if (!WriteOutputFiles(outputs, &error)) {
-    err << kProgram << EscapeControlCharacters(error) << "; nothing "
-        << (prefix == OutputPrefix(line.prefix) ? "was" : "more was") << " written\n";
-    return kExitFailed;
-  }
-
   const char* what = line.pictures ? "picture" : "frame";
   const std::string size = std::to_string(mix.width) + " x " + std::to_string(mix.height);
-  out << "Wrote " << source << ", " << size << " each:\n"
-      << "  " << EscapeControlCharacters(outputs[0].path) << "  " << what << " A\n"
-      << "  " << EscapeControlCharacters(outputs[1].path) << "  " << what << " B\n"
-      << "  " << EscapeControlCharacters(outputs[2].path) << "  A and B mixed "
-      << (mode == MixMode::Linear ? "in linear light, as the eye sees them alternate"
-                                  : "by the plain average of their stored values")
-      << "\n";
+  std::vector<std::string> listing = {
+      "Wrote " + source + ", " + size + " each:",
+      "  " + EscapeControlCharacters(outputs[0].path) + "  " + what + " A",
+      "  " + EscapeControlCharacters(outputs[1].path) + "  " + what + " B",
+      "  " + EscapeControlCharacters(outputs[2].path) + "  A and B mixed " +
+          (mode == MixMode::Stored ? "by the plain average of their stored values"
+           : PaletteOf(frames.settings) == PaletteName::Linear
+               ? "in linear light, as the eye sees them alternate"
+               : "as the " + std::string(kPaletteNames[frames.settings.palette]) + " palette shows each pair"),
+  };
+  if (line.flickerMap)
+    listing.push_back("  " + EscapeControlCharacters(FlickerPath(prefix)) +
+                      "  where A and B flicker: orange a visible brightness swing, blue colour alone");
   if (!animation.empty())
-    out << "  " << EscapeControlCharacters(animation) << "  A and B alternating, each for " << cycle[0].delayNumerator
-        << "/" << cycle[0].delayDenominator << " s, looping\n";
+    listing.push_back("  " + EscapeControlCharacters(animation) + "  A and B alternating, each for " +
+                      std::to_string(cycle[0].delayNumerator) + "/" + std::to_string(cycle[0].delayDenominator) +
+                      " s, looping");
+  bool listed = true;
+  int listError = 0;
+  const auto list = [&] {
+    errno = 0;
+    for (const std::string& text : listing) listed = listed && ListLine(report, text);
+    listError = errno;
+  };
+
+  std::string error;
+  std::vector<std::string> writtenInto;
+  if (!WriteOutputFiles(outputs, &error, Temporaries::UnnamedWherePossible, &writtenInto, list)) {
+    err << kProgram << EscapeControlCharacters(error) << "; ";
+    if (writtenInto.empty()) {
+      err << nothing << "\n";
+    } else {
+      err << "of this picture's files only";
+      for (const std::string& path : writtenInto) err << " " << QuotedPath(path);
+      err << (writtenInto.size() == 1 ? " was" : " were") << " written, into what was there\n";
+    }
+    return kExitFailed;
+  }
+  if (!listed) return OutputFailed(err, listError);
   return kExitWritten;
 }
 
@@ -145,6 +240,8 @@ int RenderFolder(const CommandLine& line, std::ostream& out, std::ostream& err) 
     return kExitFailed;
   }
   NoteSettingsFile(folder, err);
+  const std::string prefix = OutputPrefix(FolderAsFolder(line.prefix));
+  if (!RunOutputsDistinct(line, prefix, 1, err) || !ModeCanBeWritten(folder, line, err)) return kExitFailed;
 
   ViewerFrames frames;
   if (!RenderViewerFrames(folder, ViewerStart{line.overrides, nullptr}, &frames, &error)) {
@@ -154,8 +251,8 @@ int RenderFolder(const CommandLine& line, std::ostream& out, std::ostream& err) 
     err << kProgram << EscapeControlCharacters(error + hint) << "\n";
     return kExitFailed;
   }
-  return WritePicture(line, frames, OutputPrefix(line.prefix), line.animation, "the pictures of " + Quoted(folder),
-                      out, err);
+  return WritePicture(line, frames, prefix, line.animation, "the pictures of " + Quoted(folder), folder, true, out,
+                      err);
 }
 
 // FILEs: their list of pictures, with the settings from the executable's folder as the viewer has.
@@ -177,7 +274,9 @@ int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
         << "\n";
     return kExitFailed;
   }
-  const std::string prefix = OutputPrefix(line.prefix);
+  const std::string prefix = OutputPrefix(FolderAsFolder(line.prefix));
+  if (!RunOutputsDistinct(line, prefix, list.pictures.size(), err) || !ModeCanBeWritten(folder, line, err))
+    return kExitFailed;
   for (std::size_t i = 0; i < list.pictures.size(); ++i) {
     ViewerFrames frames;
     if (!RenderViewerFrames(folder, ViewerStart{line.overrides, &list.pictures[i]}, &frames, &error)) {
@@ -188,13 +287,69 @@ int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
     const std::size_t count = list.pictures.size();
     const std::string animation = line.animation.empty() ? "" : AnimationPath(line.animation, i, count);
     const int status = WritePicture(line, frames, PicturePrefix(prefix, i, count), animation,
-                                    Quoted(list.pictures[i].name), out, err);
+                                    Quoted(list.pictures[i].name), list.pictures[i].name, i == 0, out, err);
     if (status != kExitWritten) return status;
   }
   return kExitWritten;
 }
 
+// The picture as large as the textures hold it at scale 1 on a mode the canvas fits in; the
+// display's placement and filter play no part in a preview.
+SettingOverrides PreviewOverrides(SettingOverrides overrides) {
+  overrides.texturemode = 1;
+  overrides.width = 512;
+  overrides.height = 384;
+  return overrides;
+}
+
+// --thumbnail SIZE INPUT OUTPUT, as a file manager's thumbnailer is called: OUTPUT is written
+// whole, or not at all when INPUT holds no picture that can be shown.
+int RenderThumbnail(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  const CommandLine plain;
+  if (line.files.size() != 2) {
+    err << kProgram << "--thumbnail SIZE needs two operands, INPUT and OUTPUT, not " << line.files.size() << "\n";
+    return kExitUsage;
+  }
+  if (line.prefix != plain.prefix || line.pictures || line.plainMix || line.zoom != plain.zoom ||
+      !line.animation.empty() || line.flickerMap || line.flickerScore) {
+    err << kProgram << "--thumbnail writes OUTPUT only: it takes no --output, --pictures, --plain-mix, --zoom, "
+                       "--animation, --flicker-map or --flicker-score\n";
+    return kExitUsage;
+  }
+  const std::string& input = line.files[0];
+  const std::string& output = line.files[1];
+  std::string folder, error;
+  if (!ResolveFolder("", &folder, &error)) {
+    err << kProgram << EscapeControlCharacters(error) << "\n";
+    return kExitFailed;
+  }
+  const PictureList list = OpenPictureFiles({input}, line.pair);
+  for (const std::string& note : list.notes) err << kProgram << "note: " << note << "\n";
+  if (list.pictures.empty()) {
+    err << kProgram << "no preview of " << Quoted(input)
+        << ": it holds no picture; nothing was written\n";
+    return kExitFailed;
+  }
+  ViewerFrames frames;
+  if (!RenderViewerFrames(folder, ViewerStart{PreviewOverrides(line.overrides), &list.pictures.front()}, &frames,
+                          &error) ||
+      frames.pictureA.rgb.empty() || frames.pictureB.rgb.empty()) {
+    err << kProgram << "no preview of " << Quoted(input) << ": "
+        << EscapeControlCharacters(error.empty() ? frames.note : error) << "; nothing was written\n";
+    return kExitFailed;
+  }
+  const RgbImage preview = Thumbnail({&frames.pictureA, &frames.pictureB}, line.thumbnail);
+  if (!WriteOutputFiles({PngFile(output, preview)}, &error)) {
+    err << kProgram << EscapeControlCharacters(error) << "; nothing was written\n";
+    return kExitFailed;
+  }
+  out << "Wrote " << Quoted(list.pictures.front().name) << ", " << preview.width << " x "
+      << preview.height << ": " << Quoted(output) << "\n";
+  return kExitWritten;
+}
+
 int Render(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  if (line.thumbnail != 0) return RenderThumbnail(line, out, err);
   struct stat status {};
   const bool oneFolder = line.files.size() == 1 && stat(line.files.front().c_str(), &status) == 0 &&
                          S_ISDIR(status.st_mode);
@@ -212,8 +367,9 @@ int RunRender(const std::vector<std::string>& arguments, std::ostream& out, std:
     return kExitUsage;
   }
   if (line.help || line.version) {
-    out << (line.help ? HelpText(Program::Render) : VersionText(Program::Render));
-    return kExitWritten;
+    errno = 0;
+    out << (line.help ? HelpText(Program::Render) : VersionText(Program::Render)) << std::flush;
+    return out ? kExitWritten : OutputFailed(err, errno);
   }
   try {
     return Render(line, out, err);

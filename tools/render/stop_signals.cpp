@@ -1,6 +1,7 @@
 #include "tools/render/stop_signals.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -61,3 +62,12 @@ int RegisterTemporary(int folderFd, const char* name) {
 void ForgetTemporary(int slot) {
   if (slot >= 0 && slot < kMaxTemporaries) slots[slot].used.store(false, std::memory_order_release);
 }
+
+StopSignalsHeld::StopSignalsHeld() {
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (int signalNumber : kStopSignals) sigaddset(&stops, signalNumber);
+  ::pthread_sigmask(SIG_BLOCK, &stops, &previous_);
+}
+
+StopSignalsHeld::~StopSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }

@@ -40,6 +40,14 @@ const EscapeCase kEscapeCases[] = {
     {"\xED\xA0\x80", "\\xED\\xA0\\x80"},                        // a surrogate
     {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},               // past U+10FFFF
     {"\\x1B", "\\x1B"},                                         // text that only looks escaped stays
+    {"evil\xE2\x80\xAEgnp.scr", "evil\\xE2\\x80\\xAEgnp.scr"},           // right-to-left override
+    {"two\xE2\x80\xA8lines", "two\\xE2\\x80\\xA8lines"},                // line separator
+    {"\xE2\x80\xA9", "\\xE2\\x80\\xA9"},                              // paragraph separator
+    {"\xEF\xBB\xBFpic", "\\xEF\\xBB\\xBFpic"},                        // byte-order mark, zero-width no-break space
+    {"a\xE2\x80\x8B" "b", "a\\xE2\\x80\\x8Bb"},                      // zero-width space
+    {"\xE2\x81\xA6x\xE2\x81\xA9", "\\xE2\\x81\\xA6x\\xE2\\x81\\xA9"},        // isolates
+    {"\xF3\xA0\x80\x81", "\\xF3\\xA0\\x80\\x81"},                  // language tag
+    {"\xE2\x80\xAF\xE2\x80\x8A", "\xE2\x80\xAF\xE2\x80\x8A"},        // narrow no-break and hair space stay
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, EscapeControls, testing::ValuesIn(kEscapeCases));

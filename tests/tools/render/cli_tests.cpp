@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -10,6 +11,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "tests/support/process/subprocess.h"
 #include "tests/support/scratch/temp_folder.h"
+#include "screen/palette.h"
 #include "screen/screen_file.h"
 #include "tests/pictures/reference_picture.h"
 #include "tests/tools/render/png_read.h"
@@ -443,6 +445,112 @@ TEST(QuillmeshRender, AFolderOfPicturesWithoutThePairSaysHowToRenderThem) {
   // Named, the same picture renders.
   const ProcessResult named = RunProcess(kProgram, {"-o", out / "shot", art / "pair.img"});
   EXPECT_EQ(named.status, 0) << named.err;
+}
+
+// The flicker map and score, and the palettes, against what the screen core makes of the same
+// folder in this process.
+
+std::string ScoreLine(const std::string& name, const FlickerScore& score) {
+  char numbers[96];
+  std::snprintf(numbers, sizeof numbers, "\t%.2f\t%.4f\t%.2f\n", score.visiblePercent, score.meanSwing,
+                score.colourOnlyPercent);
+  return name + numbers;
+}
+
+TEST(RenderFlicker, MapIsTheCoresMapOfTheFramesOverTheirMixZoomedAsTheOthers) {
+  TempFolder pair, out;
+  const std::string folder = FolderOf(pair);
+  WriteScreenPair(folder, 19);
+  WriteSettings(folder, "width=640\nheight=480\n");
+  const ProcessResult result = RunProcess(kProgram, {"--flicker-map", "-z", "2", "-o", out / "shot", folder});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(out.Entries(), (std::set<std::string>{"shot-a.png", "shot-b.png", "shot-mix.png", "shot-flicker.png"}));
+  EXPECT_NE(result.out.find("  " + (out / "shot-flicker.png") + "  where A and B flicker"), std::string::npos)
+      << result.out;
+  const RgbImage a = ExpectedFrame(folder, Picture::A), b = ExpectedFrame(folder, Picture::B);
+  const RgbImage map = ReadPng(out / "shot-flicker.png");
+  const RgbImage expected = Enlarge(FlickerMapImage({&a, &b}, Mix(a, b, MixMode::Linear)), 2);
+  EXPECT_EQ(map.width, 1280);
+  EXPECT_EQ(map.rgb, expected.rgb);
+  // The pseudo-random pair flickers in places and not in others.
+  const FlickerScore score = FlickerScoreOf({&a, &b});
+  EXPECT_GT(score.visiblePercent, 0);
+  EXPECT_LT(score.visiblePercent, 100);
+}
+
+TEST(RenderFlicker, ScoreIsOneLinePerPictureOfThePicturesAloneAndWritesNothing) {
+  TempFolder pair, work;
+  const std::string folder = FolderOf(pair);
+  WriteScreenPair(folder, 23);
+  WriteSettings(folder, "width=800\nheight=600\n");
+  ProcessOptions options;
+  options.workingFolder = work.path().string();
+
+  // The folder as the viewer reads it: one picture, named by its folder.
+  ProcessResult result = RunProcess(kProgram, {"--flicker-score", folder}, options);
+  ASSERT_EQ(result.status, 0) << result.err;
+  const RgbImage a = ExpectedPicture(folder, Picture::A), b = ExpectedPicture(folder, Picture::B);
+  EXPECT_EQ(result.out, ScoreLine(folder, FlickerScoreOf({&a, &b})));
+  EXPECT_TRUE(work.Entries().empty());
+
+  // A list: three single screens are three pictures, each shown with itself, which never flickers.
+  const std::string files[] = {folder + "one.scr", folder + "two.scr", folder + "three.scr"};
+  for (int i = 0; i < 3; ++i) {
+    const ScreenImage screen = ReadScreenFile(folder + (i == 1 ? "texture1.$c" : "texture0.$c"));
+    std::FILE* file = std::fopen(files[i].c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(screen.bytes.data() + kScreenHeaderSize, 1, kScreenImageSize - kScreenHeaderSize, file);
+    std::fclose(file);
+  }
+  result = RunProcess(kProgram, {"--flicker-score", files[0], files[1], files[2]}, options);
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::string expected;
+  for (const std::string& file : files) expected += file + "\t0.00\t0.0000\t0.00\n";
+  EXPECT_EQ(result.out, expected);
+  EXPECT_TRUE(work.Entries().empty());
+
+  // Asked for a map too: the files are written and their list goes to stderr, the scores alone to stdout.
+  result = RunProcess(kProgram, {"--flicker-score", "--flicker-map", "-o", work / "s", folder}, options);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, ScoreLine(folder, FlickerScoreOf({&a, &b})));
+  EXPECT_NE(result.err.find("Wrote the pictures of"), std::string::npos) << result.err;
+  EXPECT_EQ(work.Entries(), (std::set<std::string>{"s-a.png", "s-b.png", "s-mix.png", "s-flicker.png"}));
+}
+
+TEST(RenderPalette, ScreensTakeItsLevelsAndTheMixItsPairsByKeyOrOption) {
+  TempFolder pair;
+  const std::string folder = FolderOf(pair);
+  WriteScreenPair(folder, 29);
+  for (const bool byOption : {false, true}) {
+    SCOPED_TRACE(byOption ? "--palette alone" : "palette=alone");
+    WriteSettings(folder, byOption ? "width=512\nheight=384\n" : "width=512\nheight=384\npalette=alone\n");
+    TempFolder out;
+    std::vector<std::string> arguments = {"-o", out / "p", folder};
+    if (byOption) arguments.insert(arguments.begin(), {"--palette", "alone"});
+    const ProcessResult result = RunProcess(kProgram, arguments);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("A and B mixed as the alone palette shows each pair"), std::string::npos) << result.out;
+
+    WriteSettings(folder, "width=512\nheight=384\npalette=alone\n");
+    const RgbImage a = ExpectedFrame(folder, Picture::A), b = ExpectedFrame(folder, Picture::B);
+    EXPECT_EQ(ReadPng(out / "p-a.png").rgb, a.rgb);
+    EXPECT_EQ(ReadPng(out / "p-b.png").rgb, b.rgb);
+    ViewerSettings settings;
+    settings.palette = static_cast<std::uint8_t>(PaletteName::Alone);
+    const RgbImage mix = ReadPng(out / "p-mix.png");
+    EXPECT_EQ(mix.rgb, Mix(a, b, PaletteMixTable(settings)).rgb);
+    // Normal levels are A0 and the pair of black with normal shows as 60.
+    std::size_t normal = 0, blackWithNormal = 0;
+    for (std::size_t i = 0; i < a.rgb.size(); ++i) {
+      normal += a.rgb[i] == 0xA0;
+      if ((a.rgb[i] == 0 && b.rgb[i] == 0xA0) || (a.rgb[i] == 0xA0 && b.rgb[i] == 0)) {
+        ++blackWithNormal;
+        ASSERT_EQ(mix.rgb[i], 0x60) << i;
+      }
+    }
+    EXPECT_GT(normal, 0u);
+    EXPECT_GT(blackWithNormal, 0u);
+  }
 }
 
 }  // namespace

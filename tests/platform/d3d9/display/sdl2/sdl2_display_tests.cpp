@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/display/sdl2/frame_pacer.h"
 #include "platform/d3d9/display/sdl2/presenter_choice.h"
 #include "tests/platform/d3d9/display/sdl2/x_screen.h"
 #include "tests/support/process/subprocess.h"
@@ -957,28 +958,38 @@ INSTANTIATE_TEST_SUITE_P(Rates, Sdl2DisplayCounterRate,
 
 class Sdl2DisplayPacing : public Sdl2DisplayTest, public testing::WithParamInterface<UINT> {};
 
-// A behaviour check of the pacing rather than a benchmark: the mean over 120 frames, taken up to
-// five times so that one stretch of a busy machine (a stall longer than a refresh makes the
-// pacer start a new grid, and the time lost stays lost) does not decide it.
+// A behaviour check of the pacing rather than a benchmark. It measures once the display has
+// settled on how it paces: the display's counter is judged over its first kCounterSamples
+// refreshes (under a mode it does not keep, the timer takes over then), and a pacer that may
+// trust the driver's vsync judges it over its warm-up and probe frames. A refresh the display
+// counts as missed (an interval over one and a half periods: the process was held back, and the
+// pacer starts a new grid) ends a stretch; the mean over the longest stretch is the pacer's.
 TEST_P(Sdl2DisplayPacing, MeanRateIsTheModesWithinOnePercent) {
   const UINT rate = GetParam();
   ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(rate)), S_OK);
   const TestFrame frame(ScreenWidth(), ScreenHeight(), 8);
-  for (int i = 0; i < 15; ++i) ASSERT_EQ(display_->PresentFrame(frame.View()), S_OK);
+  const std::size_t settling = kCounterSamples + FramePacer::kWarmupFrames + FramePacer::kProbeFrames;
+  for (std::size_t i = 0; i < settling; ++i) ASSERT_EQ(display_->PresentFrame(frame.View()), S_OK);
 
-  constexpr int kFrames = 120;
+  constexpr std::size_t kFrames = 300;
+  constexpr std::size_t kShortestStretch = 120;
   const double wanted = 1.0 / rate;
-  std::ostringstream means;
-  bool held = false;
-  const auto deadline = Clock::now() + 30s;
-  for (int attempt = 0; attempt < 5 && !held && Clock::now() < deadline; ++attempt) {
-    const auto start = Clock::now();
-    for (int i = 0; i < kFrames; ++i) ASSERT_EQ(display_->PresentFrame(frame.View()), S_OK);
-    const double mean = std::chrono::duration<double>(Clock::now() - start).count() / kFrames;
-    means << " " << 1.0 / mean << " Hz";
-    held = std::abs(mean - wanted) <= wanted / 100;
+  std::vector<Clock::time_point> shown;
+  shown.push_back(Clock::now());
+  for (std::size_t i = 0; i < kFrames; ++i) {
+    ASSERT_EQ(display_->PresentFrame(frame.View()), S_OK);
+    shown.push_back(Clock::now());
   }
-  EXPECT_TRUE(held) << "wanted " << rate << " Hz, measured" << means.str();
+  std::size_t longest = 0, longestEnd = 0, start = 0;
+  for (std::size_t i = 1; i < shown.size(); ++i) {
+    if (std::chrono::duration<double>(shown[i] - shown[i - 1]).count() > 1.5 * wanted) start = i;
+    if (i - start > longest) longest = i - start, longestEnd = i;
+  }
+  ASSERT_GE(longest, kShortestStretch) << "the process was held back too often to measure";
+  const double mean =
+      std::chrono::duration<double>(shown[longestEnd] - shown[longestEnd - longest]).count() / static_cast<double>(longest);
+  EXPECT_NEAR(mean, wanted, wanted / 100) << "wanted " << rate << " Hz, measured " << 1.0 / mean << " Hz over "
+                                          << longest << " frames";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, Sdl2DisplayPacing, testing::Values(60u, 75u),
