@@ -51,6 +51,7 @@ void Tform1::FormCreate(TObject*) {
   StartUpFinished = false;
   InitD3DResult = InitD3D();
   if (FAILED(InitD3DResult)) ReportFailure();
+  ApplyCadence();
   InitGeometryResult = InitGeometry();
   if (FAILED(InitGeometryResult)) ReportFailure();
   if (Pictures.pictures.empty()) {

@@ -68,6 +68,8 @@ class Tform1 : public TForm {
   // The screens shown, kept so that the pictures can be built again.
   bool ScreensRead = false;
   ScreenPlanes Screen0, Screen1;
+  // The flicker score of the pictures, once the flicker map has been asked for.
+  FlickerScore Flicker;
   // The caption's rate part; the name of a view other than the alternation follows it.
   std::string RateText;
   // The tick of the last extra refresh of the phase guard, or of its start.
@@ -101,6 +103,11 @@ class Tform1 : public TForm {
   void ShowView(View view);
   // One extra refresh every phase_guard seconds, counted on the frame loop's clock.
   void StepPhaseGuard(DWORD now);
+  // With "cadence" lcd, the hold and phase guard chosen for the display's rate (the mode's, or in
+  // a window the desktop's) replace the settings' for the run; the choice is a line on stderr
+  // with --stats. Nothing otherwise.
+  void ApplyCadence();
+  int DisplayRate();
   // Both pictures, their mix and their margins from a pair of screens, kept for building again
   // (RebuildPictures, E_FAIL before any pair); the result is that of FillTextures.
   HRESULT ShowScreens(const ScreenPlanes& screen0, const ScreenPlanes& screen1);
@@ -129,6 +136,10 @@ class Tform1 : public TForm {
 };
 
 extern Tform1* form1;
+
+// "cadence lcd at 144 Hz: hold 4, a cycle of 18.0 Hz, phase guard off".
+struct Cadence;
+std::string CadenceLine(int rateHz, const Cadence& cadence);
 
 inline constexpr BOOL kActiveTrue = -1;
 inline constexpr const char* kApplicationTitle = "Kalvenor demo Quillmesh";

@@ -8,6 +8,8 @@
 #include "platform/rtl/ErrorLines.h"
 #include "platform/rtl/SysUtils.h"
 #include "present/recover.h"
+#include "screen/cadence.h"
+#include "screen/palette.h"
 
 namespace {
 
@@ -21,6 +23,7 @@ const char* ViewName(View view) {
     case View::Mix: return "mix";
     case View::PictureA: return "screen A";
     case View::PictureB: return "screen B";
+    case View::FlickerMap: return "flicker map";
     case View::Alternation: break;
   }
   return nullptr;
@@ -31,6 +34,7 @@ const char* ViewName(View view) {
 bool Tform1::ViewKeyDown(WORD key) {
   switch (key) {
     case VK_TAB: ShowView(Views.view == View::Mix ? View::Alternation : View::Mix); return true;
+    case 'M': ShowView(Views.view == View::FlickerMap ? View::Alternation : View::FlickerMap); return true;
     case '0':
     case VK_NUMPAD0: ShowView(View::Alternation); return true;
     case '1':
@@ -49,7 +53,8 @@ bool Tform1::ViewKeyDown(WORD key) {
 
 void Tform1::ShowView(View view) {
   // A mix missing after a start-up cut short is made from the pictures as they stand.
-  if (view == View::Mix && !Objects.TextureMix) BuildMix(Objects);
+  if ((view == View::Mix || view == View::FlickerMap) && !Objects.TextureMix) BuildMix(Objects, PaletteMixTable(Settings));
+  if (view == View::FlickerMap && !Objects.TextureFlicker) BuildFlickerMap(Objects, &Flicker);
   Views.view = view;
   UpdateCaption();
 }
@@ -64,15 +69,47 @@ HRESULT Tform1::ShowScreens(const ScreenPlanes& screen0, const ScreenPlanes& scr
 HRESULT Tform1::RebuildPictures() {
   if (!ScreensRead) return E_FAIL;
   const HRESULT hr = FillTextures(Objects, Screen0, Screen1, Settings, Colours);
-  BuildMix(Objects);
-  SetMargins(Views, Screen0, Screen1, Colours, Settings.border != 0);
+  const MixTable mixing = PaletteMixTable(Settings);
+  BuildMix(Objects, mixing);
+  // The flicker map is made when first asked for, and follows the pictures from then on.
+  if (Objects.TextureFlicker) BuildFlickerMap(Objects, &Flicker);
+  SetMargins(Views, Screen0, Screen1, Colours, Settings.border != 0, mixing);
   return hr;
 }
 
 void Tform1::UpdateCaption() {
   if (RateText.empty()) return;
   const char* name = ViewName(Views.view);
-  SetCaption((name == nullptr ? RateText : RateText + "  " + name) + PictureCaption());
+  std::string view = name == nullptr ? "" : std::string("  ") + name;
+  if (Views.view == View::FlickerMap) view += " " + FormatFloat("%.1f", Flicker.visiblePercent) + "% visible";
+  SetCaption(RateText + view + PictureCaption());
+}
+
+std::string CadenceLine(int rateHz, const Cadence& cadence) {
+  char cycle[32];
+  std::snprintf(cycle, sizeof cycle, "%.1f", rateHz / (2.0 * cadence.hold));
+  return "cadence lcd at " + std::to_string(rateHz) + " Hz: hold " + std::to_string(cadence.hold) + ", a cycle of " +
+         cycle + " Hz, phase guard " +
+         (cadence.phaseGuard == 0 ? std::string("off") : "every " + std::to_string(cadence.phaseGuard) + " s");
+}
+
+int Tform1::DisplayRate() {
+  D3DDISPLAYMODE mode{};
+  if (Settings.window != 0 && Objects.direct3d &&
+      SUCCEEDED(Objects.direct3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode)) && mode.RefreshRate != 0) {
+    return static_cast<int>(mode.RefreshRate);
+  }
+  return Settings.frequency;
+}
+
+void Tform1::ApplyCadence() {
+  if (Settings.cadence != static_cast<std::uint8_t>(CadenceName::Lcd)) return;
+  const int rate = DisplayRate();
+  const Cadence cadence = ChooseCadence(Settings, rate);
+  Settings.hold = cadence.hold;
+  Settings.phase_guard = cadence.phaseGuard;
+  Views.hold = cadence.hold;
+  if (Arguments.stats) WriteErrorLine(CadenceLine(rate, cadence));
 }
 
 void Tform1::StepPhaseGuard(DWORD now) {
@@ -179,7 +216,7 @@ bool Tform1::PictureKey(WORD key) {
 void Tform1::ShowPicture(std::size_t index) {
   PictureIndex = index;
   const PicturePair& picture = Pictures.pictures[index];
-  ShowScreens(picture.screen0, picture.screen1);
+  ShowScreens(picture.screens[0], picture.screens[1]);
   UpdateCaption();
 }
 

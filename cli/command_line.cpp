@@ -1,8 +1,13 @@
 #include "cli/command_line.h"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
+#include <string_view>
 #include <system_error>
+
+#include "screen/cadence.h"
+#include "screen/palette.h"
 
 namespace {
 
@@ -34,6 +39,19 @@ bool Into(const std::string& text, std::uint32_t lowest, std::uint32_t highest, 
   if (!Whole(text, lowest, highest, &value)) return false;
   *field = static_cast<Field>(value);
   return true;
+}
+
+// One of names, exactly; the field gets its place in the list.
+template <std::size_t kCount>
+bool Named(const std::string& text, const std::array<std::string_view, kCount>& names,
+           std::optional<std::uint8_t>* field) {
+  for (std::size_t i = 0; i < kCount; ++i) {
+    if (text == names[i]) {
+      *field = static_cast<std::uint8_t>(i);
+      return true;
+    }
+  }
+  return false;
 }
 
 bool On(std::optional<std::uint8_t>* field) {
@@ -75,6 +93,10 @@ const Option kOptions[] = {
      [](const std::string& v, CommandLine* l) { return Into(v, 1, 255, &l->overrides.hold); }},
     {"phase-guard", 0, For::Both, "a whole number of seconds from 0 to 65535",
      [](const std::string& v, CommandLine* l) { return Into(v, 0, 0xFFFF, &l->overrides.phase_guard); }},
+    {"palette", 0, For::Both, "linear, srgb, pulsar or alone",
+     [](const std::string& v, CommandLine* l) { return Named(v, kPaletteNames, &l->overrides.palette); }},
+    {"cadence", 0, For::Both, "designed or lcd",
+     [](const std::string& v, CommandLine* l) { return Named(v, kCadenceNames, &l->overrides.cadence); }},
     {"window", 0, For::Both, nullptr, [](const std::string&, CommandLine* l) { return On(&l->overrides.window); }},
     {"aspect", 0, For::Both, nullptr, [](const std::string&, CommandLine* l) { return On(&l->overrides.aspect); }},
     {"recover", 0, For::Both, nullptr, [](const std::string&, CommandLine* l) { return On(&l->overrides.recover); }},
@@ -94,6 +116,23 @@ const Option kOptions[] = {
        std::uint32_t zoom = 0;
        if (!Whole(v, 1, kMaxZoom, &zoom)) return false;
        l->zoom = static_cast<int>(zoom);
+       return true;
+     }},
+    {"jobs", 'j', For::Render, "a whole number of threads from 1 to 1024",
+     [](const std::string& v, CommandLine* l) {
+       std::uint32_t jobs = 0;
+       if (!Whole(v, 1, kMaxJobs, &jobs)) return false;
+       l->jobs = static_cast<int>(jobs);
+       return true;
+     }},
+    {"flicker-map", 0, For::Render, nullptr, [](const std::string&, CommandLine* l) { return l->flickerMap = true; }},
+    {"flicker-score", 0, For::Render, nullptr,
+     [](const std::string&, CommandLine* l) { return l->flickerScore = true; }},
+    {"thumbnail", 0, For::Render, "a size in pixels from 1 to 4096",
+     [](const std::string& v, CommandLine* l) {
+       std::uint32_t size = 0;
+       if (!Whole(v, 1, kMaxThumbnail, &size)) return false;
+       l->thumbnail = static_cast<int>(size);
        return true;
      }},
     {"animation", 0, For::Render, "a file name",
@@ -244,6 +283,10 @@ constexpr const char* kOverrides =
     "      --hold K          hold: each screen stays for K refreshes, 1 to 255\n"
     "      --phase-guard S   phase_guard: one extra refresh every S seconds against LCD ghosts;\n"
     "                        0 is off\n"
+    "      --palette NAME    palette: the levels screens and mix are shown in: linear (the levels\n"
+    "                        above, mixed in light), srgb, pulsar or alone (published tables)\n"
+    "      --cadence lcd     cadence: hold and phase guard chosen from the display's rate for an\n"
+    "                        LCD panel (an even hold from 100 Hz up); designed is as set\n"
     "      --window          window=1: an ordinary desktop window instead of the whole display\n"
     "      --aspect          aspect=1: one whole scale in both directions, square pixels\n"
     "      --recover         recover=1: the picture comes back after the display was lost\n"
@@ -273,6 +316,8 @@ void ApplyOverrides(const SettingOverrides& overrides, ViewerSettings* settings)
   Override(overrides.aspect, &settings->aspect);
   Override(overrides.recover, &settings->recover);
   Override(overrides.border, &settings->border);
+  Override(overrides.palette, &settings->palette);
+  Override(overrides.cadence, &settings->cadence);
 }
 
 std::string VersionText(Program program) { return std::string(Name(program)) + " " + QM_VERSION + "\n"; }
@@ -301,6 +346,9 @@ std::string HelpText(Program program) {
            "  PageDown, Space       the next picture of the list, from the last back to the first\n"
            "  PageUp, Backspace     the previous picture\n"
            "  Tab                   the alternation, or a steady picture of the mix\n"
+           "  M                     the alternation, or the flicker map: orange where the screens'\n"
+           "                        brightness swings visibly, blue where only their colour differs;\n"
+           "                        the caption gives the share of pixels that flicker visibly\n"
            "  1, 2                  screen A alone, screen B alone\n"
            "  0                     back to the alternation\n"
            "  F                     the next filter: 0, 1, 2\n"
@@ -315,6 +363,7 @@ std::string HelpText(Program program) {
   return std::string(
              "Usage: quillmesh-render [OPTION]... [FOLDER]\n"
              "  or:  quillmesh-render [OPTION]... FILE...\n"
+             "  or:  quillmesh-render [OPTION]... --thumbnail SIZE INPUT OUTPUT\n"
              "Writes what the Quillmesh viewer shows, and the colours the eye sees, as PNG files,\n"
              "without a display.\n"
              "\n"
@@ -359,7 +408,22 @@ std::string HelpText(Program program) {
          "                        1/\"frequency\" s, looping forever; viewers that do not animate\n"
          "                        PNG files show A; with several pictures, numbered as the\n"
          "                        other files, before the extension (FILE-1.png, ...)\n"
+         "  -j, --jobs N          encode the files on N threads (default: one per core); they\n"
+         "                        are still written whole, in the order of the list\n"
+         "      --flicker-map     also write PREFIX-flicker.png, where the pictures flicker: orange\n"
+         "                        where the brightness swings visibly, brighter with the swing,\n"
+         "                        blue where only the colour differs, the mix dimmed elsewhere\n"
+         "      --flicker-score   print NAME, visible %, mean swing and colour-only % of each\n"
+         "                        picture, tab-separated, one line each, on standard output; no\n"
+         "                        file is written unless --flicker-map or --animation asks\n"
+         "                        for files, whose list then goes to standard error\n"
          "      --pair            pair consecutive single screens of the list\n"
+         "      --thumbnail SIZE  write only OUTPUT, a PNG preview of the first picture of INPUT\n"
+         "                        as the eye sees it (its screens mixed in linear light), at\n"
+         "                        most SIZE x SIZE (1 to 4096): enlarged by a whole multiple\n"
+         "                        where one fits, else filtered down; as a file manager's\n"
+         "                        thumbnailer calls it; a picture that cannot be read gives\n"
+         "                        status 1 and no OUTPUT\n"
          "  -h, --help            show this text and exit\n"
          "  -V, --version         show the version and exit\n"
          "\n"

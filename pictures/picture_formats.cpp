@@ -65,28 +65,6 @@ std::vector<std::uint8_t> SpreadNarrowCells(std::span<const std::uint8_t> inner,
   return grid;
 }
 
-bool Utf8Continuation(std::uint8_t byte) { return (byte & 0xC0) == 0x80; }
-
-// The length of a well-formed UTF-8 sequence starting at text[i], or 0.
-std::size_t Utf8Length(std::string_view text, std::size_t i) {
-  const auto lead = static_cast<std::uint8_t>(text[i]);
-  std::size_t length = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-  else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-  else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
-  if (length == 0 || i + length > text.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    if (!Utf8Continuation(static_cast<std::uint8_t>(text[i + k]))) return 0;
-  }
-  const auto second = static_cast<std::uint8_t>(text[i + 1]);
-  if (lead == 0xE0 && second < 0xA0) return 0;  // overlong
-  if (lead == 0xED && second > 0x9F) return 0;  // surrogate
-  if (lead == 0xF0 && second < 0x90) return 0;  // overlong
-  if (lead == 0xF4 && second > 0x8F) return 0;  // past U+10FFFF
-  if (lead == 0xC2 && second < 0xA0) return 0;  // C1 controls, which terminals act on
-  return length;
-}
-
 }  // namespace
 
 FileKind KindByName(std::string_view name) {
@@ -165,8 +143,8 @@ bool HasPictureSize(std::size_t size) {
 ParsedPicture ParseScreen(std::span<const std::uint8_t> bytes) {
   if (bytes.size() != kScreenBytes) return WrongSize(bytes.size(), "a screen", kScreenBytes);
   ParsedPicture parsed;
-  parsed.ok = parsed.single = true;
-  parsed.screen0 = PlainPlanes(bytes);
+  parsed.ok = true;
+  parsed.screens = {PlainPlanes(bytes)};
   return parsed;
 }
 
@@ -174,8 +152,7 @@ ParsedPicture ParseTwoScreen(std::span<const std::uint8_t> bytes) {
   if (bytes.size() != kTwoScreenBytes) return WrongSize(bytes.size(), "an .img", kTwoScreenBytes);
   ParsedPicture parsed;
   parsed.ok = true;
-  parsed.screen0 = PlainPlanes(bytes.first(kScreenBytes));
-  parsed.screen1 = PlainPlanes(bytes.subspan(kScreenBytes));
+  parsed.screens = {PlainPlanes(bytes.first(kScreenBytes)), PlainPlanes(bytes.subspan(kScreenBytes))};
   return parsed;
 }
 
@@ -220,11 +197,11 @@ ParsedPicture ParseMgh(std::span<const std::uint8_t> bytes) {
   }
   ParsedPicture parsed;
   parsed.ok = true;
-  ScreenPlanes* screens[2] = {&parsed.screen0, &parsed.screen1};
+  parsed.screens.resize(2);
   const std::span<const std::uint8_t> bitmaps = bytes.subspan(kMghHeaderBytes, 2 * kBitmapBytes);
   const std::span<const std::uint8_t> attributes = bytes.subspan(kMghHeaderBytes + 2 * kBitmapBytes);
   for (std::size_t s = 0; s < 2; ++s) {
-    ScreenPlanes& screen = *screens[s];
+    ScreenPlanes& screen = parsed.screens[s];
     std::copy_n(bitmaps.begin() + static_cast<std::ptrdiff_t>(s * kBitmapBytes), kBitmapBytes, screen.bitmap.begin());
     screen.cellHeight = cellHeight;
     screen.border = bytes[5 + s] & 7;
@@ -245,26 +222,4 @@ std::uint16_t HobetaChecksum(std::span<const std::uint8_t> header) {
   unsigned sum = 0;
   for (unsigned i = 0; i < 15 && i < header.size(); ++i) sum += header[i] * 257u + i;
   return static_cast<std::uint16_t>(sum);
-}
-
-std::string PrintableName(std::string_view name) {
-  std::string printable;
-  for (std::size_t i = 0; i < name.size();) {
-    const auto byte = static_cast<std::uint8_t>(name[i]);
-    if (byte >= 0x20 && byte < 0x7F) {
-      printable += name[i++];
-      continue;
-    }
-    const std::size_t length = byte >= 0x80 ? Utf8Length(name, i) : 0;
-    if (length > 0) {
-      printable.append(name.substr(i, length));
-      i += length;
-      continue;
-    }
-    char escaped[5];
-    std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-    printable += escaped;
-    ++i;
-  }
-  return printable;
 }

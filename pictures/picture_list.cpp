@@ -6,6 +6,7 @@
 
 #include "pictures/containers.h"
 #include "pictures/picture_formats.h"
+#include "platform/rtl/ErrorLines.h"
 #include "platform/rtl/FileInput.h"
 
 namespace {
@@ -13,8 +14,10 @@ namespace {
 // A picture as one file or entry gives it, before single screens are paired.
 struct Found {
   std::string name;
-  ScreenPlanes screen0, screen1;
-  bool single = false;
+  std::vector<ScreenPlanes> screens;
+  Canvas canvas;
+  std::string title;
+  bool Single() const { return screens.size() == 1; }
 };
 
 struct Opened {
@@ -59,23 +62,27 @@ ContainerContents ReadContainer(FileKind kind, std::span<const std::uint8_t> byt
 
 void OpenBytes(const std::string& name, std::span<const std::uint8_t> bytes, Place place, Opened& opened);
 
+// Two single screens on the same canvas may be one pair.
+bool PairsWith(const Found& first, const Found& second) {
+  return first.Single() && second.Single() && first.canvas == second.canvas;
+}
+
 // A container's entries, with the screens of a tape that follow each other made pairs.
 void OpenEntries(const std::string& name, FileKind kind, std::size_t size, const ContainerContents& contents,
                  Opened& opened) {
   const Place entryPlace = kind == FileKind::Zip ? Place::ZipMember : Place::ContainerEntry;
-  for (const std::string& note : contents.notes) opened.notes.push_back(name + ": " + PrintableName(note));
+  for (const std::string& note : contents.notes) opened.notes.push_back(name + ": " + EscapeControlCharacters(note));
   const std::size_t before = opened.found.size();
   int previousPosition = -2;
   for (const ContainerEntry& entry : contents.entries) {
     const std::size_t count = opened.found.size();
-    OpenBytes(name + ":" + PrintableName(entry.name), entry.bytes, entryPlace, opened);
-    const bool oneScreen = opened.found.size() == count + 1 && opened.found.back().single;
+    OpenBytes(name + ":" + EscapeControlCharacters(entry.name), entry.bytes, entryPlace, opened);
+    const bool oneScreen = opened.found.size() == count + 1 && opened.found.back().Single();
     if (contents.pairsScreens && oneScreen && count > before && previousPosition == entry.position - 1 &&
-        opened.found[count - 1].single) {
+        PairsWith(opened.found[count - 1], opened.found.back())) {
       Found& first = opened.found[count - 1];
-      first.name += " + " + PrintableName(entry.name);
-      first.screen1 = std::move(opened.found.back().screen0);
-      first.single = false;
+      first.name += " + " + EscapeControlCharacters(entry.name);
+      first.screens.push_back(std::move(opened.found.back().screens[0]));
       opened.found.pop_back();
       previousPosition = -2;
       continue;
@@ -107,9 +114,9 @@ bool OpenAs(FileKind kind, const std::string& name, std::span<const std::uint8_t
       *problem = kind == FileKind::Screen || kind == FileKind::TwoScreen ? "" : parsed.problem;
       return false;
     }
-    if (kind == FileKind::Mgh && KindByName(name) == FileKind::Mgh) NoteMghExtension(name, parsed.screen0, opened);
+    if (kind == FileKind::Mgh && KindByName(name) == FileKind::Mgh) NoteMghExtension(name, parsed.screens[0], opened);
     for (const std::string& note : parsed.notes) opened.notes.push_back(name + ": " + note);
-    opened.found.push_back({name, std::move(parsed.screen0), std::move(parsed.screen1), parsed.single});
+    opened.found.push_back({name, std::move(parsed.screens), parsed.canvas, std::move(parsed.title)});
     return true;
   }
   ContainerContents contents = ReadContainer(kind, bytes);
@@ -166,7 +173,7 @@ bool ReadBounded(const std::string& path, std::size_t bound, std::vector<std::ui
 }
 
 void OpenFile(const std::string& path, Opened& opened) {
-  const std::string name = PrintableName(path);
+  const std::string name = EscapeControlCharacters(path);
   const FileKind byName = KindByName(path);
   const std::size_t bound = ReadBound(byName);
   std::vector<std::uint8_t> bytes;
@@ -175,7 +182,7 @@ void OpenFile(const std::string& path, Opened& opened) {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
     const std::string known = error ? "" : Bytes(static_cast<std::size_t>(size)) + ", ";
-    opened.notes.push_back(name + ": " + known + "cannot be read (" + PrintableName(problem) + "); expected " +
+    opened.notes.push_back(name + ": " + known + "cannot be read (" + EscapeControlCharacters(problem) + "); expected " +
                            std::string(KindDescription(byName)) + "; skipped");
     return;
   }
@@ -200,11 +207,11 @@ void OpenFolder(const std::string& path, Opened& opened) {
     if (KindByName(fileName) != FileKind::Unknown) names.push_back(fileName);
   }
   if (error) {
-    opened.notes.push_back(PrintableName(path) + ": the folder cannot be listed (" + error.message() + "); skipped");
+    opened.notes.push_back(EscapeControlCharacters(path) + ": the folder cannot be listed (" + error.message() + "); skipped");
     return;
   }
   if (names.empty()) {
-    opened.notes.push_back(PrintableName(path) + ": a folder without picture files; skipped");
+    opened.notes.push_back(EscapeControlCharacters(path) + ": a folder without picture files; skipped");
     return;
   }
   std::sort(names.begin(), names.end());
@@ -213,22 +220,25 @@ void OpenFolder(const std::string& path, Opened& opened) {
 }
 
 PicturePair Alone(Found&& found) {
-  PicturePair pair{std::move(found.name), std::move(found.screen0), std::move(found.screen1)};
-  if (found.single) pair.screen1 = pair.screen0;
+  PicturePair pair{std::move(found.name), std::move(found.screens), found.canvas, std::move(found.title)};
+  if (pair.screens.size() == 1) pair.screens.push_back(pair.screens[0]);
   return pair;
 }
 
 PicturePair Together(Found&& first, Found&& second) {
-  return {first.name + " + " + second.name, std::move(first.screen0), std::move(second.screen0)};
+  std::vector<ScreenPlanes> screens;
+  screens.push_back(std::move(first.screens[0]));
+  screens.push_back(std::move(second.screens[0]));
+  return {first.name + " + " + second.name, std::move(screens), first.canvas, {}};
 }
 
 PictureList Listed(Opened&& opened, bool pairSingles) {
   PictureList list;
   list.notes = std::move(opened.notes);
   std::vector<Found>& found = opened.found;
-  if (found.size() == 2 && found[0].single && found[1].single) pairSingles = true;
+  if (found.size() == 2 && PairsWith(found[0], found[1])) pairSingles = true;
   for (std::size_t i = 0; i < found.size(); ++i) {
-    if (pairSingles && found[i].single && i + 1 < found.size() && found[i + 1].single) {
+    if (pairSingles && i + 1 < found.size() && PairsWith(found[i], found[i + 1])) {
       list.pictures.push_back(Together(std::move(found[i]), std::move(found[i + 1])));
       ++i;
     } else {
@@ -255,6 +265,6 @@ PictureList OpenPictureFiles(const std::vector<std::string>& arguments, bool pai
 
 PictureList OpenPictureBytes(const std::string& name, std::span<const std::uint8_t> bytes) {
   Opened opened;
-  OpenBytes(PrintableName(name), bytes, Place::File, opened);
+  OpenBytes(EscapeControlCharacters(name), bytes, Place::File, opened);
   return Listed(std::move(opened), false);
 }

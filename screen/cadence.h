@@ -5,7 +5,9 @@
 // on both polarities; A A B B at 100 Hz is the original machine's 25 Hz cycle.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "screen/settings.h"
 
@@ -13,6 +15,8 @@ enum class CadenceName : std::uint8_t {
   Designed = 0,  // "hold" and "phase_guard" as the settings give them
   Lcd = 1,
 };
+
+inline constexpr std::array<std::string_view, 2> kCadenceNames = {"designed", "lcd"};
 
 struct Cadence {
   std::uint8_t hold = 1;

@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "platform/rtl/IniFiles.h"
+#include "screen/cadence.h"
+#include "screen/palette.h"
 
 ViewerSettings LoadSettings(const std::string& executableFolder) {
   const TIniFile ini(executableFolder + kSettingsFileName);
@@ -32,17 +34,16 @@ ViewerSettings LoadSettings(const std::string& executableFolder) {
   settings.aspect = read8("aspect", defaults.aspect);
   settings.recover = read8("recover", defaults.recover);
   settings.border = read8("border", defaults.border);
-  settings.palette = ReadNamedValue(ini, "palette", {"linear", "srgb", "pulsar", "alone"}, defaults.palette);
-  settings.cadence = ReadNamedValue(ini, "cadence", {"designed", "lcd"}, defaults.cadence);
+  settings.palette = ReadNamedValue(ini, "palette", kPaletteNames, defaults.palette);
+  settings.cadence = ReadNamedValue(ini, "cadence", kCadenceNames, defaults.cadence);
   return settings;
 }
 
-std::uint8_t ReadNamedValue(const TIniFile& ini, const char* key, std::initializer_list<const char*> names,
+std::uint8_t ReadNamedValue(const TIniFile& ini, const char* key, std::span<const std::string_view> names,
                             std::uint8_t fallback) {
   const std::string text = ini.ReadString(kSettingsSection, key, "");
   std::uint8_t place = 0;
-  for (const char* name : names) {
-    const std::string_view wanted(name);
+  for (const std::string_view wanted : names) {
     if (text.size() == wanted.size() &&
         std::equal(text.begin(), text.end(), wanted.begin(), [](char a, char b) {
           return std::tolower(static_cast<unsigned char>(a)) == b;

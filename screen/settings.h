@@ -2,8 +2,9 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
+#include <span>
 #include <string>
+#include <string_view>
 
 class TIniFile;
 
@@ -41,7 +42,7 @@ inline constexpr const char* kSettingsSection = "SETTINGS";
 
 // The key's value as one of names (matched without regard to case, giving its place) or as a
 // number keeping its low 8 bits; a missing key, or text that is neither, gives fallback.
-std::uint8_t ReadNamedValue(const TIniFile& ini, const char* key, std::initializer_list<const char*> names,
+std::uint8_t ReadNamedValue(const TIniFile& ini, const char* key, std::span<const std::string_view> names,
                             std::uint8_t fallback);
 
 // Reads kSettingsFileName from executableFolder (which ends with its separator). A missing or

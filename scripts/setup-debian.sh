@@ -11,6 +11,7 @@ packages=(
   libx11-xcb-dev libxcb-present-dev
   clang libclang-rt-14-dev
   locales
+  desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin mandoc man-db
 )
 
 missing=()

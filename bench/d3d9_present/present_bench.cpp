@@ -4,8 +4,9 @@
 //
 // Present/<way>/<kept>: two frames in turn, as the viewer shows them, each taken into the
 // presenter and put on screen, with no pacing. <way> is the window surface, pixmaps on the X
-// server or SDL's OpenGL renderer; <kept> 1 gives the frames their ids, so that a frame that comes again is shown from
-// its kept copy, 0 takes every frame anew (the display as it was before it kept frames).
+// server or SDL's OpenGL renderer; <kept> 1 keeps each frame in a slot of its own, as the
+// display does for frames with an id, so that a frame that comes again is shown from its copy;
+// 0 takes every frame anew into one slot (the display as it was before it kept frames).
 // cpu_ms is the process's CPU time per frame, all threads included (a software OpenGL driver
 // spreads its work over several), which is what the machine pays.
 // Paced/<rate>: the display's whole Present in full-screen as the machine chooses it, one
@@ -34,6 +35,7 @@
 #include "platform/d3d9/display/sdl2/sdl2_display.h"
 #include "platform/d3d9/display/sdl2/sdl2_presenter.h"
 #include "tests/support/process/subprocess.h"
+#include "tests/support/reference/picture32.h"
 
 namespace {
 
@@ -71,25 +73,10 @@ double ProcessCpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-class Frame {
- public:
-  Frame(UINT width, UINT height, std::uint32_t seed)
-      : width_(width), height_(height), bytes_(std::size_t{width} * 4 * height) {
-    std::uint32_t state = seed;
-    for (auto& b : bytes_) {
-      state = state * 1664525u + 1013904223u;
-      b = static_cast<std::uint8_t>(state >> 24);
-    }
-  }
-  d3d9::FrameView View(std::uint64_t id) const {
-    return {bytes_.data(), width_, height_, static_cast<std::ptrdiff_t>(std::size_t{width_} * 4), id};
-  }
-
- private:
-  UINT width_;
-  UINT height_;
-  std::vector<std::uint8_t> bytes_;
-};
+// A picture of the screen's size whose pixels change from one to the next.
+reference::Picture32 Frame(UINT width, UINT height, std::uint32_t seed) {
+  return reference::SeededPicture(static_cast<int>(width), static_cast<int>(height), seed, 0);
+}
 
 // A window covering the screen, made for one benchmark and gone after it.
 class Screen {
@@ -127,18 +114,23 @@ void Present(benchmark::State& state, d3d9::PresenterKind kind) {
   const d3d9::PresenterChoice choice{kind, kind == d3d9::PresenterKind::kRenderer ? "opengl" : "",
                                      "benchmark"};
   auto presenter =
-      d3d9::Sdl2Presenter::Create(screen.window(), screen.width(), screen.height(), choice, kept);
+      d3d9::Sdl2Presenter::Create(screen.window(), screen.width(), screen.height(), choice, kept ? 2 : 1);
   if (!presenter) {
     state.SkipWithError(SDL_GetError());
     return;
   }
   presenter->StopDriverWait();
-  const Frame frames[2] = {Frame(screen.width(), screen.height(), 1),
+  const reference::Picture32 frames[2] = {Frame(screen.width(), screen.height(), 1),
                            Frame(screen.width(), screen.height(), 2)};
+  const bool ownSlots = kept && presenter->Slots() >= 2;
   std::uint64_t n = 0;
   const auto shown = [&] {
     const std::size_t which = n++ % 2;
-    return presenter->Upload(frames[which].View(kept ? which + 1 : 0));
+    const std::size_t slot = ownSlots ? which : 0;
+    if (!ownSlots || n <= 2 || !presenter->StillHolds(slot)) {
+      if (!presenter->Fill(slot, frames[which].View(0))) return false;
+    }
+    return presenter->Queue(slot);
   };
   for (int i = 0; i < 4; ++i) {
     shown();
@@ -177,7 +169,7 @@ void Paced(benchmark::State& state, const char* presenter) {
     return;
   }
   unsetenv("QM_PRESENTER");
-  const Frame frames[2] = {Frame(screen.width(), screen.height(), 1),
+  const reference::Picture32 frames[2] = {Frame(screen.width(), screen.height(), 1),
                            Frame(screen.width(), screen.height(), 2)};
   std::uint64_t n = 0;
   for (UINT i = 0; i < rate + 10; ++i, ++n) display->PresentFrame(frames[n % 2].View(n % 2 + 1));

@@ -14,8 +14,9 @@ void AppendHex(std::string& out, unsigned char byte) {
   out += kDigits[byte & 15];
 }
 
-// The length of the valid UTF-8 sequence at the start of text, or 0 where there is none.
-std::size_t Utf8Length(std::string_view text) {
+// The length of the valid UTF-8 sequence at the start of text, or 0 where there is none; its
+// code point in *decoded.
+std::size_t Utf8Length(std::string_view text, unsigned* decoded) {
   const auto lead = static_cast<unsigned char>(text[0]);
   std::size_t length = 0;
   unsigned minimum = 0;
@@ -36,7 +37,26 @@ std::size_t Utf8Length(std::string_view text) {
     code = code << 6 | (next & 0x3Fu);
   }
   if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  *decoded = code;
   return length;
+}
+
+// Unicode's format characters (general category Cf) and the line and paragraph separators: each
+// is invisible or moves text about (U+202E turns the rest of a line around, U+2028 breaks it),
+// so a name holding one would not read as itself.
+bool MovesOrHidesText(unsigned code) {
+  struct Range {
+    unsigned first, last;
+  };
+  static constexpr Range kRanges[] = {
+      {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+      {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x2028, 0x202E},
+      {0x2060, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
+      {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
+  };
+  for (const Range& range : kRanges)
+    if (code >= range.first && code <= range.last) return true;
+  return false;
 }
 
 }  // namespace
@@ -56,10 +76,11 @@ std::string EscapeControlCharacters(std::string_view text) {
       text.remove_prefix(1);
       continue;
     }
-    const std::size_t length = Utf8Length(text);
-    const bool c1 = length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0;
-    if (length == 0 || c1) {
-      const std::size_t count = c1 ? 2 : 1;
+    unsigned code = 0;
+    const std::size_t length = Utf8Length(text, &code);
+    const bool escaped = length != 0 && ((code >= 0x80 && code < 0xA0) || MovesOrHidesText(code));
+    if (length == 0 || escaped) {
+      const std::size_t count = escaped ? length : 1;
       for (std::size_t i = 0; i < count; ++i) AppendHex(out, static_cast<unsigned char>(text[i]));
       text.remove_prefix(count);
       continue;

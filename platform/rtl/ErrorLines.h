@@ -10,8 +10,10 @@
 
 // The text with every control character written as \xNN: the C0 controls and DEL, and the C1
 // controls whether encoded in UTF-8 (U+0080 to U+009F, "\xC2\x9B") or as bare bytes, which an
-// eight-bit terminal takes as controls too. Valid UTF-8 beyond those stays as it is, so a name
-// in any script reads as itself; any other byte that is not UTF-8 is written as \xNN.
+// eight-bit terminal takes as controls too; likewise Unicode's format characters (U+200B,
+// U+202E, U+FEFF, ...) and the line and paragraph separators U+2028 and U+2029, which hide or
+// move text. Valid UTF-8 beyond those stays as it is, so a name in any script reads as itself;
+// any other byte that is not UTF-8 is written as \xNN.
 std::string EscapeControlCharacters(std::string_view text);
 
 // A path for a message: in double quotes, its control characters escaped.

@@ -10,7 +10,7 @@ namespace {
 
 auto Fields(const ViewerSettings& s) {
   return std::tuple(s.width, s.height, s.frequency, s.texturemode, s.filter, s.blinkmode, s.gamma_bright_on,
-                    s.gamma_bright_off, s.hold, s.phase_guard, s.window, s.aspect, s.recover, s.border);
+                    s.gamma_bright_off, s.hold, s.phase_guard, s.window, s.aspect, s.recover, s.border, s.cadence);
 }
 
 struct GoodCase {
@@ -42,6 +42,13 @@ const GoodCase kGoodCases[] = {
     {kViewer, {"--bright-on", "0", "--bright-off=255"},
      [](CommandLine& c) { c.overrides.gamma_bright_on = 0, c.overrides.gamma_bright_off = 255; }},
     {kViewer, {"--hold", "2"}, [](CommandLine& c) { c.overrides.hold = 2; }},
+    {kViewer, {"--cadence", "lcd"}, [](CommandLine& c) { c.overrides.cadence = 1; }},
+    {kViewer, {"--palette=pulsar"}, [](CommandLine& c) { c.overrides.palette = 2; }},
+    {kRender, {"--palette", "linear", "--flicker-map", "--flicker-score"}, [](CommandLine& c) {
+       c.overrides.palette = 0;
+       c.flickerMap = c.flickerScore = true;
+     }},
+    {kRender, {"--cadence=designed"}, [](CommandLine& c) { c.overrides.cadence = 0; }},
     {kViewer, {"--phase-guard", "0"}, [](CommandLine& c) { c.overrides.phase_guard = 0; }},
     {kViewer, {"--phase-guard=65535"}, [](CommandLine& c) { c.overrides.phase_guard = 65535; }},
     {kViewer, {"--window", "--aspect", "--recover", "--border"},
@@ -65,6 +72,8 @@ const GoodCase kGoodCases[] = {
     {kRender, {"--pictures"}, [](CommandLine& c) { c.pictures = true; }},
     {kRender, {"-z", "16"}, [](CommandLine& c) { c.zoom = 16; }},
     {kRender, {"--zoom=1"}, [](CommandLine& c) { c.zoom = 1; }},
+    {kRender, {"-j", "1024"}, [](CommandLine& c) { c.jobs = 1024; }},
+    {kRender, {"-pj3"}, [](CommandLine& c) { c.pictures = true, c.jobs = 3; }},
     {kRender, {"--plain-mix"}, [](CommandLine& c) { c.plainMix = true; }},
     {kRender, {"--animation", "flicker.png"}, [](CommandLine& c) { c.animation = "flicker.png"; }},
     {kRender, {"--", "-odd-folder"}, [](CommandLine& c) { c.files = {"-odd-folder"}; }},
@@ -143,12 +152,17 @@ const BadCase kBadCases[] = {
     {kViewer, {"--bright-on", "256"}, "option --bright-on needs a whole number from 0 to 255, not \"256\""},
     {kViewer, {"--bright-off"}, "option --bright-off needs a whole number from 0 to 255"},
     {kViewer, {"--hold", "0"}, "option --hold needs a whole number from 1 to 255, not \"0\""},
+    {kViewer, {"--cadence", "LCD"}, "option --cadence needs designed or lcd, not \"LCD\""},
+    {kViewer, {"--palette", "sRGB"}, "option --palette needs linear, srgb, pulsar or alone, not \"sRGB\""},
+    {kViewer, {"--flicker-map"}, "option --flicker-map is for quillmesh-render only (see --help)"},
     {kViewer, {"--phase-guard", "65536"},
      "option --phase-guard needs a whole number of seconds from 0 to 65535, not \"65536\""},
     {kRender, {"-o"}, "option -o needs a file name prefix"},
     {kRender, {"--output="}, "option --output needs a file name prefix, not \"\""},
     {kRender, {"-z", "0"}, "option -z needs a whole number from 1 to 16, not \"0\""},
     {kRender, {"--zoom", "17"}, "option --zoom needs a whole number from 1 to 16, not \"17\""},
+    {kRender, {"--jobs=0"}, "option --jobs needs a whole number of threads from 1 to 1024, not \"0\""},
+    {kViewer, {"-j", "2"}, "option -j is for quillmesh-render only (see --help)"},
     {kRender, {"-z2x"}, "option -z needs a whole number from 1 to 16, not \"2x\""},
     {kRender, {"--zoom"}, "option --zoom needs a whole number from 1 to 16"},
     {kRender, {"--animation="}, "option --animation needs a file name, not \"\""},
@@ -180,7 +194,7 @@ TEST(ApplyOverrides, WritesExactlyTheValuesGiven) {
   ASSERT_TRUE(ParseCommandLine(kViewer,
                                {"--mode=1024x768@75", "--scale=3", "--filter=1", "--blink=2", "--bright-on=200",
                                 "--bright-off=100", "--hold=2", "--phase-guard=30", "--window", "--aspect",
-                                "--recover", "--border"},
+                                "--recover", "--border", "--cadence=lcd", "--palette=srgb"},
                                &line, &error))
       << error;
   ApplyOverrides(line.overrides, &settings);
@@ -198,6 +212,8 @@ TEST(ApplyOverrides, WritesExactlyTheValuesGiven) {
   EXPECT_EQ(settings.aspect, 1);
   EXPECT_EQ(settings.recover, 1);
   EXPECT_EQ(settings.border, 1);
+  EXPECT_EQ(settings.cadence, 1);
+  EXPECT_EQ(settings.palette, 1);
 
   // A mode without a rate keeps the file's rate.
   ViewerSettings keptRate;
@@ -211,7 +227,7 @@ TEST(ApplyOverrides, WritesExactlyTheValuesGiven) {
 TEST(HelpText, ListsEveryOptionOfItsProgramAndTheViewersKeys) {
   const std::vector<std::string> shared = {
       "--mode WxH[@HZ]", "--scale N", "--filter 0|1|2", "--blink 0|1|2", "--bright-on V", "--bright-off V",
-      "--hold K",        "--phase-guard S", "--window", "--aspect", "--recover", "--border", "--pair",
+      "--hold K",        "--phase-guard S", "--cadence lcd", "--palette NAME", "--window", "--aspect", "--recover", "--border", "--pair",
       "-h, --help",      "-V, --version", "tessmora.ini", "texture0.$c", "texture1.$c", "Exit status",
       ".scr", ".img", ".mg1", ".trd", ".scl", ".tap", ".zip"};
   const std::string viewer = HelpText(kViewer);
@@ -221,13 +237,14 @@ TEST(HelpText, ListsEveryOptionOfItsProgramAndTheViewersKeys) {
     EXPECT_NE(render.find(word), std::string::npos) << word;
   }
   for (const char* word : {"Usage: quillmesh [OPTION]... [FILE]...", "--stats", "Esc", "PageDown", "PageUp", "Space",
-                           "Backspace", "Tab", "1, 2", "  0  ", "  F  ", "  L  ", "F11"})
+                           "Backspace", "Tab", "1, 2", "  0  ", "  F  ", "  L  ", "  M  ", "F11"})
     EXPECT_NE(viewer.find(word), std::string::npos) << word;
   for (const char* word : {"Usage: quillmesh-render [OPTION]... [FOLDER]", "-o, --output PREFIX", "-p, --pictures",
                            "-z, --zoom K", "--plain-mix", "--animation FILE", "PREFIX-a.png", "PREFIX-b.png",
-                           "PREFIX-mix.png", "PREFIX-1-a.png"})
+                           "PREFIX-mix.png", "PREFIX-1-a.png", "--flicker-map", "PREFIX-flicker.png",
+                           "--flicker-score"})
     EXPECT_NE(render.find(word), std::string::npos) << word;
-  for (const char* word : {"--output", "--pictures", "--zoom", "--plain-mix", "--animation"})
+  for (const char* word : {"--output", "--pictures", "--zoom", "--plain-mix", "--animation", "--flicker", "--jobs"})
     EXPECT_EQ(viewer.find(word), std::string::npos) << word;
   EXPECT_EQ(render.find("--stats"), std::string::npos);
   for (const std::string* text : {&viewer, &render}) {

@@ -1,7 +1,16 @@
 #include "tests/hostile/inputs.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,6 +31,52 @@ static void WriteBytes(const fs::path& file, const std::string& bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+std::unique_ptr<DeviceFolder> DeviceFolder::Make(std::string* whyNot) {
+  if (::unshare(CLONE_NEWNS) != 0) {
+    *whyNot = std::string("no mount namespace of its own (unshare -m): ") + std::strerror(errno);
+    return nullptr;
+  }
+  // Private first, so that the tmpfs is never seen outside.
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    *whyNot = std::string("cannot make the mounts private: ") + std::strerror(errno);
+    return nullptr;
+  }
+  std::unique_ptr<DeviceFolder> folder(new DeviceFolder);
+  if (::mount("qm-devices", folder->path().c_str(), "tmpfs", 0, "mode=0777") != 0) {
+    *whyNot = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+    return nullptr;
+  }
+  return folder;
+}
+
+DeviceFolder::~DeviceFolder() { ::umount2(path().c_str(), MNT_DETACH); }
+
+static void Node(const fs::path& file, mode_t type, unsigned major, unsigned minor) {
+  if (::mknod(file.c_str(), type | 0666, makedev(major, minor)) != 0)
+    throw std::runtime_error("mknod " + file.string() + ": " + std::strerror(errno));
+}
+
+void DeviceFolder::CharacterDevice(const std::string& name, unsigned major, unsigned minor) const {
+  Node(path() / name, S_IFCHR, major, minor);
+}
+
+void DeviceFolder::BlockDevice(const std::string& name, unsigned major, unsigned minor) const {
+  Node(path() / name, S_IFBLK, major, minor);
+}
+
+bool SetImmutable(const fs::path& file, bool immutable, std::string* whyNot) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int flags = 0;
+  bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  if (!done) *whyNot = "chattr " + std::string(immutable ? "+i" : "-i") + " " + file.string() + ": " + std::strerror(errno);
+  if (fd >= 0) ::close(fd);
+  return done;
 }
 
 void Make(const fs::path& file, const FileSetup& setup) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,31 @@ class Scratch : public qmtest::TempFolder {
  public:
   Scratch() : TempFolder("qm-hostile", Access::Everyone) {}
 };
+
+// A scratch folder where device nodes may be made without ever touching the real /dev: a tmpfs
+// mounted in a mount namespace of the calling process's own, which ends with the process. The
+// test process enters the namespace for good, so one is made per test process (ctest runs each
+// case in its own). Null, with the reason, where the process may not (not root, no namespaces).
+class DeviceFolder {
+ public:
+  static std::unique_ptr<DeviceFolder> Make(std::string* whyNot);
+  ~DeviceFolder();
+  DeviceFolder(const DeviceFolder&) = delete;
+  DeviceFolder& operator=(const DeviceFolder&) = delete;
+
+  const std::filesystem::path& path() const { return scratch_.path(); }
+  // A character device node (major, minor), as /dev/null is 1, 3 and /dev/full 1, 7.
+  void CharacterDevice(const std::string& name, unsigned major, unsigned minor) const;
+  void BlockDevice(const std::string& name, unsigned major, unsigned minor) const;
+
+ private:
+  DeviceFolder() = default;
+  Scratch scratch_;
+};
+
+// Sets or clears the immutable attribute (chattr +i); false with the reason where the file
+// system or the process cannot.
+bool SetImmutable(const std::filesystem::path& file, bool immutable, std::string* whyNot);
 
 void Make(const std::filesystem::path& file, const FileSetup& setup);
 // Makes the folder read-only when any of its files asked for it, after all are made.

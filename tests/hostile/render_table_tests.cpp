@@ -19,7 +19,6 @@
 namespace hostile {
 namespace {
 
-using qmtest::PngPicture;
 using qmtest::ReadPngPicture;
 using qmtest::RunningAsRoot;
 using qmtest::RunOptions;
@@ -78,9 +77,9 @@ Row Screens(const char* name, FileSetup screen0, FileSetup screen1, Expect expec
 Expect Size(int width, int height) { return {0, {}, width, height, {}}; }
 Expect Refused(std::vector<std::string> messages) { return {1, std::move(messages), 0, 0, {}}; }
 Expect Colours(std::vector<Probe> probes) { return {0, {}, 256, 192, std::move(probes)}; }
-// No texture can hold the picture: the frames show what the viewer shows then, and nothing large
-// is allocated on the way.
-Expect NoTexture() { return {0, {"could not be created"}, 800, 600, {}, 320}; }
+// No texture can hold the picture: the viewer would show none, so no file is written, and
+// nothing large is allocated on the way.
+Expect NoTexture() { return {1, {"could not be created, so the viewer shows no picture; nothing was written"}, 0, 0, {}, 320}; }
 
 const std::string kDefaultsNote = "every setting is at its default";
 const std::string kInvalidCall = "D3DERR_INVALIDCALL";
@@ -133,6 +132,11 @@ const std::vector<Row> kRows = {
     Frames("WidthGarbageIsDefault", Settings("width=12abc\n"), Size(800, 600)),
     Frames("WidthEmptyIsDefault", Settings("width=\n"), Size(800, 600)),
     Frames("WidthRepeatedFirstWins", Settings("width=1024\nwidth=640\n"), Size(1024, 600)),
+    // A mode whose frames could not be written is refused before they are made.
+    Frames("ModeLargerThanEverWritten", Settings("width=16384\nheight=16384\n"),
+           Refused({"cannot set up the display mode 16384 x 16384 at 60 Hz", "nothing was written"})),
+    {"ModeOptionLargerThanEverWritten", Missing(), Bytes(kWhite), Bytes(kRed), {"--mode", "16384x16384@75"},
+     Refused({"cannot set up the display mode 16384 x 16384 at 75 Hz", "nothing was written"})},
     Frames("HeightZero", Settings("height=0\n"), Refused({kInvalidCall})),
     Frames("HeightOne", Settings("height=1\n"), Size(800, 1)),
     Frames("HeightMaximum", Settings("height=65535\n"), Refused({"cannot be created"})),
@@ -269,7 +273,7 @@ TEST_P(HostileRender, EndsAsExpected) {
   }
   ASSERT_EQ(written, (std::vector<std::string>{"out-a.png", "out-b.png", "out-mix.png"})) << described;
   for (const std::string& name : written) {
-    PngPicture picture;
+    RgbImage picture;
     std::string error;
     ASSERT_TRUE(ReadPngPicture((output.path() / name).string(), &picture, &error)) << error;
     if (row.expect.width != 0) {
@@ -278,12 +282,12 @@ TEST_P(HostileRender, EndsAsExpected) {
     }
   }
   for (const Probe& probe : row.expect.probes) {
-    PngPicture picture;
+    RgbImage picture;
     std::string error;
     ASSERT_TRUE(ReadPngPicture(prefix + "-" + probe.file + ".png", &picture, &error)) << error;
     ASSERT_LT(probe.x, picture.width);
     ASSERT_LT(probe.y, picture.height);
-    EXPECT_EQ(picture.At(probe.x, probe.y), probe.rgb)
+    EXPECT_EQ(qmtest::RgbAt(picture, probe.x, probe.y), probe.rgb)
         << std::hex << "picture " << probe.file << " at (" << std::dec << probe.x << ", " << probe.y << ")";
   }
 }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/hostile/inputs.h"
 #include "tests/support/process/subprocess.h"
@@ -68,6 +69,29 @@ TEST(OnATerminal, TheRenderToolPrintsOutputNamesEscapedOnStdout) {
   ASSERT_EQ(outcome.status, 0) << outcome.Describe();
   ExpectEscaped(outcome.out, {"out\\x1B]0;owned\\x07/quillmesh-a.png", "out\\x1B]0;owned\\x07/x.png"}, outcome);
   EXPECT_TRUE(fs::exists(out / "quillmesh-a.png"));
+}
+
+// Format characters and line separators hide or move text; a name holding them is escaped as
+// a control character is, in the skipped file's line and in the listing alike.
+TEST(OnATerminal, TheRenderToolPrintsFormatCharactersInNamesEscaped) {
+  Scratch scratch;
+  const std::string screen = ScreenFile(0xFF, 0x47).substr(17);
+  Make(scratch.path() / "gpj\xE2\x80\xAE.scr", Bytes(screen));           // U+202E right-to-left override
+  Make(scratch.path() / "two\xE2\x80\xA8lines.scr", Bytes(screen));      // U+2028 line separator
+  Make(scratch.path() / "\xEF\xBB\xBFmarked.bin", Bytes("not a picture"));  // U+FEFF
+  Make(scratch.path() / "zero\xE2\x80\x8Bwidth.bin", Bytes("nor this"));    // U+200B
+  const std::vector<std::string> names = {"gpj\xE2\x80\xAE.scr", "two\xE2\x80\xA8lines.scr",
+                                          "\xEF\xBB\xBFmarked.bin", "zero\xE2\x80\x8Bwidth.bin"};
+  std::vector<std::string> arguments = {QM_RENDER_PROGRAM, "-o", (scratch.path() / "shot").string()};
+  for (const std::string& name : names) arguments.push_back((scratch.path() / name).string());
+  const qmtest::RunOutcome outcome = RunWith(arguments);
+  ASSERT_EQ(outcome.status, 0) << outcome.Describe();
+  ExpectEscaped(outcome.err, {"\\xEF\\xBB\\xBFmarked.bin", "zero\\xE2\\x80\\x8Bwidth.bin"}, outcome);
+  ExpectEscaped(outcome.out, {"gpj\\xE2\\x80\\xAE.scr", "two\\xE2\\x80\\xA8lines.scr"}, outcome);
+  for (const char* raw : {"\xE2\x80\xAE", "\xE2\x80\xA8", "\xEF\xBB\xBF", "\xE2\x80\x8B"}) {
+    EXPECT_EQ(outcome.out.find(raw), std::string::npos) << outcome.Describe();
+    EXPECT_EQ(outcome.err.find(raw), std::string::npos) << outcome.Describe();
+  }
 }
 
 }  // namespace

@@ -1,8 +1,17 @@
 #include "tools/render/options.h"
 
+#include <sys/stat.h>
+
 std::string OutputPrefix(const std::string& prefix) {
   if (!prefix.empty() && prefix.back() == '/') return prefix + "quillmesh";
   return prefix;
+}
+
+std::string FolderAsFolder(const std::string& prefix) {
+  struct stat status {};
+  if (prefix.empty() || prefix.back() == '/' || ::stat(prefix.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+    return prefix;
+  return prefix + "/";
 }
 
 std::string PicturePrefix(const std::string& prefix, std::size_t index, std::size_t count) {
@@ -24,3 +33,5 @@ std::string AnimationPath(const std::string& path, std::size_t index, std::size_
 std::string FramePath(const std::string& prefix, char which) { return OutputPrefix(prefix) + "-" + which + ".png"; }
 
 std::string MixPath(const std::string& prefix) { return OutputPrefix(prefix) + "-mix.png"; }
+
+std::string FlickerPath(const std::string& prefix) { return OutputPrefix(prefix) + "-flicker.png"; }

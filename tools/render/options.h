@@ -8,6 +8,10 @@
 // files are named as by default.
 std::string OutputPrefix(const std::string& prefix);
 
+// The -o PREFIX with a separator added where it names a folder that exists, which the files
+// then go into rather than beside ("-o shots" writes shots/quillmesh-a.png).
+std::string FolderAsFolder(const std::string& prefix);
+
 // With several pictures, each gets its place in the list (from 1, padded to the width of count)
 // after the prefix: "out/q-07" for the seventh of twelve; one picture keeps the prefix as it is.
 std::string PicturePrefix(const std::string& prefix, std::size_t index, std::size_t count);
@@ -20,3 +24,6 @@ std::string AnimationPath(const std::string& path, std::size_t index, std::size_
 // folder as OutputPrefix.
 std::string FramePath(const std::string& prefix, char which);
 std::string MixPath(const std::string& prefix);
+
+// --flicker-map's file, PREFIX-flicker.png, named as the others.
+std::string FlickerPath(const std::string& prefix);

@@ -3,14 +3,26 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "cli/command_line.h"
 #include "pictures/picture_formats.h"
 #include "pictures/picture_list.h"
+#include "screen/palette.h"
+#include "screen/settings.h"
 #include "platform/rtl/ErrorLines.h"
 #include "platform/rtl/SysUtils.h"
 #include "tools/render/apng_output.h"
@@ -18,6 +30,8 @@
 #include "tools/render/output_files.h"
 #include "tools/render/png_output.h"
 #include "tools/render/render_frames.h"
+#include "tools/render/stop_signals.h"
+#include "tools/render/thumbnail.h"
 
 namespace {
 
@@ -27,6 +41,15 @@ constexpr const char* kProgram = "quillmesh-render: ";
 constexpr std::int64_t kMaxWrittenPixels = std::int64_t{8192} * 8192;
 
 std::string Quoted(const std::string& path) { return QuotedPath(path); }
+
+// NAME, visible %, mean swing, colour-only %: tab-separated, the name's control characters (a
+// tab among them) escaped, numbers with a point whatever the locale.
+std::string FlickerScoreLine(const std::string& name, const FlickerScore& score) {
+  char numbers[96];
+  std::snprintf(numbers, sizeof numbers, "\t%.2f\t%.4f\t%.2f", score.visiblePercent, score.meanSwing,
+                score.colourOnlyPercent);
+  return EscapeControlCharacters(name) + numbers;
+}
 
 // The folder with its trailing separator, as the viewer's own folder is given; false with the
 // reason when it is not a folder that can be looked into.
@@ -61,32 +84,108 @@ void NoteSettingsFile(const std::string& folder, std::ostream& err) {
   }
 }
 
-// One picture's three files, each set whole or not at all.
-int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std::string& prefix,
-                 const std::string& animation, const std::string& source, std::ostream& out, std::ostream& err) {
+// Each line reaches standard output whole as it is written, so that a run ended by a signal
+// has listed every file it wrote; false once the output cannot be written.
+bool ListLine(std::ostream& out, const std::string& line) {
+  out << line << '\n' << std::flush;
+  return static_cast<bool>(out);
+}
+
+int OutputFailed(std::ostream& err, int error) {
+  err << kProgram << "cannot write the standard output: " << std::strerror(error != 0 ? error : EIO) << "\n";
+  return kExitFailed;
+}
+
+// The display mode is refused before any of its frames are made where they could not be written.
+bool ModeCanBeWritten(const std::string& folder, const CommandLine& line, std::ostream& err) {
+  // The pictures alone are rendered on a display of their own size.
+  if (line.pictures) return true;
+  ViewerSettings settings = LoadSettings(folder);
+  ApplyOverrides(line.overrides, &settings);
+  const std::int64_t pixels = std::int64_t{settings.width} * settings.height;
+  if (pixels <= kMaxWrittenPixels) return true;
+  err << kProgram << "cannot set up the display mode " << settings.width << " x " << settings.height << " at "
+      << int{settings.frequency} << " Hz: frames of " << pixels << " pixels cannot be created here, more than the "
+      << kMaxWrittenPixels << " (8192 x 8192) written at most; nothing was written\n";
+  return false;
+}
+
+// Every file of the run, so that two of them naming one file are refused before any is written.
+bool RunOutputsDistinct(const CommandLine& line, const std::string& prefix, std::size_t count, std::ostream& err) {
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string picture = PicturePrefix(prefix, i, count);
+    paths.insert(paths.end(), {FramePath(picture, 'a'), FramePath(picture, 'b'), MixPath(picture)});
+    if (line.flickerMap) paths.push_back(FlickerPath(picture));
+    if (!line.animation.empty()) paths.push_back(AnimationPath(line.animation, i, count));
+  }
+  std::string error;
+  if (DistinctOutputs(paths, &error)) return true;
+  err << kProgram << EscapeControlCharacters(error) << "; nothing was written\n";
+  return false;
+}
+
+// One picture's files made ready on any thread: what goes to stderr first (a note, or the reason
+// nothing can be written), its flicker score, the files written but not yet in place, and the
+// lines that list them.
+struct PreparedPicture {
+  int status = kExitWritten;
+  std::string errText;
+  std::optional<std::string> scoreLine;
+  bool filesWanted = true;
+  bool reportOnErr = false;  // with the scores on standard output, the list of files goes to stderr
+  std::vector<std::string> listing;
+  UnplacedFiles files;
+  std::string writeError;  // why the files could not be written, when they could not
+  std::string nothing;     // how the line of a failed write ends
+};
+
+PreparedPicture PreparePicture(const CommandLine& line, const ViewerFrames& frames, const std::string& prefix,
+                               const std::string& animation, const std::string& source, const std::string& name,
+                               bool first) {
+  PreparedPicture prepared;
+  const auto fail = [&prepared](const std::string& text) {
+    prepared.errText += text;
+    prepared.status = kExitFailed;
+    return std::move(prepared);
+  };
   const RgbImage* a = &frames.frameA;
   const RgbImage* b = &frames.frameB;
+  const std::string nothing = first ? "nothing was written" : "nothing more was written";
   if (line.pictures) {
-    if (frames.pictureA.rgb.empty() || frames.pictureB.rgb.empty()) {
-      err << kProgram << "no pictures to write: " << frames.note << "\n";
-      return kExitFailed;
-    }
+    if (frames.pictureA.rgb.empty() || frames.pictureB.rgb.empty())
+      return fail(std::string(kProgram) + "no pictures to write: " + frames.note + "\n");
     a = &frames.pictureA;
     b = &frames.pictureB;
   } else if (!frames.note.empty()) {
-    err << kProgram << "note: " << frames.note << "; the frames show what the viewer shows then\n";
+    // The viewer would show no picture: frames of its black screen are no rendering of it.
+    return fail(std::string(kProgram) + source + ": " + frames.note + ", so the viewer shows no picture; " + nothing +
+                "\n");
+  }
+
+  if (line.flickerScore) {
+    // The score is the pictures' own, without the display's margins, where they were built.
+    const bool built = !frames.pictureA.rgb.empty() && !frames.pictureB.rgb.empty();
+    const FlickerScore score = built ? FlickerScoreOf({&frames.pictureA, &frames.pictureB}) : FlickerScoreOf({a, b});
+    prepared.scoreLine = FlickerScoreLine(name, score);
+    prepared.reportOnErr = true;
+    if (!line.flickerMap && animation.empty()) {
+      prepared.filesWanted = false;
+      return prepared;
+    }
   }
 
   const std::int64_t width = std::int64_t{a->width} * line.zoom;
   const std::int64_t height = std::int64_t{a->height} * line.zoom;
   if (width * height > kMaxWrittenPixels) {
-    err << kProgram << "a zoom of " << line.zoom << " makes pictures of " << width << " x " << height
-        << " pixels, more than the " << kMaxWrittenPixels << " (8192 x 8192) written at most; nothing was written\n";
-    return kExitFailed;
+    return fail(std::string(kProgram) + "a zoom of " + std::to_string(line.zoom) + " makes pictures of " +
+                std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the " +
+                std::to_string(kMaxWrittenPixels) + " (8192 x 8192) written at most; nothing was written\n");
   }
 
   const MixMode mode = line.plainMix ? MixMode::Stored : MixMode::Linear;
-  const RgbImage mix = Enlarge(Mix(*a, *b, mode), line.zoom);
+  const RgbImage mixed = line.plainMix ? Mix(*a, *b, mode) : Mix(*a, *b, PaletteMixTable(frames.settings));
+  const RgbImage mix = Enlarge(mixed, line.zoom);
   const RgbImage largeA = Enlarge(*a, line.zoom);
   const RgbImage largeB = Enlarge(*b, line.zoom);
   std::vector<OutputFile> outputs = {
@@ -94,35 +193,151 @@ int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std:
       PngFile(FramePath(prefix, 'b'), largeB),
       PngFile(MixPath(prefix), mix),
   };
+  RgbImage flicker;
+  if (line.flickerMap) {
+    flicker = Enlarge(FlickerMapImage({a, b}, mixed), line.zoom);
+    outputs.push_back(PngFile(FlickerPath(prefix), flicker));
+  }
   const std::vector<AnimationFrame> cycle =
       ViewerCycle(largeA, largeB, frames.settings.frequency, frames.settings.hold);
   if (!animation.empty()) {
-    if (cycle.empty()) {
-      err << kProgram << "a refresh rate of 0 Hz gives the animation's frames no duration; nothing was written\n";
-      return kExitFailed;
-    }
+    if (cycle.empty())
+      return fail(std::string(kProgram) +
+                  "a refresh rate of 0 Hz gives the animation's frames no duration; nothing was written\n");
     outputs.push_back(AnimationFile(animation, cycle));
   }
-  std::string error;
-  if (!WriteOutputFiles(outputs, &error)) {
-    err << kProgram << EscapeControlCharacters(error) << "; nothing "
-        << (prefix == OutputPrefix(line.prefix) ? "was" : "more was") << " written\n";
-    return kExitFailed;
-  }
-
   const char* what = line.pictures ? "picture" : "frame";
   const std::string size = std::to_string(mix.width) + " x " + std::to_string(mix.height);
-  out << "Wrote " << source << ", " << size << " each:\n"
-      << "  " << EscapeControlCharacters(outputs[0].path) << "  " << what << " A\n"
-      << "  " << EscapeControlCharacters(outputs[1].path) << "  " << what << " B\n"
-      << "  " << EscapeControlCharacters(outputs[2].path) << "  A and B mixed "
-      << (mode == MixMode::Linear ? "in linear light, as the eye sees them alternate"
-                                  : "by the plain average of their stored values")
-      << "\n";
+  prepared.listing = {
+      "Wrote " + source + ", " + size + " each:",
+      "  " + EscapeControlCharacters(outputs[0].path) + "  " + what + " A",
+      "  " + EscapeControlCharacters(outputs[1].path) + "  " + what + " B",
+      "  " + EscapeControlCharacters(outputs[2].path) + "  A and B mixed " +
+          (mode == MixMode::Stored ? "by the plain average of their stored values"
+           : PaletteOf(frames.settings) == PaletteName::Linear
+               ? "in linear light, as the eye sees them alternate"
+               : "as the " + std::string(kPaletteNames[frames.settings.palette]) + " palette shows each pair"),
+  };
+  if (line.flickerMap)
+    prepared.listing.push_back("  " + EscapeControlCharacters(FlickerPath(prefix)) +
+                               "  where A and B flicker: orange a visible brightness swing, blue colour alone");
   if (!animation.empty())
-    out << "  " << EscapeControlCharacters(animation) << "  A and B alternating, each for " << cycle[0].delayNumerator
-        << "/" << cycle[0].delayDenominator << " s, looping\n";
+    prepared.listing.push_back("  " + EscapeControlCharacters(animation) + "  A and B alternating, each for " +
+                               std::to_string(cycle[0].delayNumerator) + "/" +
+                               std::to_string(cycle[0].delayDenominator) + " s, looping");
+  if (!prepared.files.Write(outputs, &prepared.writeError) && prepared.writeError.empty())
+    prepared.writeError = "the files cannot be written";
+  prepared.nothing = nothing;
+  return prepared;
+}
+
+// One picture's files, each set whole or not at all, and its flicker score when asked for.
+int CommitPicture(PreparedPicture& prepared, std::ostream& out, std::ostream& err) {
+  err << prepared.errText;
+  if (prepared.status != kExitWritten) return prepared.status;
+  if (prepared.scoreLine) {
+    errno = 0;
+    if (!ListLine(out, *prepared.scoreLine)) return OutputFailed(err, errno);
+  }
+  if (!prepared.filesWanted) return kExitWritten;
+  std::ostream& report = prepared.reportOnErr ? err : out;
+  bool listed = true;
+  int listError = 0;
+  const auto list = [&] {
+    errno = 0;
+    for (const std::string& text : prepared.listing) listed = listed && ListLine(report, text);
+    listError = errno;
+  };
+
+  std::string error = prepared.writeError;
+  std::vector<std::string> writtenInto;
+  if (!error.empty() || !prepared.files.PutInPlace(&error, &writtenInto, list)) {
+    err << kProgram << EscapeControlCharacters(error) << "; ";
+    if (writtenInto.empty()) {
+      err << prepared.nothing << "\n";
+    } else {
+      err << "of this picture's files only";
+      for (const std::string& path : writtenInto) err << " " << QuotedPath(path);
+      err << (writtenInto.size() == 1 ? " was" : " were") << " written, into what was there\n";
+    }
+    return kExitFailed;
+  }
+  if (!listed) return OutputFailed(err, listError);
   return kExitWritten;
+}
+
+int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std::string& prefix,
+                 const std::string& animation, const std::string& source, const std::string& name, bool first,
+                 std::ostream& out, std::ostream& err) {
+  PreparedPicture prepared = PreparePicture(line, frames, prefix, animation, source, name, first);
+  return CommitPicture(prepared, out, err);
+}
+
+// Threads that each take the next job given; joined when it ends, after the jobs given.
+class Workers {
+ public:
+  explicit Workers(int count) {
+    for (int i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
+  }
+  ~Workers() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
+
+  std::future<void> Add(std::function<void()> job) {
+    std::packaged_task<void()> task(std::move(job));
+    std::future<void> done = task.get_future();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      jobs_.push_back(std::move(task));
+    }
+    wake_.notify_one();
+    return done;
+  }
+
+ private:
+  void Work() {
+    for (;;) {
+      std::packaged_task<void()> task;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;
+        task = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      task();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::packaged_task<void()>> jobs_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// Each picture waiting holds its frames, their enlargements and mix and its written files: about
+// seven images of three bytes a pixel.
+std::size_t InFlight(const CommandLine& line, const ViewerFrames& frames, int jobs) {
+  constexpr std::int64_t kWaitingBytes = std::int64_t{512} << 20;
+  const RgbImage& image = line.pictures ? frames.pictureA : frames.frameA;
+  const std::int64_t bytes =
+      std::max<std::int64_t>(1, std::int64_t{image.width} * image.height) * line.zoom * line.zoom * 3 * 7;
+  // Each waiting picture may hold five named temporaries where a file system has no unnamed ones.
+  const std::int64_t most = std::min<std::int64_t>(2 * std::int64_t{jobs}, kMaxTemporaries / 10 - 1);
+  return static_cast<std::size_t>(std::clamp<std::int64_t>(kWaitingBytes / bytes, 1, most));
+}
+
+int JobCount(const CommandLine& line) {
+  if (line.jobs > 0) return line.jobs;
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
 // A folder given alone is read as the viewer's own; one of pictures without the pair is more
@@ -145,17 +360,19 @@ int RenderFolder(const CommandLine& line, std::ostream& out, std::ostream& err) 
     return kExitFailed;
   }
   NoteSettingsFile(folder, err);
+  const std::string prefix = OutputPrefix(FolderAsFolder(line.prefix));
+  if (!RunOutputsDistinct(line, prefix, 1, err) || !ModeCanBeWritten(folder, line, err)) return kExitFailed;
 
   ViewerFrames frames;
-  if (!RenderViewerFrames(folder, ViewerStart{line.overrides, nullptr}, &frames, &error)) {
+  if (!RenderViewerFrames(folder, ViewerStart{line.overrides, nullptr, line.pictures}, &frames, &error)) {
     const bool pairMissing =
         error.find("texture0.$c") != std::string::npos || error.find("texture1.$c") != std::string::npos;
     const std::string hint = pairMissing && !line.files.empty() ? ListHint(folder, line.files.front()) : "";
     err << kProgram << EscapeControlCharacters(error + hint) << "\n";
     return kExitFailed;
   }
-  return WritePicture(line, frames, OutputPrefix(line.prefix), line.animation, "the pictures of " + Quoted(folder),
-                      out, err);
+  return WritePicture(line, frames, prefix, line.animation, "the pictures of " + Quoted(folder), folder, true, out,
+                      err);
 }
 
 // FILEs: their list of pictures, with the settings from the executable's folder as the viewer has.
@@ -177,24 +394,129 @@ int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
         << "\n";
     return kExitFailed;
   }
-  const std::string prefix = OutputPrefix(line.prefix);
-  for (std::size_t i = 0; i < list.pictures.size(); ++i) {
-    ViewerFrames frames;
-    if (!RenderViewerFrames(folder, ViewerStart{line.overrides, &list.pictures[i]}, &frames, &error)) {
+  const std::string prefix = OutputPrefix(FolderAsFolder(line.prefix));
+  if (!RunOutputsDistinct(line, prefix, list.pictures.size(), err) || !ModeCanBeWritten(folder, line, err))
+    return kExitFailed;
+  // The viewer renders on this thread, one picture after another on one device; the files of
+  // each are encoded and written on the workers and put in place here, whole and in the order of
+  // the list. Pictures wait for their turn within a bound of memory.
+  const std::size_t count = list.pictures.size();
+  const int jobs = JobCount(line);
+  std::optional<Workers> workers;
+  if (jobs > 1) workers.emplace(jobs);
+  struct Pending {
+    std::future<void> done;
+    std::unique_ptr<ViewerFrames> frames;
+    PreparedPicture prepared;
+  };
+  std::deque<std::unique_ptr<Pending>> pending;
+  const auto discardAll = [&]() {
+    for (; !pending.empty(); pending.pop_front()) pending.front()->done.wait();
+  };
+  const auto commitOldest = [&]() {
+    pending.front()->done.wait();
+    const int status = CommitPicture(pending.front()->prepared, out, err);
+    pending.pop_front();
+    if (status != kExitWritten) discardAll();
+    return status;
+  };
+  std::size_t inFlight = 1;
+
+  ViewerRun run;
+  for (std::size_t i = 0; i < count; ++i) {
+    auto job = std::make_unique<Pending>();
+    job->frames = std::make_unique<ViewerFrames>();
+    const ViewerStart start{line.overrides, &list.pictures[i], line.pictures};
+    const bool rendered = i == 0 ? run.Start(folder, start, job->frames.get(), &error)
+                                 : run.Next(list.pictures[i], job->frames.get(), &error);
+    if (!rendered) {
+      while (!pending.empty())
+        if (commitOldest() != kExitWritten) return kExitFailed;
       err << kProgram << EscapeControlCharacters(list.pictures[i].name) << ": " << EscapeControlCharacters(error)
           << "\n";
       return kExitFailed;
     }
-    const std::size_t count = list.pictures.size();
-    const std::string animation = line.animation.empty() ? "" : AnimationPath(line.animation, i, count);
-    const int status = WritePicture(line, frames, PicturePrefix(prefix, i, count), animation,
-                                    Quoted(list.pictures[i].name), out, err);
-    if (status != kExitWritten) return status;
+    if (i == 0) inFlight = InFlight(line, *job->frames, jobs);
+    Pending* p = job.get();
+    const auto prepare = [&line, p, prefix = PicturePrefix(prefix, i, count),
+                          animation = line.animation.empty() ? "" : AnimationPath(line.animation, i, count),
+                          source = Quoted(list.pictures[i].name), name = list.pictures[i].name, first = i == 0] {
+      p->prepared = PreparePicture(line, *p->frames, prefix, animation, source, name, first);
+      p->frames.reset();
+    };
+    if (workers) {
+      p->done = workers->Add(prepare);
+    } else {
+      std::promise<void> now;
+      prepare();
+      now.set_value();
+      p->done = now.get_future();
+    }
+    pending.push_back(std::move(job));
+    if (pending.size() >= inFlight && commitOldest() != kExitWritten) return kExitFailed;
   }
+  while (!pending.empty())
+    if (commitOldest() != kExitWritten) return kExitFailed;
+  return kExitWritten;
+}
+
+// The picture as large as the textures hold it at scale 1 on a mode the canvas fits in; the
+// display's placement and filter play no part in a preview.
+SettingOverrides PreviewOverrides(SettingOverrides overrides) {
+  overrides.texturemode = 1;
+  overrides.width = 512;
+  overrides.height = 384;
+  return overrides;
+}
+
+// --thumbnail SIZE INPUT OUTPUT, as a file manager's thumbnailer is called: OUTPUT is written
+// whole, or not at all when INPUT holds no picture that can be shown.
+int RenderThumbnail(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  const CommandLine plain;
+  if (line.files.size() != 2) {
+    err << kProgram << "--thumbnail SIZE needs two operands, INPUT and OUTPUT, not " << line.files.size() << "\n";
+    return kExitUsage;
+  }
+  if (line.prefix != plain.prefix || line.pictures || line.plainMix || line.zoom != plain.zoom ||
+      !line.animation.empty() || line.flickerMap || line.flickerScore) {
+    err << kProgram << "--thumbnail writes OUTPUT only: it takes no --output, --pictures, --plain-mix, --zoom, "
+                       "--animation, --flicker-map or --flicker-score\n";
+    return kExitUsage;
+  }
+  const std::string& input = line.files[0];
+  const std::string& output = line.files[1];
+  std::string folder, error;
+  if (!ResolveFolder("", &folder, &error)) {
+    err << kProgram << EscapeControlCharacters(error) << "\n";
+    return kExitFailed;
+  }
+  const PictureList list = OpenPictureFiles({input}, line.pair);
+  for (const std::string& note : list.notes) err << kProgram << "note: " << note << "\n";
+  if (list.pictures.empty()) {
+    err << kProgram << "no preview of " << Quoted(input)
+        << ": it holds no picture; nothing was written\n";
+    return kExitFailed;
+  }
+  ViewerFrames frames;
+  if (!RenderViewerFrames(folder, ViewerStart{PreviewOverrides(line.overrides), &list.pictures.front()}, &frames,
+                          &error) ||
+      frames.pictureA.rgb.empty() || frames.pictureB.rgb.empty()) {
+    err << kProgram << "no preview of " << Quoted(input) << ": "
+        << EscapeControlCharacters(error.empty() ? frames.note : error) << "; nothing was written\n";
+    return kExitFailed;
+  }
+  const RgbImage preview = Thumbnail({&frames.pictureA, &frames.pictureB}, line.thumbnail);
+  if (!WriteOutputFiles({PngFile(output, preview)}, &error)) {
+    err << kProgram << EscapeControlCharacters(error) << "; nothing was written\n";
+    return kExitFailed;
+  }
+  out << "Wrote " << Quoted(list.pictures.front().name) << ", " << preview.width << " x "
+      << preview.height << ": " << Quoted(output) << "\n";
   return kExitWritten;
 }
 
 int Render(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  if (line.thumbnail != 0) return RenderThumbnail(line, out, err);
   struct stat status {};
   const bool oneFolder = line.files.size() == 1 && stat(line.files.front().c_str(), &status) == 0 &&
                          S_ISDIR(status.st_mode);
@@ -212,8 +534,9 @@ int RunRender(const std::vector<std::string>& arguments, std::ostream& out, std:
     return kExitUsage;
   }
   if (line.help || line.version) {
-    out << (line.help ? HelpText(Program::Render) : VersionText(Program::Render));
-    return kExitWritten;
+    errno = 0;
+    out << (line.help ? HelpText(Program::Render) : VersionText(Program::Render)) << std::flush;
+    return out ? kExitWritten : OutputFailed(err, errno);
   }
   try {
     return Render(line, out, err);

@@ -1,6 +1,8 @@
 // Ending the render tool on SIGINT, SIGTERM, SIGHUP and SIGQUIT without leaving a temporary file.
 #pragma once
 
+#include <signal.h>
+
 // Installs the handlers. Call it before anything starts the window layer: SDL installs its own
 // SIGINT and SIGTERM handlers, which only ask the program to quit, but only where the handler is
 // still the default one. A handler removes every registered temporary, then lets the signal end
@@ -14,5 +16,18 @@ int RegisterTemporary(int folderFd, const char* name);
 void ForgetTemporary(int slot);
 
 // The most temporaries that can be registered at once, and the longest name one may have.
-inline constexpr int kMaxTemporaries = 16;
+inline constexpr int kMaxTemporaries = 256;
 inline constexpr int kMaxTemporaryName = 31;
+
+// While one lives, the stop signals wait; one that came meanwhile ends the process once the last
+// of them is gone. For steps that must not be cut in two, such as renaming a picture's files.
+class StopSignalsHeld {
+ public:
+  StopSignalsHeld();
+  ~StopSignalsHeld();
+  StopSignalsHeld(const StopSignalsHeld&) = delete;
+  StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};

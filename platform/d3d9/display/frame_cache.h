@@ -1,6 +1,7 @@
-// Which of a few kept copies of presented frames (textures, for instance) already holds a frame,
-// so that the same frame coming again is shown from its copy instead of being taken again.
-// Frames are known by their id where they have one, and by their pixels otherwise.
+// Which of a display's few kept copies of presented frames (textures, pixmaps, a window surface)
+// holds a frame, known by its id: a frame presented again with its id is shown from its copy
+// instead of being taken again. A frame without an id is never known again, and its slot holds
+// nothing afterwards.
 #pragma once
 
 #include <cstddef>
@@ -24,19 +25,15 @@ class FrameCache {
   // The slot could not be filled: it holds no frame.
   void Forget(std::size_t slot);
   void Clear();
+  std::size_t Slots() const { return slots_.size(); }
 
  private:
   struct Slot {
-    bool used = false;
-    std::uint64_t frameId = 0;
+    std::uint64_t frameId = 0;  // 0: no frame
     UINT width = 0;
     UINT height = 0;
-    std::vector<std::uint8_t> pixels;  // rows without padding, kept only for frames without an id
     std::uint64_t lastUse = 0;
   };
-
-  static bool Holds(const Slot& slot, const FrameView& frame);
-  static void Keep(Slot& slot, const FrameView& frame);
 
   std::vector<Slot> slots_;
   std::uint64_t uses_ = 0;

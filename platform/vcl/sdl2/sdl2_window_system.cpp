@@ -21,8 +21,9 @@
 #include <thread>
 
 #include "platform/vcl/VirtualKeys.h"
-#include "platform/vcl/sdl2/x11_error_guard.h"
+#include "platform/x11/error_handlers.h"
 #include "platform/x11/window_manager.h"
+#include "platform/x11/window_requests.h"
 
 namespace vcl {
 namespace {
@@ -235,7 +236,7 @@ class Sdl2WindowSystem final : public WindowSystem {
     }
     const std::string tried = ChooseDriver(error);
     if (tried.empty()) return false;
-    if (Set(std::getenv("DISPLAY"))) vcl_detail::GuardBeforeVideo();
+    if (Set(std::getenv("DISPLAY"))) x11::GuardBeforeVideo();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       *error = "cannot open " + tried + ": " + SDL_GetError();
       return false;
@@ -252,8 +253,8 @@ class Sdl2WindowSystem final : public WindowSystem {
     }
     x11_ = driver != nullptr && SDL_strcmp(driver, "x11") == 0;
     if (x11_) {
-      vcl_detail::GuardAgainstVanishedWindows();
-      vcl_detail::EndAtOnceOnLostConnection();
+      x11::GuardAgainstVanishedWindows();
+      x11::EndAtOnceOnLostConnection();
     }
     quitEvent_ = SDL_RegisterEvents(1);
     watcher_ = std::make_unique<SignalWatcher>(quitEvent_);
@@ -297,7 +298,7 @@ class Sdl2WindowSystem final : public WindowSystem {
     SDL_DestroyWindow(w);
     // Requests still in flight about the window answer BadWindow; they are taken in now, while
     // the guard against vanished windows holds, not after SDL has put the default handler back.
-    if (x11) vcl_detail::Sync(info.info.x11.display);
+    if (x11) x11::Sync(info.info.x11.display);
   }
 
   HWND Handle(WindowId window) override { return reinterpret_cast<HWND>(Of(window)); }
@@ -392,7 +393,7 @@ class Sdl2WindowSystem final : public WindowSystem {
       SDL_VERSION(&info.version);
       if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(w), 0), &bounds) == 0 &&
           SDL_GetWindowWMInfo(w, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-        vcl_detail::MoveToOrigin(info.info.x11.display, info.info.x11.window, bounds.x, bounds.y);
+        x11::MoveToOrigin(info.info.x11.display, info.info.x11.window, bounds.x, bounds.y);
       }
     }
   }
@@ -455,7 +456,7 @@ class Sdl2WindowSystem final : public WindowSystem {
       SDL_SysWMinfo info;
       SDL_VERSION(&info.version);
       if (x11_ && SDL_GetWindowWMInfo(w, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-        vcl_detail::TakeFocusBack(info.info.x11.display, info.info.x11.window);
+        x11::TakeFocusBack(info.info.x11.display, info.info.x11.window);
       } else {
         SDL_SetWindowInputFocus(w);
       }

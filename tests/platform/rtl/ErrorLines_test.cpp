@@ -35,10 +35,19 @@ const EscapeCase kEscapeCases[] = {
     {"\x9B" "2J", "\\x9B2J"},                                   // CSI as a bare byte
     {"\xFF\xFE", "\\xFF\\xFE"},
     {"\xE6\x97", "\\xE6\\x97"},                                 // a sequence cut short
+    {"bad\xC3", "bad\\xC3"},                                   // a lead byte at the very end
     {"\xC0\xAF", "\\xC0\\xAF"},                                 // an overlong '/'
     {"\xED\xA0\x80", "\\xED\\xA0\\x80"},                        // a surrogate
     {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},               // past U+10FFFF
     {"\\x1B", "\\x1B"},                                         // text that only looks escaped stays
+    {"evil\xE2\x80\xAEgnp.scr", "evil\\xE2\\x80\\xAEgnp.scr"},           // right-to-left override
+    {"two\xE2\x80\xA8lines", "two\\xE2\\x80\\xA8lines"},                // line separator
+    {"\xE2\x80\xA9", "\\xE2\\x80\\xA9"},                              // paragraph separator
+    {"\xEF\xBB\xBFpic", "\\xEF\\xBB\\xBFpic"},                        // byte-order mark, zero-width no-break space
+    {"a\xE2\x80\x8B" "b", "a\\xE2\\x80\\x8Bb"},                      // zero-width space
+    {"\xE2\x81\xA6x\xE2\x81\xA9", "\\xE2\\x81\\xA6x\\xE2\\x81\\xA9"},        // isolates
+    {"\xF3\xA0\x80\x81", "\\xF3\\xA0\\x80\\x81"},                  // language tag
+    {"\xE2\x80\xAF\xE2\x80\x8A", "\xE2\x80\xAF\xE2\x80\x8A"},        // narrow no-break and hair space stay
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, EscapeControls, testing::ValuesIn(kEscapeCases));

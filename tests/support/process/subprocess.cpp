@@ -88,7 +88,10 @@ Child Spawn(const RunOptions& options) {
     const int errTarget = options.errorFile.empty()
                               ? errPipe[1]
                               : open(options.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (devNull < 0 || errTarget < 0 || dup2(devNull, 0) < 0 || dup2(outPipe[1], 1) < 0 || dup2(errTarget, 2) < 0) {
+    const int outTarget = options.outputFile.empty() ? outPipe[1]
+                                                     : open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (devNull < 0 || errTarget < 0 || outTarget < 0 || dup2(devNull, 0) < 0 || dup2(outTarget, 1) < 0 ||
+        dup2(errTarget, 2) < 0) {
       ChildFailed(failPipe[1], "redirect");
     }
     setpgid(0, 0);
@@ -119,6 +122,10 @@ Child Spawn(const RunOptions& options) {
   if (!options.errorFile.empty()) {
     close(errPipe[0]);
     spawned.errFd = -1;
+  }
+  if (!options.outputFile.empty()) {
+    close(outPipe[0]);
+    spawned.outFd = -1;
   }
   spawned.failFd = failPipe[0];
   return spawned;

@@ -16,6 +16,7 @@ struct RunOptions {
   std::vector<std::string> unset;             // NAMEs left out of the parent's environment
   std::string errorFile;                      // "": stderr into RunOutcome::err; else into this file,
                                               // readable while the child runs
+  std::string outputFile;                     // the same for stdout
   std::chrono::milliseconds deadline{60000};  // killed (SIGKILL) once it has passed
   bool asNobody = false;                      // drop to uid/gid 65534 first (only when root)
   std::string workingFolder;                  // "" keeps the caller's

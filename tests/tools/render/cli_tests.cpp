@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -10,6 +11,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "tests/support/process/subprocess.h"
 #include "tests/support/scratch/temp_folder.h"
+#include "screen/palette.h"
 #include "screen/screen_file.h"
 #include "tests/pictures/reference_picture.h"
 #include "tests/tools/render/png_read.h"
@@ -445,4 +447,208 @@ TEST(QuillmeshRender, AFolderOfPicturesWithoutThePairSaysHowToRenderThem) {
   EXPECT_EQ(named.status, 0) << named.err;
 }
 
+// The flicker map and score, and the palettes, against what the screen core makes of the same
+// folder in this process.
+
+std::string ScoreLine(const std::string& name, const FlickerScore& score) {
+  char numbers[96];
+  std::snprintf(numbers, sizeof numbers, "\t%.2f\t%.4f\t%.2f\n", score.visiblePercent, score.meanSwing,
+                score.colourOnlyPercent);
+  return name + numbers;
+}
+
+TEST(RenderFlicker, MapIsTheCoresMapOfTheFramesOverTheirMixZoomedAsTheOthers) {
+  TempFolder pair, out;
+  const std::string folder = FolderOf(pair);
+  WriteScreenPair(folder, 19);
+  WriteSettings(folder, "width=640\nheight=480\n");
+  const ProcessResult result = RunProcess(kProgram, {"--flicker-map", "-z", "2", "-o", out / "shot", folder});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(out.Entries(), (std::set<std::string>{"shot-a.png", "shot-b.png", "shot-mix.png", "shot-flicker.png"}));
+  EXPECT_NE(result.out.find("  " + (out / "shot-flicker.png") + "  where A and B flicker"), std::string::npos)
+      << result.out;
+  const RgbImage a = ExpectedFrame(folder, Picture::A), b = ExpectedFrame(folder, Picture::B);
+  const RgbImage map = ReadPng(out / "shot-flicker.png");
+  const RgbImage expected = Enlarge(FlickerMapImage({&a, &b}, Mix(a, b, MixMode::Linear)), 2);
+  EXPECT_EQ(map.width, 1280);
+  EXPECT_EQ(map.rgb, expected.rgb);
+  // The pseudo-random pair flickers in places and not in others.
+  const FlickerScore score = FlickerScoreOf({&a, &b});
+  EXPECT_GT(score.visiblePercent, 0);
+  EXPECT_LT(score.visiblePercent, 100);
+}
+
+TEST(RenderFlicker, ScoreIsOneLinePerPictureOfThePicturesAloneAndWritesNothing) {
+  TempFolder pair, work;
+  const std::string folder = FolderOf(pair);
+  WriteScreenPair(folder, 23);
+  WriteSettings(folder, "width=800\nheight=600\n");
+  ProcessOptions options;
+  options.workingFolder = work.path().string();
+
+  // The folder as the viewer reads it: one picture, named by its folder.
+  ProcessResult result = RunProcess(kProgram, {"--flicker-score", folder}, options);
+  ASSERT_EQ(result.status, 0) << result.err;
+  const RgbImage a = ExpectedPicture(folder, Picture::A), b = ExpectedPicture(folder, Picture::B);
+  EXPECT_EQ(result.out, ScoreLine(folder, FlickerScoreOf({&a, &b})));
+  EXPECT_TRUE(work.Entries().empty());
+
+  // A list: three single screens are three pictures, each shown with itself, which never flickers.
+  const std::string files[] = {folder + "one.scr", folder + "two.scr", folder + "three.scr"};
+  for (int i = 0; i < 3; ++i) {
+    const ScreenImage screen = ReadScreenFile(folder + (i == 1 ? "texture1.$c" : "texture0.$c"));
+    std::FILE* file = std::fopen(files[i].c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(screen.bytes.data() + kScreenHeaderSize, 1, kScreenImageSize - kScreenHeaderSize, file);
+    std::fclose(file);
+  }
+  result = RunProcess(kProgram, {"--flicker-score", files[0], files[1], files[2]}, options);
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::string expected;
+  for (const std::string& file : files) expected += file + "\t0.00\t0.0000\t0.00\n";
+  EXPECT_EQ(result.out, expected);
+  EXPECT_TRUE(work.Entries().empty());
+
+  // Asked for a map too: the files are written and their list goes to stderr, the scores alone to stdout.
+  result = RunProcess(kProgram, {"--flicker-score", "--flicker-map", "-o", work / "s", folder}, options);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, ScoreLine(folder, FlickerScoreOf({&a, &b})));
+  EXPECT_NE(result.err.find("Wrote the pictures of"), std::string::npos) << result.err;
+  EXPECT_EQ(work.Entries(), (std::set<std::string>{"s-a.png", "s-b.png", "s-mix.png", "s-flicker.png"}));
+}
+
+TEST(RenderPalette, ScreensTakeItsLevelsAndTheMixItsPairsByKeyOrOption) {
+  TempFolder pair;
+  const std::string folder = FolderOf(pair);
+  WriteScreenPair(folder, 29);
+  for (const bool byOption : {false, true}) {
+    SCOPED_TRACE(byOption ? "--palette alone" : "palette=alone");
+    WriteSettings(folder, byOption ? "width=512\nheight=384\n" : "width=512\nheight=384\npalette=alone\n");
+    TempFolder out;
+    std::vector<std::string> arguments = {"-o", out / "p", folder};
+    if (byOption) arguments.insert(arguments.begin(), {"--palette", "alone"});
+    const ProcessResult result = RunProcess(kProgram, arguments);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("A and B mixed as the alone palette shows each pair"), std::string::npos) << result.out;
+
+    WriteSettings(folder, "width=512\nheight=384\npalette=alone\n");
+    const RgbImage a = ExpectedFrame(folder, Picture::A), b = ExpectedFrame(folder, Picture::B);
+    EXPECT_EQ(ReadPng(out / "p-a.png").rgb, a.rgb);
+    EXPECT_EQ(ReadPng(out / "p-b.png").rgb, b.rgb);
+    ViewerSettings settings;
+    settings.palette = static_cast<std::uint8_t>(PaletteName::Alone);
+    const RgbImage mix = ReadPng(out / "p-mix.png");
+    EXPECT_EQ(mix.rgb, Mix(a, b, PaletteMixTable(settings)).rgb);
+    // Normal levels are A0 and the pair of black with normal shows as 60.
+    std::size_t normal = 0, blackWithNormal = 0;
+    for (std::size_t i = 0; i < a.rgb.size(); ++i) {
+      normal += a.rgb[i] == 0xA0;
+      if ((a.rgb[i] == 0 && b.rgb[i] == 0xA0) || (a.rgb[i] == 0xA0 && b.rgb[i] == 0)) {
+        ++blackWithNormal;
+        ASSERT_EQ(mix.rgb[i], 0x60) << i;
+      }
+    }
+    EXPECT_GT(normal, 0u);
+    EXPECT_GT(blackWithNormal, 0u);
+  }
+}
+
 }  // namespace
+
+namespace {
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// Every file a folder holds, by name, with its bytes.
+std::map<std::string, std::string> FilesIn(const TempFolder& folder) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : folder.Entries()) files[name] = FileBytes(folder / name);
+  return files;
+}
+
+const std::vector<std::string> kListOfSamples = {"screen0.scr", "pair.img",  "colour.mg8", "screen.$c",
+                                                 "colour.mg1",  "tape.tap", "pictures.zip"};
+
+}  // namespace
+
+// The pictures of a list go one after another through one viewer, one device and one set of
+// textures; each gets the frames a viewer started on it alone presents, margins and cadence
+// included.
+TEST(QuillmeshRender, EachPictureOfAListHasTheFramesOfAViewerStartedOnIt) {
+  const std::vector<std::string> settings = {"--border", "--hold", "2", "--blink", "1", "--mode", "640x480"};
+  const std::vector<std::string> files = {"colour.mg8", "screen0.scr", "colour.mg1", "pair.img", "colour.mg4"};
+  TempFolder out;
+  std::vector<std::string> arguments = settings;
+  arguments.insert(arguments.end(), {"-o", out / "list"});
+  for (const std::string& file : files) arguments.push_back(std::string(QM_SAMPLES_DIR) + file);
+  const ProcessResult list = RunProcess(kProgram, arguments);
+  ASSERT_EQ(list.status, 0) << list.err;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i]);
+    std::vector<std::string> alone = settings;
+    alone.insert(alone.end(), {"-o", out / ("alone" + std::to_string(i)), std::string(QM_SAMPLES_DIR) + files[i]});
+    const ProcessResult single = RunProcess(kProgram, alone);
+    ASSERT_EQ(single.status, 0) << single.err;
+    const std::string prefix = PicturePrefix(out / "list", i, files.size());
+    const std::string own = out / ("alone" + std::to_string(i));
+    for (const auto& [listed, started] : {std::pair{FramePath(prefix, 'a'), FramePath(own, 'a')},
+                                          std::pair{FramePath(prefix, 'b'), FramePath(own, 'b')},
+                                          std::pair{MixPath(prefix), MixPath(own)}}) {
+      const RgbImage expected = ReadPng(started);
+      EXPECT_EQ(ReadPng(listed).rgb, expected.rgb) << listed;
+    }
+  }
+}
+
+TEST(QuillmeshRender, ThreadsWriteTheSameFilesInTheSameOrderAsOneThread) {
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--animation"}, std::vector<std::string>{"--pictures", "--zoom", "2", "--animation"}}) {
+    SCOPED_TRACE(testing::PrintToString(options));
+    TempFolder one, many;
+    const auto run = [&](const TempFolder& out, const std::string& jobs) {
+      std::vector<std::string> arguments = options;
+      arguments.insert(arguments.end(), {out / "cycle.png", "-j", jobs, "-o", out / "shot"});
+      for (const std::string& file : kListOfSamples) arguments.push_back(std::string(QM_SAMPLES_DIR) + file);
+      return RunProcess(kProgram, arguments);
+    };
+    const ProcessResult alone = run(one, "1");
+    const ProcessResult threads = run(many, "7");
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    ASSERT_EQ(threads.status, 0) << threads.err;
+    EXPECT_EQ(threads.err, alone.err);
+    std::string names = alone.out;
+    for (std::size_t at = 0; (at = names.find(one.path().string(), at)) != std::string::npos;)
+      names.replace(at, one.path().string().size(), many.path().string());
+    EXPECT_EQ(threads.out, names) << "the files are named in the order of the list";
+    const auto files = FilesIn(one);
+    EXPECT_EQ(files.size(), 4 * 11u);
+    EXPECT_EQ(FilesIn(many), files);
+  }
+}
+
+// A file that cannot be written ends the run there, with the files of the pictures before it
+// whole and nothing of the ones after it, however many threads encode them.
+TEST(QuillmeshRender, AFileThatCannotBeWrittenStopsTheListThereWithAnyThreads) {
+  for (const std::string jobs : {"1", "5"}) {
+    SCOPED_TRACE(jobs);
+    TempFolder out;
+    std::vector<std::string> arguments = {"-j", jobs, "-o", out / "shot"};
+    for (const std::string& file : kListOfSamples) arguments.push_back(std::string(QM_SAMPLES_DIR) + file);
+    std::filesystem::create_directory(MixPath(PicturePrefix(out / "shot", 4, 11)));
+    const ProcessResult result = RunProcess(kProgram, arguments);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "quillmesh-render: cannot write \"" + MixPath(PicturePrefix(out / "shot", 4, 11)) +
+                              "\": it is a folder; nothing more was written\n");
+    std::set<std::string> expected = {std::filesystem::path(MixPath(PicturePrefix(out / "shot", 4, 11))).filename()};
+    for (std::size_t i = 0; i < 4; ++i) {
+      const std::string prefix = PicturePrefix(out / "shot", i, 11);
+      for (const std::string& path : {FramePath(prefix, 'a'), FramePath(prefix, 'b'), MixPath(prefix)})
+        expected.insert(std::filesystem::path(path).filename());
+    }
+    EXPECT_EQ(out.Entries(), expected);
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 4 * 4) << result.out;
+  }
+}

@@ -216,6 +216,17 @@ TEST(OutputPaths, APrefixEndingInASeparatorIsAFolderOfTheDefaultNames) {
   EXPECT_EQ(OutputPrefix("./quillmesh"), "./quillmesh");
 }
 
+TEST(OutputPaths, APrefixNamingAnExistingFolderIsThatFolder) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder / "shots");
+  { std::ofstream(folder / "plain") << "x"; }
+  EXPECT_EQ(FramePath(OutputPrefix(FolderAsFolder(folder / "shots")), 'a'), folder / "shots/quillmesh-a.png");
+  EXPECT_EQ(FolderAsFolder(folder / "shots/"), folder / "shots/");
+  EXPECT_EQ(FolderAsFolder(folder / "plain"), folder / "plain");
+  EXPECT_EQ(FolderAsFolder(folder / "none"), folder / "none");
+  EXPECT_EQ(FolderAsFolder(""), "");
+}
+
 TEST(OutputPaths, SeveralPicturesAreNumberedFromOnePaddedToTheCount) {
   const struct {
     std::size_t index, count;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/process/subprocess.h"
 #include "tests/support/scratch/temp_folder.h"
@@ -56,6 +57,40 @@ TEST_P(StopSignal, EndsTheRunByTheSignalAndLeavesNoFile) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
                          [](const testing::TestParamInfo<int>& signal) { return std::string(sigabbrev_np(signal.param)); });
+
+// A run stopped between pictures, its listing going to a file: every picture whose files are
+// there is listed, each line whole.
+TEST(StopSignalListing, NamesEveryPictureWrittenBeforeTheSignal) {
+  TempFolder pictures, out;
+  std::vector<std::string> arguments = {QM_RENDER_EXECUTABLE, "--pictures", "-o", out / "shot"};
+  for (int i = 0; i < 200; ++i) {
+    const std::string path = pictures / ("p" + std::to_string(i) + ".scr");
+    std::ofstream(path, std::ios::binary) << std::string(6144, static_cast<char>(i)) << std::string(768, '\x38');
+    arguments.push_back(path);
+  }
+  qmtest::RunOptions run;
+  run.arguments = arguments;
+  run.outputFile = pictures / "listing";
+  qmtest::Child child = qmtest::Spawn(run);
+  ASSERT_TRUE(child.outcome.started) << child.outcome.Describe();
+  const bool some = qmtest::WaitFor([&] { return out.Entries().count("shot-005-mix.png") == 1 || !child.Running(); },
+                                    std::chrono::milliseconds(60000));
+  ASSERT_TRUE(some && child.Running()) << "the run ended before its fifth picture was written";
+  ASSERT_EQ(::kill(child.pid, SIGTERM), 0);
+  const qmtest::RunOutcome outcome = qmtest::Collect(child, std::chrono::milliseconds(60000));
+  EXPECT_EQ(outcome.signal, SIGTERM) << outcome.Describe();
+
+  std::ifstream in(pictures / "listing");
+  const std::string listing((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(listing.empty() || listing.back() == '\n') << "a line was cut:\n" << listing;
+  std::size_t written = 0;
+  for (const std::string& name : out.Entries()) {
+    if (name.size() < 8 || name.compare(name.size() - 8, 8, "-mix.png") != 0) continue;
+    ++written;
+    EXPECT_NE(listing.find(out / name + "  A and B mixed"), std::string::npos) << name << " is not listed";
+  }
+  EXPECT_GE(written, 5u);
+}
 
 class StopSignalHandler : public testing::TestWithParam<int> {};
 

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <climits>
 #include <string_view>
 
@@ -9,10 +10,10 @@ namespace d3d9 {
 
 std::unique_ptr<RendererPresenter> RendererPresenter::Create(SDL_Window* window,
                                                              SDL_Renderer* renderer, UINT width,
-                                                             UINT height, bool keepFrames) {
+                                                             UINT height, std::size_t slots) {
   SDL_RenderSetVSync(renderer, 0);
   std::unique_ptr<RendererPresenter> presenter(
-      new RendererPresenter(window, renderer, width, height, keepFrames));
+      new RendererPresenter(window, renderer, width, height, slots));
   // One texture up front, so that a renderer that cannot make any is refused here.
   presenter->textures_[0] = presenter->MakeTexture();
   if (presenter->textures_[0] == nullptr) return nullptr;
@@ -31,9 +32,9 @@ std::unique_ptr<RendererPresenter> RendererPresenter::Create(SDL_Window* window,
 }
 
 RendererPresenter::RendererPresenter(SDL_Window* window, SDL_Renderer* renderer, UINT width,
-                                     UINT height, bool keepFrames)
-    : window_(window), renderer_(renderer), textures_(keepFrames ? kKeptFrames : 1, nullptr),
-      cache_(textures_.size()), keepFrames_(keepFrames), width_(width), height_(height) {}
+                                     UINT height, std::size_t slots)
+    : window_(window), renderer_(renderer), textures_(std::max<std::size_t>(slots, 1), nullptr),
+      width_(width), height_(height) {}
 
 RendererPresenter::~RendererPresenter() {
   for (SDL_Texture* texture : textures_) {
@@ -58,7 +59,7 @@ SDL_Texture* RendererPresenter::MakeTexture() const {
   return texture;
 }
 
-bool RendererPresenter::Fill(SDL_Texture* texture, const FrameView& frame) {
+bool RendererPresenter::FillTexture(SDL_Texture* texture, const FrameView& frame) {
   if (frame.pitch % 4 == 0) {
     // SDL steps by the pitch itself; the OpenGL renderer hands it to the driver as a row length
     // in pixels, which is why it must be a whole number of them.
@@ -73,18 +74,15 @@ bool RendererPresenter::Fill(SDL_Texture* texture, const FrameView& frame) {
   return true;
 }
 
-bool RendererPresenter::Upload(const FrameView& frame) {
-  if (!Fits(frame, width_, height_)) return false;
-  const FrameCache::Place place = keepFrames_ ? cache_.Find(frame) : FrameCache::Place{};
-  SDL_Texture*& texture = textures_[place.slot];
-  if (!place.holdsFrame) {
-    if (texture == nullptr) texture = MakeTexture();
-    if (texture == nullptr || !Fill(texture, frame)) {
-      cache_.Forget(place.slot);
-      return false;
-    }
-  }
+bool RendererPresenter::Fill(std::size_t slot, const FrameView& frame) {
+  if (slot >= textures_.size() || !Fits(frame, width_, height_)) return false;
+  SDL_Texture*& texture = textures_[slot];
+  if (texture == nullptr) texture = MakeTexture();
+  return texture != nullptr && FillTexture(texture, frame);
+}
 
+bool RendererPresenter::Queue(std::size_t slot) {
+  if (slot >= textures_.size() || textures_[slot] == nullptr) return false;
   int outputWidth = 0;
   int outputHeight = 0;
   SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
@@ -95,7 +93,7 @@ bool RendererPresenter::Upload(const FrameView& frame) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
   }
-  return SDL_RenderCopy(renderer_, texture, nullptr, &place1to1) == 0;
+  return SDL_RenderCopy(renderer_, textures_[slot], nullptr, &place1to1) == 0;
 }
 
 void RendererPresenter::Show() { SDL_RenderPresent(renderer_); }

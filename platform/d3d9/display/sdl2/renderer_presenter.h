@@ -1,11 +1,10 @@
-// Frames through an SDL_Renderer, one texture per kept frame (sdl2_presenter.h).
+// Frames through an SDL_Renderer, one texture per slot (sdl2_presenter.h).
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/d3d9/display/frame_cache.h"
 #include "platform/d3d9/display/sdl2/sdl2_presenter.h"
 
 struct SDL_Renderer;
@@ -17,10 +16,12 @@ class RendererPresenter final : public Sdl2Presenter {
  public:
   // Takes over the renderer; null (the renderer destroyed) where no texture can be made.
   static std::unique_ptr<RendererPresenter> Create(SDL_Window* window, SDL_Renderer* renderer,
-                                                   UINT width, UINT height, bool keepFrames);
+                                                   UINT width, UINT height, std::size_t slots);
   ~RendererPresenter() override;
 
-  bool Upload(const FrameView& frame) override;
+  std::size_t Slots() const override { return textures_.size(); }
+  bool Fill(std::size_t slot, const FrameView& frame) override;
+  bool Queue(std::size_t slot) override;
   void Show() override;
   bool SwapIntervalSet() const override { return swapIntervalSet_; }
   void StopDriverWait() override;
@@ -28,15 +29,13 @@ class RendererPresenter final : public Sdl2Presenter {
 
  private:
   RendererPresenter(SDL_Window* window, SDL_Renderer* renderer, UINT width, UINT height,
-                    bool keepFrames);
+                    std::size_t slots);
   SDL_Texture* MakeTexture() const;
-  bool Fill(SDL_Texture* texture, const FrameView& frame);
+  bool FillTexture(SDL_Texture* texture, const FrameView& frame);
 
   SDL_Window* window_;
   SDL_Renderer* renderer_;
-  std::vector<SDL_Texture*> textures_;
-  FrameCache cache_;
-  bool keepFrames_;
+  std::vector<SDL_Texture*> textures_;  // made as they are first filled
   UINT width_;
   UINT height_;
   bool swapIntervalSet_ = false;

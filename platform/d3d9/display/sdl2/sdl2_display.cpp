@@ -1,23 +1,44 @@
 #include "platform/d3d9/display/sdl2/sdl2_display.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <chrono>
 #include <optional>
 
 #include "platform/d3d9/display/frame_accounting.h"
+#include "platform/d3d9/display/frame_cache.h"
 #include "platform/d3d9/display/result_codes.h"
 #include "platform/d3d9/display/sdl2/frame_pacer.h"
 #include "platform/d3d9/display/sdl2/sdl2_presenter.h"
 #include "platform/d3d9/display/sdl2/x11_desktop_mode.h"
-#include "platform/d3d9/display/sdl2/x11_window_manager.h"
+#include "platform/x11/fullscreen_answer.h"
+#include "platform/x11/window_manager.h"
 
 namespace d3d9 {
 namespace {
 
 // Where neither the caller nor the display names a rate.
 constexpr UINT kFallbackRate = 60;
+
+// Presented frames kept by id in the presenter, each a whole frame of the window system's
+// memory: a frame presented again is shown from its copy. A program that presents more
+// different frames in turn than this takes each anew.
+constexpr std::size_t kKeptFrames = 2;
+
+// The X connection and window of an SDL window; null and 0 off X11.
+struct X11Window {
+  void* display = nullptr;
+  unsigned long window = 0;
+};
+
+X11Window X11WindowOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+  return {info.info.x11.display, info.info.x11.window};
+}
 
 DisplayMode FromSdl(const SDL_DisplayMode& mode) {
   return {static_cast<UINT>(mode.w), static_cast<UINT>(mode.h),
@@ -102,7 +123,7 @@ class Sdl2Display final : public Display {
     previous.hadMode = SDL_GetWindowDisplayMode(window, &previous.mode) == 0;
 
     std::unique_ptr<Sdl2Presenter> presenter =
-        Sdl2Presenter::Create(window, mode.width, mode.height, rate);
+        Sdl2Presenter::Create(window, mode.width, mode.height, kKeptFrames, rate);
     if (!presenter) return D3DERR_NOTAVAILABLE;
     SDL_DisplayMode target = *found;
     if (target.refresh_rate == 0) target.refresh_rate = static_cast<int>(rate);
@@ -113,13 +134,17 @@ class Sdl2Display final : public Display {
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(window, &width, &height);
+    const X11Window x11Window = X11WindowOf(window);
     if ((SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN) != 0 &&
         static_cast<UINT>(width) == mode.width && static_cast<UINT>(height) == mode.height &&
-        X11WindowManagerRuns(window)) {
+        x11::WindowManagerRuns(x11Window.display)) {
       previous.shrunk = true;
       previous.width = width;
       previous.height = height;
-      SetSizeOfUnmanaged(window, std::max(width / 2, 1), std::max(height / 2, 1));
+      // Sent straight to the server: the manager does not hold the hidden window yet, and a
+      // request redirected to it would keep SDL waiting for its answer.
+      const x11::UnredirectedGeometry direct(x11Window.display, x11Window.window);
+      SDL_SetWindowSize(window, std::max(width / 2, 1), std::max(height / 2, 1));
     }
     std::unique_ptr<X11DesktopMode> desktop = X11DesktopMode::Join(window);
     if (SDL_SetWindowDisplayMode(window, &target) != 0 ||
@@ -134,6 +159,7 @@ class Sdl2Display final : public Display {
     previous_ = previous;
     desktop_ = std::move(desktop);
     presenter_ = std::move(presenter);
+    kept_.emplace(presenter_->Slots());
     presenterText_ = presenter_->Description();
     const auto period = RefreshPeriod(rate);
     pacer_.emplace(SteadyPacingClock(), period, presenter_->SwapIntervalSet());
@@ -150,7 +176,8 @@ class Sdl2Display final : public Display {
       watching_ = true;
     }
     {
-      const auto answer = FullscreenAnswer::OnBareServer(window, static_cast<int>(target.w), static_cast<int>(target.h));
+      const auto answer = x11::FullscreenAnswer::OnBareServer(x11Window.display, x11Window.window,
+                                                              static_cast<int>(target.w), static_cast<int>(target.h));
       SDL_ShowWindow(window);
     }
     SDL_RaiseWindow(window);
@@ -213,7 +240,7 @@ class Sdl2Display final : public Display {
     if (IsLost()) return D3DERR_DEVICELOST;
     if (windowed_ && !PresenterFor(frame)) return D3DERR_INVALIDCALL;
     if (!presenter_) return D3DERR_INVALIDCALL;
-    if (!presenter_->Upload(frame)) return D3DERR_INVALIDCALL;
+    if (!Take(frame)) return D3DERR_INVALIDCALL;
     const bool byCounter = presenter_->PacedByCounter();
     if (!byCounter) pacer_->BeforeShow();
     presenter_->Show();
@@ -299,14 +326,27 @@ class Sdl2Display final : public Display {
     int height = 0;
   };
 
+  // The frame into the presenter, from the slot that holds it where one does.
+  bool Take(const FrameView& frame) {
+    const FrameCache::Place place = kept_->Find(frame);
+    if (!place.holdsFrame || !presenter_->StillHolds(place.slot)) {
+      if (!presenter_->Fill(place.slot, frame)) {
+        kept_->Forget(place.slot);
+        return false;
+      }
+    }
+    return presenter_->Queue(place.slot);
+  }
+
   // A windowed session's presenter has the size of the frames, which follow the window's: made
   // anew when they change.
   bool PresenterFor(const FrameView& frame) {
     if (presenter_ && frame.width == presentedWidth_ && frame.height == presentedHeight_) return true;
     presenter_.reset();
     if (frame.width == 0 || frame.height == 0) return false;
-    presenter_ = Sdl2Presenter::Create(window_, frame.width, frame.height, rate_);
+    presenter_ = Sdl2Presenter::Create(window_, frame.width, frame.height, kKeptFrames, rate_);
     if (!presenter_) return false;
+    kept_.emplace(presenter_->Slots());
     presentedWidth_ = frame.width;
     presentedHeight_ = frame.height;
     presenterText_ = presenter_->Description();
@@ -379,6 +419,7 @@ class Sdl2Display final : public Display {
   Uint32 windowId_ = 0;
   Previous previous_;
   std::unique_ptr<Sdl2Presenter> presenter_;
+  std::optional<FrameCache> kept_;  // which frame each of the presenter's slots holds
   std::optional<FramePacer> pacer_;
   bool windowed_ = false;
   UINT rate_ = kFallbackRate;  // of a windowed session: the desktop's

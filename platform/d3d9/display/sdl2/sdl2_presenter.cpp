@@ -90,25 +90,25 @@ void Sdl2Presenter::CopyRows(std::uint8_t* to, std::ptrdiff_t toPitch, const std
 
 std::unique_ptr<Sdl2Presenter> Sdl2Presenter::Create(SDL_Window* window, UINT width, UINT height,
                                                      const PresenterChoice& choice,
-                                                     bool keepFrames, UINT modeRate) {
+                                                     std::size_t slots, UINT modeRate) {
   if (window == nullptr || width == 0 || height == 0 || width > INT_MAX / 4 || height > INT_MAX) {
     return nullptr;
   }
   std::unique_ptr<Sdl2Presenter> presenter;
   if (choice.kind == PresenterKind::kWindowSurface) {
-    presenter = SurfacePresenter::Create(window, width, height, keepFrames);
+    presenter = SurfacePresenter::Create(window, width, height);
   } else if (choice.kind == PresenterKind::kX11Pixmaps || choice.kind == PresenterKind::kX11Present) {
-    presenter = X11PixmapPresenter::Create(window, width, height, keepFrames,
+    presenter = X11PixmapPresenter::Create(window, width, height, slots,
                                            choice.kind == PresenterKind::kX11Present, modeRate);
   } else if (SDL_Renderer* renderer = MakeRenderer(window, choice.renderDriver)) {
-    presenter = RendererPresenter::Create(window, renderer, width, height, keepFrames);
+    presenter = RendererPresenter::Create(window, renderer, width, height, slots);
   }
   if (presenter) presenter->description_ = Describe(choice);
   return presenter;
 }
 
 std::unique_ptr<Sdl2Presenter> Sdl2Presenter::Create(SDL_Window* window, UINT width,
-                                                     UINT height, UINT modeRate) {
+                                                     UINT height, std::size_t slots, UINT modeRate) {
   if (window == nullptr || width == 0 || height == 0 || width > INT_MAX / 4 || height > INT_MAX) {
     return nullptr;
   }
@@ -122,24 +122,24 @@ std::unique_ptr<Sdl2Presenter> Sdl2Presenter::Create(SDL_Window* window, UINT wi
     choice = ChooseAfterProbe(renderer != nullptr ? GlRendererName(renderer) : std::string(),
                               facts.onX11, facts.x11Present);
     if (choice.kind == PresenterKind::kRenderer) {
-      presenter = RendererPresenter::Create(window, renderer, width, height, true);
+      presenter = RendererPresenter::Create(window, renderer, width, height, slots);
       if (presenter) presenter->description_ = Describe(choice);
     } else if (renderer != nullptr) {
       SDL_DestroyRenderer(renderer);
     }
   }
-  if (!presenter) presenter = Create(window, width, height, choice, true, modeRate);
+  if (!presenter) presenter = Create(window, width, height, choice, slots, modeRate);
   if (!presenter && choice.kind == PresenterKind::kX11Present) {
     choice = {PresenterKind::kX11Pixmaps, "", choice.reason + "; Present refused this window: the timer paces the frames"};
-    presenter = Create(window, width, height, choice, true);
+    presenter = Create(window, width, height, choice, slots);
   }
   if (!presenter && choice.kind == PresenterKind::kX11Pixmaps) {
     choice = {PresenterKind::kWindowSurface, "", choice.reason + "; no pixmaps for this window"};
-    presenter = Create(window, width, height, choice, true);
+    presenter = Create(window, width, height, choice, slots);
   }
   if (!presenter && choice.kind == PresenterKind::kWindowSurface) {
     choice = {PresenterKind::kRenderer, "", choice.reason + "; the window has no surface to give"};
-    presenter = Create(window, width, height, choice, true);
+    presenter = Create(window, width, height, choice, slots);
   }
   if (DebugPresenter()) {
     std::fprintf(stderr, "display presenter: %s\n",

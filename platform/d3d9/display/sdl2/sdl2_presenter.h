@@ -1,10 +1,11 @@
 // The presenting paths of the SDL2 display, each copying frames one to one (no scaling, no
 // filtering, no blending) into the window:
-// - a renderer: one streaming A8R8G8B8 texture per kept frame, drawn through an SDL_Renderer;
-//   a frame that comes again is drawn from its texture without being uploaded;
-// - the window surface: each frame copied into the window's own pixels and sent to the screen,
-//   skipped where the surface already holds that frame.
-// Which one a window gets is decided by presenter_choice.h.
+// - a renderer: one streaming A8R8G8B8 texture per slot, drawn through an SDL_Renderer;
+// - X11 pixmaps: one pixmap per slot on the X server (x11_pixmap_presenter.h);
+// - the window surface: one slot, the window's own pixels, sent to the screen whole.
+// A presenter holds frames in its slots and shows one of them; which frame a slot holds is the
+// display's to know (frame_cache.h). Which presenter a window gets is decided by
+// presenter_choice.h.
 #pragma once
 
 #include <cstddef>
@@ -22,26 +23,34 @@ namespace d3d9 {
 
 class Sdl2Presenter {
  public:
-  // Frames kept by a renderer: the two pictures a viewer alternates.
-  static constexpr std::size_t kKeptFrames = 2;
-
-  // The presenter the machine calls for (presenter_choice.h), null where none can be made. A
-  // renderer may recreate the window's native side (OpenGL needs an OpenGL window); the
-  // SDL_Window* stays the same.
+  // The presenter the machine calls for (presenter_choice.h), with up to `slots` slots (at least
+  // one), null where none can be made. A renderer may recreate the window's native side (OpenGL
+  // needs an OpenGL window); the SDL_Window* stays the same.
   // modeRate: the refreshes per second the frames are for, which a display counter is judged against.
-  static std::unique_ptr<Sdl2Presenter> Create(SDL_Window* window, UINT width, UINT height, UINT modeRate = 0);
-  // One given way, for measurements and tests; keepFrames false takes every frame anew.
   static std::unique_ptr<Sdl2Presenter> Create(SDL_Window* window, UINT width, UINT height,
-                                               const PresenterChoice& choice, bool keepFrames,
+                                               std::size_t slots, UINT modeRate = 0);
+  // One given way, for measurements and tests.
+  static std::unique_ptr<Sdl2Presenter> Create(SDL_Window* window, UINT width, UINT height,
+                                               const PresenterChoice& choice, std::size_t slots,
                                                UINT modeRate = 0);
 
   virtual ~Sdl2Presenter() = default;
   Sdl2Presenter(const Sdl2Presenter&) = delete;
   Sdl2Presenter& operator=(const Sdl2Presenter&) = delete;
 
-  // Takes the frame and queues it for the window. The frame must have the presenter's size and
-  // a pitch of at least one row.
-  virtual bool Upload(const FrameView& frame) = 0;
+  // How many frames the presenter holds at once.
+  virtual std::size_t Slots() const = 0;
+  // Takes the frame into the slot. The frame must have the presenter's size and a pitch of at
+  // least one row.
+  virtual bool Fill(std::size_t slot, const FrameView& frame) = 0;
+  // False where the window system has taken back what the slot held since it was filled (a
+  // window surface made anew), so that it must be filled again.
+  virtual bool StillHolds(std::size_t slot) const {
+    (void)slot;
+    return true;
+  }
+  // Queues the slot's frame for the window.
+  virtual bool Queue(std::size_t slot) = 0;
   // Puts the queued frame on screen.
   virtual void Show() = 0;
 

@@ -7,19 +7,18 @@
 namespace d3d9 {
 
 std::unique_ptr<SurfacePresenter> SurfacePresenter::Create(SDL_Window* window, UINT width,
-                                                           UINT height, bool keepFrames) {
+                                                           UINT height) {
   // Otherwise SDL may stand an OpenGL renderer behind the surface, loading what this presenter
   // exists to avoid. A user's own setting of the variable still wins.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_GetWindowSurface(window) == nullptr) return nullptr;
-  return std::unique_ptr<SurfacePresenter>(
-      new SurfacePresenter(window, width, height, keepFrames));
+  return std::unique_ptr<SurfacePresenter>(new SurfacePresenter(window, width, height));
 }
 
-SurfacePresenter::SurfacePresenter(SDL_Window* window, UINT width, UINT height, bool keepFrames)
-    : window_(window), width_(width), height_(height), keepFrames_(keepFrames) {}
+SurfacePresenter::SurfacePresenter(SDL_Window* window, UINT width, UINT height)
+    : window_(window), width_(width), height_(height) {}
 
-bool SurfacePresenter::Fill(SDL_Surface* surface, const FrameView& frame) {
+bool SurfacePresenter::FillSurface(SDL_Surface* surface, const FrameView& frame) {
   const bool whole = surface->w == static_cast<int>(width_) && surface->h == static_cast<int>(height_);
   if (!whole) {
     // The window has not reached the mode's size yet (or went past it): keep the frame one to
@@ -45,21 +44,23 @@ bool SurfacePresenter::Fill(SDL_Surface* surface, const FrameView& frame) {
   return done;
 }
 
-bool SurfacePresenter::Upload(const FrameView& frame) {
-  if (window_ == nullptr || !Fits(frame, width_, height_)) return false;
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr) return false;
-  const bool whole = surface->w == static_cast<int>(width_) && surface->h == static_cast<int>(height_);
-  if (keepFrames_ && frame.frameId != 0 && frame.frameId == filledId_ && surface == filled_ &&
-      surface->pixels == filledPixels_ && whole) {
-    return true;
-  }
+bool SurfacePresenter::Fill(std::size_t slot, const FrameView& frame) {
   filled_ = nullptr;
-  if (!Fill(surface, frame)) return false;
+  if (slot != 0 || window_ == nullptr || !Fits(frame, width_, height_)) return false;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr || !FillSurface(surface, frame)) return false;
+  // A frame in the corner of a surface of another size is not the whole of it: filled again.
+  if (surface->w != static_cast<int>(width_) || surface->h != static_cast<int>(height_)) return true;
   filled_ = surface;
   filledPixels_ = surface->pixels;
-  filledId_ = frame.frameId;
   return true;
+}
+
+bool SurfacePresenter::StillHolds(std::size_t slot) const {
+  if (slot != 0 || window_ == nullptr || filled_ == nullptr) return false;
+  const SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  return surface == filled_ && surface->pixels == filledPixels_ && surface->w == static_cast<int>(width_) &&
+         surface->h == static_cast<int>(height_);
 }
 
 void SurfacePresenter::Show() {

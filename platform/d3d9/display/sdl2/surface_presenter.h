@@ -14,27 +14,27 @@ namespace d3d9 {
 class SurfacePresenter final : public Sdl2Presenter {
  public:
   // Null where the window has no surface to give.
-  static std::unique_ptr<SurfacePresenter> Create(SDL_Window* window, UINT width, UINT height,
-                                                  bool keepFrames);
+  static std::unique_ptr<SurfacePresenter> Create(SDL_Window* window, UINT width, UINT height);
 
-  bool Upload(const FrameView& frame) override;
+  // One slot: the surface itself.
+  std::size_t Slots() const override { return 1; }
+  bool Fill(std::size_t slot, const FrameView& frame) override;
+  bool StillHolds(std::size_t slot) const override;
+  bool Queue(std::size_t slot) override { return slot == 0 && window_ != nullptr; }
   void Show() override;
   void Abandon() override { window_ = nullptr; }
 
  private:
-  SurfacePresenter(SDL_Window* window, UINT width, UINT height, bool keepFrames);
-  bool Fill(SDL_Surface* surface, const FrameView& frame);
+  SurfacePresenter(SDL_Window* window, UINT width, UINT height);
+  bool FillSurface(SDL_Surface* surface, const FrameView& frame);
 
   SDL_Window* window_;
   UINT width_;
   UINT height_;
-  bool keepFrames_;
-  // What the surface holds, so that the same frame again is not copied again.
-  // A surface SDL made anew (after a resize) may sit where the old one was: its pixels and
-  // size are compared too.
+  // The surface filled last, whole. A surface SDL made anew (after a resize) may sit where the
+  // old one was: its pixels and size are compared too.
   const SDL_Surface* filled_ = nullptr;
   const void* filledPixels_ = nullptr;
-  std::uint64_t filledId_ = 0;
 };
 
 }  // namespace d3d9

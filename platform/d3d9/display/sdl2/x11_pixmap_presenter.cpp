@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <climits>
 
 namespace d3d9 {
@@ -41,7 +42,7 @@ struct X11PixmapPresenter::Server {
 };
 
 std::unique_ptr<X11PixmapPresenter> X11PixmapPresenter::Create(SDL_Window* window, UINT width,
-                                                               UINT height, bool keepFrames,
+                                                               UINT height, std::size_t slots,
                                                                bool byPresent, UINT modeRate) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -64,10 +65,9 @@ std::unique_ptr<X11PixmapPresenter> X11PixmapPresenter::Create(SDL_Window* windo
   }
   server->visual = attributes.visual;
   server->depth = attributes.depth;
-  const std::size_t slots = keepFrames ? kKeptFrames : 1;
   const bool made = WithoutErrors(server->display, [&] {
     server->gc = XCreateGC(server->display, server->window, 0, nullptr);
-    for (std::size_t i = 0; i < slots; ++i) {
+    for (std::size_t i = 0; i < std::max<std::size_t>(slots, 1); ++i) {
       server->pixmaps.push_back(XCreatePixmap(server->display, server->window, width, height,
                                               static_cast<unsigned>(server->depth)));
       // The server takes a pixmap's memory when it is first drawn into; filled now, before the
@@ -76,17 +76,17 @@ std::unique_ptr<X11PixmapPresenter> X11PixmapPresenter::Create(SDL_Window* windo
     }
   });
   std::unique_ptr<X11PixmapPresenter> presenter(
-      new X11PixmapPresenter(std::move(server), width, height, keepFrames));
+      new X11PixmapPresenter(std::move(server), width, height));
   if (!made) return nullptr;  // what was made goes with the presenter
   presenter->present_ = std::move(present);
   presenter->modeRate_ = modeRate;
   return presenter;
 }
 
-X11PixmapPresenter::X11PixmapPresenter(std::unique_ptr<Server> server, UINT width, UINT height,
-                                       bool keepFrames)
-    : server_(std::move(server)), width_(width), height_(height), keepFrames_(keepFrames),
-      cache_(server_->pixmaps.size()) {}
+X11PixmapPresenter::X11PixmapPresenter(std::unique_ptr<Server> server, UINT width, UINT height)
+    : server_(std::move(server)), width_(width), height_(height) {}
+
+std::size_t X11PixmapPresenter::Slots() const { return server_->pixmaps.size(); }
 
 X11PixmapPresenter::~X11PixmapPresenter() {
   if (!server_) return;
@@ -104,28 +104,27 @@ void X11PixmapPresenter::Abandon() {
   if (present_) present_->Abandon();
 }
 
-bool X11PixmapPresenter::Upload(const FrameView& frame) {
-  if (server_->window == None || !Fits(frame, width_, height_)) return false;
-  const FrameCache::Place place = keepFrames_ ? cache_.Find(frame) : FrameCache::Place{};
-  shown_ = place.slot;
-  if (place.holdsFrame) return true;
+bool X11PixmapPresenter::Queue(std::size_t slot) {
+  if (server_->window == None || slot >= server_->pixmaps.size()) return false;
+  shown_ = slot;
+  return true;
+}
+
+bool X11PixmapPresenter::Fill(std::size_t slot, const FrameView& frame) {
+  if (server_->window == None || slot >= server_->pixmaps.size() || !Fits(frame, width_, height_)) return false;
   // The frame's own memory as the image: Xlib sends it row by row, stepping by its pitch.
   XImage* image = XCreateImage(server_->display, server_->visual,
                                static_cast<unsigned>(server_->depth), ZPixmap, 0,
                                const_cast<char*>(reinterpret_cast<const char*>(frame.pixels)),
                                width_, height_, 32, static_cast<int>(frame.pitch));
-  if (image == nullptr) {
-    cache_.Forget(place.slot);
-    return false;
-  }
+  if (image == nullptr) return false;
   image->byte_order = LSBFirst;
   const bool put = WithoutErrors(server_->display, [&] {
-    XPutImage(server_->display, server_->pixmaps[place.slot], server_->gc, image, 0, 0, 0, 0,
-              width_, height_);
+    XPutImage(server_->display, server_->pixmaps[slot], server_->gc, image, 0, 0, 0, 0, width_,
+              height_);
   });
   image->data = nullptr;  // not Xlib's to free
   XDestroyImage(image);
-  if (!put) cache_.Forget(place.slot);
   return put;
 }
 

@@ -1,5 +1,5 @@
-// Frames kept on the X server (sdl2_presenter.h): one pixmap per kept frame, filled once, and
-// copied into the window by the server at each present. Nothing crosses the connection for a
+// Frames kept on the X server (sdl2_presenter.h): one pixmap per slot, filled once per frame,
+// and copied into the window by the server at each present. Nothing crosses the connection for a
 // frame that comes again, which is what the window surface cannot offer: it sends every frame
 // whole. Only for windows of an X server whose visual stores pixels as the frames do.
 //
@@ -14,7 +14,6 @@
 #include <optional>
 #include <vector>
 
-#include "platform/d3d9/display/frame_cache.h"
 #include "platform/d3d9/display/sdl2/presenter_choice.h"
 #include "platform/d3d9/display/sdl2/sdl2_presenter.h"
 #include "platform/d3d9/display/sdl2/x11_present.h"
@@ -27,11 +26,13 @@ class X11PixmapPresenter final : public Sdl2Presenter {
   // byPresent: shown by the Present extension, judged against modeRate (Hz); null where the
   // server has no Present then.
   static std::unique_ptr<X11PixmapPresenter> Create(SDL_Window* window, UINT width, UINT height,
-                                                    bool keepFrames, bool byPresent = false,
+                                                    std::size_t slots, bool byPresent = false,
                                                     UINT modeRate = 0);
   ~X11PixmapPresenter() override;
 
-  bool Upload(const FrameView& frame) override;
+  std::size_t Slots() const override;
+  bool Fill(std::size_t slot, const FrameView& frame) override;
+  bool Queue(std::size_t slot) override;
   void Show() override;
   void Abandon() override;
   bool PacedByCounter() const override { return present_ != nullptr; }
@@ -39,15 +40,13 @@ class X11PixmapPresenter final : public Sdl2Presenter {
 
  private:
   struct Server;
-  X11PixmapPresenter(std::unique_ptr<Server> server, UINT width, UINT height, bool keepFrames);
+  X11PixmapPresenter(std::unique_ptr<Server> server, UINT width, UINT height);
   void ShowByPresent();
   void GiveUpPresent(const std::string& why);
 
   std::unique_ptr<Server> server_;
   UINT width_;
   UINT height_;
-  bool keepFrames_;
-  FrameCache cache_;
   std::size_t shown_ = 0;  // the slot Show copies from
   std::unique_ptr<X11PresentQueue> present_;
   UINT modeRate_ = 0;

@@ -5,30 +5,26 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/support/reference/picture32.h"
+
 namespace d3d9 {
 namespace {
 
-// A frame whose rows are padded with bytes that do not belong to the picture.
+// A picture presented with an id; its rows are padded with bytes that do not belong to it, every
+// byte `fill`.
 struct Frame {
-  Frame(UINT w, UINT h, std::uint8_t fill, std::uint64_t id = 0)
-      : width(w), height(h), frameId(id), bytes((std::size_t{w} * 4 + 8) * h, fill) {}
-  FrameView View() const {
-    return {bytes.data(), width, height, static_cast<std::ptrdiff_t>(std::size_t{width} * 4 + 8),
-            frameId};
-  }
-  std::uint8_t& Pixel(UINT x, UINT y) { return bytes[(std::size_t{width} * 4 + 8) * y + x * 4]; }
-  std::uint8_t& Padding(UINT y) { return bytes[(std::size_t{width} * 4 + 8) * y + width * 4]; }
+  Frame(int width, int height, std::uint8_t fill, std::uint64_t id = 0)
+      : picture(reference::Picture32::Padded(width, height, 8, fill)), frameId(id) {}
+  FrameView View() const { return picture.View(frameId); }
 
-  UINT width;
-  UINT height;
+  reference::Picture32 picture;
   std::uint64_t frameId;
-  std::vector<std::uint8_t> bytes;
 };
 
-TEST(FrameCache, TwoAlternatingFramesAreEachTakenOnce) {
+TEST(FrameCache, TwoFramesInTurnAreEachTakenOnce) {
   FrameCache cache(2);
-  const Frame a(8, 4, 0x11);
-  const Frame b(8, 4, 0x22);
+  const Frame a(8, 4, 0x11, 1);
+  const Frame b(8, 4, 0x22, 2);
   const FrameCache::Place firstA = cache.Find(a.View());
   const FrameCache::Place firstB = cache.Find(b.View());
   EXPECT_FALSE(firstA.holdsFrame);
@@ -44,18 +40,16 @@ TEST(FrameCache, TwoAlternatingFramesAreEachTakenOnce) {
   }
 }
 
-// The same memory with one pixel changed is another frame: showing the kept copy would be stale.
-TEST(FrameCache, FramesWithoutIdAreKnownByEveryPixel) {
+// Frames are known by their id alone: the same pixels without one are taken again each time,
+// and leave their slot holding nothing, not even for a later frame without an id.
+TEST(FrameCache, FramesWithoutAnIdAreNeverKnownAgain) {
   FrameCache cache(2);
-  Frame frame(8, 4, 0x33);
-  ASSERT_FALSE(cache.Find(frame.View()).holdsFrame);
-  ASSERT_TRUE(cache.Find(frame.View()).holdsFrame);
-  frame.Pixel(7, 3) ^= 1;
-  EXPECT_FALSE(cache.Find(frame.View()).holdsFrame) << "last pixel changed";
-  frame.Pixel(0, 0) ^= 1;
-  EXPECT_FALSE(cache.Find(frame.View()).holdsFrame) << "first pixel changed";
-  frame.Padding(2) ^= 1;
-  EXPECT_TRUE(cache.Find(frame.View()).holdsFrame) << "padding is not the picture";
+  const Frame frame(8, 4, 0x33);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(cache.Find(frame.View()).holdsFrame) << "present " << i;
+  const Frame kept(8, 4, 0x33, 9);
+  ASSERT_FALSE(cache.Find(kept.View()).holdsFrame);
+  EXPECT_FALSE(cache.Find(frame.View()).holdsFrame);
+  EXPECT_TRUE(cache.Find(kept.View()).holdsFrame) << "the frame without an id took the other slot";
 }
 
 TEST(FrameCache, FramesWithAnIdAreKnownByIt) {
@@ -67,7 +61,7 @@ TEST(FrameCache, FramesWithAnIdAreKnownByIt) {
   EXPECT_FALSE(cache.Find(frame.View()).holdsFrame) << "a new id, the same pixels";
   frame.frameId = 0;
   EXPECT_FALSE(cache.Find(frame.View()).holdsFrame) << "no id: not the frames kept by id";
-  EXPECT_TRUE(cache.Find(frame.View()).holdsFrame);
+  EXPECT_FALSE(cache.Find(frame.View()).holdsFrame);
 }
 
 TEST(FrameCache, AnotherSizeIsAnotherFrame) {
@@ -80,7 +74,7 @@ TEST(FrameCache, AnotherSizeIsAnotherFrame) {
 
 TEST(FrameCache, AThirdFrameTakesTheSlotUsedLongestAgo) {
   FrameCache cache(2);
-  const Frame a(8, 4, 1), b(8, 4, 2), c(8, 4, 3);
+  const Frame a(8, 4, 1, 1), b(8, 4, 2, 2), c(8, 4, 3, 3);
   const std::size_t slotA = cache.Find(a.View()).slot;
   const std::size_t slotB = cache.Find(b.View()).slot;
   cache.Find(a.View());

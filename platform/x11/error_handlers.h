@@ -1,6 +1,8 @@
+// How the SDL2 forms answer Xlib's errors: a window that has gone is no fault, and a lost
+// connection ends the process at once.
 #pragma once
 
-namespace vcl_detail {
+namespace x11 {
 
 // Keeps Xlib's default error handler, which ends the process, from firing for a window that has
 // gone: a window manager destroys its frame windows whenever it likes, and a request SDL sends
@@ -18,15 +20,4 @@ void GuardBeforeVideo();
 // from a child, such as the one that shows a message box), status 1.
 void EndAtOnceOnLostConnection();
 
-// Waits until the server has answered every request sent so far on the connection.
-void Sync(void* display);
-
-// After a message box: drops the focus events queued for the connection while the box had the
-// focus, and gives the focus to window again, so that one focus-in is what comes next.
-void TakeFocusBack(void* display, unsigned long window);
-
-// Moves a full-screen window to its display's origin where nobody else does it: without a window
-// manager, the window keeps whatever position it had before it went full-screen.
-void MoveToOrigin(void* display, unsigned long window, int x, int y);
-
-}  // namespace vcl_detail
+}  // namespace x11

@@ -2,13 +2,10 @@
 // is placed over the whole mode at once, as a manager would place it, and only there.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-#include <SDL_syswm.h>
-
 #include <chrono>
 #include <cstdlib>
 
-#include "platform/d3d9/display/sdl2/x11_window_manager.h"
+#include "platform/x11/fullscreen_answer.h"
 #include "tests/support/wait/wait_for.h"
 
 #include <X11/Xatom.h>
@@ -16,26 +13,25 @@
 
 namespace {
 
-using d3d9::FullscreenAnswer;
+using x11::FullscreenAnswer;
 
 class FullscreenAnswerTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under tests/support/with-xvfb (no --wm)";
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    window_ = SDL_CreateWindow("answer test", 50, 40, 300, 200, SDL_WINDOW_SHOWN);
-    ASSERT_NE(window_, nullptr) << SDL_GetError();
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    ASSERT_TRUE(SDL_GetWindowWMInfo(window_, &info));
-    xwindow_ = info.info.x11.window;
+    // The program's connection and its mapped window, as SDL has them; the test looks on from
+    // a connection of its own.
+    client_ = XOpenDisplay(nullptr);
+    ASSERT_NE(client_, nullptr);
+    xwindow_ = XCreateSimpleWindow(client_, DefaultRootWindow(client_), 50, 40, 300, 200, 0, 0, 0);
+    XMapWindow(client_, xwindow_);
+    XSync(client_, False);
     own_ = XOpenDisplay(nullptr);
     ASSERT_NE(own_, nullptr);
   }
   void TearDown() override {
     if (own_ != nullptr) XCloseDisplay(own_);
-    if (window_ != nullptr) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (client_ != nullptr) XCloseDisplay(client_);
   }
 
   // What SDL sends for a mapped window: a request to the managers listening on the root window.
@@ -57,13 +53,13 @@ class FullscreenAnswerTest : public testing::Test {
     return attributes.x == 0 && attributes.y == 0 && attributes.width == width && attributes.height == height;
   }
 
-  SDL_Window* window_ = nullptr;
+  Display* client_ = nullptr;
   Window xwindow_ = 0;
   Display* own_ = nullptr;
 };
 
 TEST_F(FullscreenAnswerTest, OnABareServerTheRequestPlacesTheWindowOverTheWholeMode) {
-  const auto answer = FullscreenAnswer::OnBareServer(window_, 640, 480);
+  const auto answer = FullscreenAnswer::OnBareServer(client_, xwindow_, 640, 480);
   ASSERT_NE(answer, nullptr);
   ASSERT_FALSE(Covers(640, 480));
   RequestFullscreen();
@@ -78,7 +74,14 @@ TEST_F(FullscreenAnswerTest, WhereAWindowManagerRunsNothingAnswers) {
     XChangeProperty(own_, on, supporting, XA_WINDOW, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&check), 1);
   XSync(own_, False);
-  EXPECT_EQ(FullscreenAnswer::OnBareServer(window_, 640, 480), nullptr);
+  EXPECT_EQ(FullscreenAnswer::OnBareServer(client_, xwindow_, 640, 480), nullptr);
+}
+
+TEST_F(FullscreenAnswerTest, NothingAnswersForNoConnectionNoWindowOrNoSize) {
+  EXPECT_EQ(FullscreenAnswer::OnBareServer(nullptr, xwindow_, 640, 480), nullptr);
+  EXPECT_EQ(FullscreenAnswer::OnBareServer(client_, 0, 640, 480), nullptr);
+  EXPECT_EQ(FullscreenAnswer::OnBareServer(client_, xwindow_, 0, 480), nullptr);
+  EXPECT_EQ(FullscreenAnswer::OnBareServer(client_, xwindow_, 640, -1), nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
-#include "platform/d3d9/display/sdl2/x11_window_manager.h"
+#include "platform/x11/fullscreen_answer.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <poll.h>
 #include <unistd.h>
@@ -12,7 +10,7 @@
 
 #include "platform/x11/window_manager.h"
 
-namespace d3d9 {
+namespace x11 {
 namespace {
 
 // A connection of its own, read on a thread of its own: the main thread is inside SDL's wait.
@@ -85,38 +83,18 @@ class BareServerAnswer final : public FullscreenAnswer {
 
 }  // namespace
 
-std::unique_ptr<FullscreenAnswer> FullscreenAnswer::OnBareServer(SDL_Window* window, int width, int height) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (window == nullptr || width <= 0 || height <= 0 || !SDL_GetWindowWMInfo(window, &info) ||
-      info.subsystem != SDL_SYSWM_X11 || x11::WindowManagerRuns(info.info.x11.display)) {
-    return nullptr;
-  }
-  ::Display* own = XOpenDisplay(DisplayString(info.info.x11.display));
+std::unique_ptr<FullscreenAnswer> FullscreenAnswer::OnBareServer(void* display, unsigned long window, int width,
+                                                                 int height) {
+  auto* connection = static_cast<::Display*>(display);
+  if (connection == nullptr || window == 0 || width <= 0 || height <= 0 || WindowManagerRuns(connection)) return nullptr;
+  ::Display* own = XOpenDisplay(DisplayString(connection));
   if (own == nullptr) return nullptr;
   int stop[2];
   if (pipe(stop) != 0) {
     XCloseDisplay(own);
     return nullptr;
   }
-  return std::make_unique<BareServerAnswer>(own, info.info.x11.window, width, height, stop[0], stop[1]);
+  return std::make_unique<BareServerAnswer>(own, window, width, height, stop[0], stop[1]);
 }
 
-bool X11WindowManagerRuns(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
-    return false;
-  }
-  return x11::WindowManagerRuns(info.info.x11.display);
-}
-
-void SetSizeOfUnmanaged(SDL_Window* window, int width, int height) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  const bool onX11 = window != nullptr && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
-  const x11::UnredirectedGeometry direct(onX11 ? info.info.x11.display : nullptr, onX11 ? info.info.x11.window : 0);
-  SDL_SetWindowSize(window, width, height);
-}
-
-}  // namespace d3d9
+}  // namespace x11
