@@ -131,6 +131,16 @@ std::size_t ReadBound(FileKind kind) {
   }
 }
 
+std::size_t DecidingBytes(FileKind kind) {
+  switch (kind) {
+    case FileKind::Screen:
+    case FileKind::TwoScreen: return 0;
+    case FileKind::Hobeta: return kHobetaHeaderBytes;
+    case FileKind::Mgh: return kMghHeaderBytes;
+    default: return ReadBound(kind);
+  }
+}
+
 bool HasPictureSize(std::size_t size) {
   if (size == kScreenBytes || size == kTwoScreenBytes) return true;
   if (size == kHobetaHeaderBytes + kScreenBytes || size == kHobetaHeaderBytes + kTwoScreenBytes) return true;

@@ -35,3 +35,12 @@ struct Source {
 ::testing::AssertionResult PairShows(const PicturePair& pair, Source screen0, Source screen1);
 
 }  // namespace reference
+
+namespace reference {
+
+// Opens the arguments both ways, as a whole read (OpenPictureFiles) and as an index
+// (OpenPictureIndex): the same names in the same order, the same notes, no screen kept in the
+// index, and each picture loaded from it the whole read's, screen for screen.
+::testing::AssertionResult IndexAgrees(const std::vector<std::string>& arguments, bool pairSingles);
+
+}  // namespace reference
