@@ -131,7 +131,8 @@ class Tform1 : public TForm {
   // Stepping through the picture list, when the command line named files.
   std::size_t PictureIndex = 0;
   bool PictureKey(WORD key);  // PageDown/Space, PageUp/Backspace; false for any other key
-  void ShowPicture(std::size_t index);
+  // The picture at index, or the nearest after it (before it, backwards) whose file still holds it.
+  void ShowPicture(std::size_t index, bool backwards = false);
   std::string PictureCaption() const;  // "  pic.img 3/17"; "" without a list
 };
 

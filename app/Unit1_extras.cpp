@@ -188,7 +188,7 @@ void Tform1::SwitchWindow() {
 
 bool OpenPictureList(const CommandLine& arguments, PictureList* pictures) {
   if (arguments.files.empty()) return true;
-  *pictures = OpenPictureFiles(arguments.files, arguments.pair);
+  *pictures = OpenPictureIndex(arguments.files, arguments.pair);
   for (const std::string& note : pictures->notes)
     std::fprintf(stderr, "quillmesh: %s\n", EscapeControlCharacters(note).c_str());
   std::fflush(stderr);
@@ -206,16 +206,32 @@ bool Tform1::PictureKey(WORD key) {
   if (key == VK_NEXT || key == VK_SPACE) {
     ShowPicture((PictureIndex + 1) % count);
   } else if (key == VK_PRIOR || key == VK_BACK) {
-    ShowPicture((PictureIndex + count - 1) % count);
+    ShowPicture((PictureIndex + count - 1) % count, true);
   } else {
     return false;
   }
   return true;
 }
 
-void Tform1::ShowPicture(std::size_t index) {
+void Tform1::ShowPicture(std::size_t index, bool backwards) {
+  // A picture is read when it is shown; one whose file went bad since the list was opened is
+  // skipped with its note and leaves the list, so the count stays true.
+  PicturePair picture;
+  std::string note;
+  while (!Pictures.pictures.empty()) {
+    index %= Pictures.pictures.size();
+    if (LoadPicture(Pictures, index, &picture, &note)) break;
+    std::fprintf(stderr, "quillmesh: %s\n", EscapeControlCharacters(note).c_str());
+    std::fflush(stderr);
+    DropPicture(Pictures, index);
+    if (backwards) index += Pictures.pictures.size() - 1;
+  }
+  if (Pictures.pictures.empty()) {
+    PictureIndex = 0;
+    UpdateCaption();
+    return;
+  }
   PictureIndex = index;
-  const PicturePair& picture = Pictures.pictures[index];
   ShowScreens(picture.screens[0], picture.screens[1]);
   UpdateCaption();
 }
