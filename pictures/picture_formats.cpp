@@ -65,6 +65,20 @@ std::vector<std::uint8_t> SpreadNarrowCells(std::span<const std::uint8_t> inner,
   return grid;
 }
 
+// One byte of identifier is a weak signature, which a screen's bitmap has by chance: a disk
+// is no picture's size, and its catalogue, up to its end, places each live file in a sector of
+// a track after the catalogue's own.
+bool LooksLikeTrDosDisk(std::span<const std::uint8_t> bytes) {
+  constexpr std::size_t kSector = 256;
+  if (bytes.size() < 9 * kSector || bytes[8 * kSector + 0xE7] != 0x10 || HasPictureSize(bytes.size())) return false;
+  for (std::size_t at = 0; at < 8 * kSector; at += 16) {
+    if (bytes[at] == 0) break;
+    if (bytes[at] == 1) continue;  // deleted
+    if (bytes[at + 14] >= 16 || bytes[at + 15] == 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 FileKind KindByName(std::string_view name) {
@@ -100,7 +114,7 @@ FileKind KindByContent(std::span<const std::uint8_t> bytes) {
     for (std::size_t i = 2; i < 21; ++i) parity ^= bytes[i];
     if (parity == 0) return FileKind::Tap;
   }
-  if (size >= 9 * 256 && bytes[8 * 256 + 0xE7] == 0x10) return FileKind::Trd;
+  if (LooksLikeTrDosDisk(bytes)) return FileKind::Trd;
   if (size == kScreenBytes) return FileKind::Screen;
   if (size == kTwoScreenBytes) return FileKind::TwoScreen;
   return FileKind::Unknown;
@@ -131,14 +145,7 @@ std::size_t ReadBound(FileKind kind) {
   }
 }
 
-bool HasPictureSize(std::size_t size) {
-  if (size == kScreenBytes || size == kTwoScreenBytes) return true;
-  if (size == kHobetaHeaderBytes + kScreenBytes || size == kHobetaHeaderBytes + kTwoScreenBytes) return true;
-  for (const int cellHeight : {8, 4, 2, 1}) {
-    if (size == MghSize(cellHeight)) return true;
-  }
-  return false;
-}
+bool HasPictureSize(std::size_t size) { return KindOfPictureSize(size) != FileKind::Unknown; }
 
 ParsedPicture ParseScreen(std::span<const std::uint8_t> bytes) {
   if (bytes.size() != kScreenBytes) return WrongSize(bytes.size(), "a screen", kScreenBytes);
@@ -223,4 +230,14 @@ std::uint16_t HobetaChecksum(std::span<const std::uint8_t> header) {
   unsigned sum = 0;
   for (unsigned i = 0; i < 15 && i < header.size(); ++i) sum += header[i] * 257u + i;
   return static_cast<std::uint16_t>(sum);
+}
+
+FileKind KindOfPictureSize(std::size_t size) {
+  if (size == kScreenBytes) return FileKind::Screen;
+  if (size == kTwoScreenBytes) return FileKind::TwoScreen;
+  if (size == kHobetaHeaderBytes + kScreenBytes || size == kHobetaHeaderBytes + kTwoScreenBytes) return FileKind::Hobeta;
+  for (const int cellHeight : {8, 4, 2, 1}) {
+    if (size == MghSize(cellHeight)) return FileKind::Mgh;
+  }
+  return FileKind::Unknown;
 }

@@ -31,8 +31,8 @@ enum class FileKind { Unknown, Screen, Hobeta, TwoScreen, Mgh, Trd, Scl, Tap, Zi
 FileKind KindByName(std::string_view name);
 
 // The kind the bytes show: by signature first (MGH, SINCLAIR, a zip's local header, a Hobeta
-// header announcing the bytes that follow it, a tape's first header block, the TR-DOS disk
-// identifier), then by size.
+// header announcing the bytes that follow it, a tape's first header block), then a TR-DOS disk
+// where the size is no picture's and the identifier and catalogue make sense as one, then by size.
 FileKind KindByContent(std::span<const std::uint8_t> bytes);
 
 // What a file of that kind is, for messages: "a 6912-byte screen", "a TR-DOS disk image", ...
@@ -46,6 +46,14 @@ std::size_t ReadBound(FileKind kind);
 // True for the sizes a picture file of some kind has (Hobeta's included): the entries of a
 // container worth reading.
 bool HasPictureSize(std::size_t size);
+
+// The picture kind of that size (no two kinds share one), or Unknown: what a container's entry
+// is when the container says only how long it is.
+FileKind KindOfPictureSize(std::size_t size);
+
+// The fewest bytes any picture takes, a plain screen: a container holds no more pictures than
+// its bytes can hold side by side.
+inline constexpr std::size_t kSmallestPicture = 6912;
 
 // One picture file's content: a pair, or one screen that the list pairs (screen1 then empty).
 struct ParsedPicture {

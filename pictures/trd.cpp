@@ -53,8 +53,15 @@ ContainerContents ReadTrd(std::span<const std::uint8_t> bytes) {
                                ", outside the disk's " + std::to_string(bytes.size()) + " bytes; skipped");
       continue;
     }
+    if (contents.entries.size() == MostDiskEntries(bytes.size())) {
+      contents.notes.push_back("its catalogue lists more pictures than its " + std::to_string(bytes.size()) +
+                               " bytes can hold (at most " + std::to_string(MostDiskEntries(bytes.size())) +
+                               "); the rest are not read");
+      break;
+    }
     const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(offset);
-    contents.entries.push_back({file.name, {first, first + static_cast<std::ptrdiff_t>(file.length)}, static_cast<int>(i)});
+    contents.entries.push_back({file.name, {first, first + static_cast<std::ptrdiff_t>(file.length)}, static_cast<int>(i),
+                                KindOfPictureSize(file.length)});
   }
   return contents;
 }
