@@ -46,6 +46,7 @@ struct CommandLine {
   std::string animation;   // "" for none
   bool flickerMap = false;    // PREFIX-flicker.png beside the three files
   bool flickerScore = false;  // one line of flicker score per picture on stdout
+  bool sheet = false;         // PREFIX-sheet.png: screens, mix and flicker map side by side
 
   bool operator==(const CommandLine&) const = default;
 };

@@ -21,6 +21,7 @@
 #include "tools/render/output_files.h"
 #include "tools/render/png_output.h"
 #include "tools/render/render_frames.h"
+#include "tools/render/sheet.h"
 
 namespace {
 
@@ -104,6 +105,7 @@ bool RunOutputsDistinct(const CommandLine& line, const std::string& prefix, std:
     const std::string picture = PicturePrefix(prefix, i, count);
     paths.insert(paths.end(), {FramePath(picture, 'a'), FramePath(picture, 'b'), MixPath(picture)});
     if (line.flickerMap) paths.push_back(FlickerPath(picture));
+    if (line.sheet) paths.push_back(SheetPath(picture));
     if (!line.animation.empty()) paths.push_back(AnimationPath(line.animation, i, count));
   }
   std::string error;
@@ -132,13 +134,15 @@ int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std:
     return kExitFailed;
   }
 
+  // The score is the pictures' own, without the display's margins, where they were built.
+  const bool built = !frames.pictureA.rgb.empty() && !frames.pictureB.rgb.empty();
+  const FlickerScore score = line.flickerScore || line.sheet
+                                 ? (built ? FlickerScoreOf({&frames.pictureA, &frames.pictureB}) : FlickerScoreOf({a, b}))
+                                 : FlickerScore{};
   if (line.flickerScore) {
-    // The score is the pictures' own, without the display's margins, where they were built.
-    const bool built = !frames.pictureA.rgb.empty() && !frames.pictureB.rgb.empty();
-    const FlickerScore score = built ? FlickerScoreOf({&frames.pictureA, &frames.pictureB}) : FlickerScoreOf({a, b});
     errno = 0;
     if (!ListLine(out, FlickerScoreLine(name, score))) return OutputFailed(err, errno);
-    if (!line.flickerMap && animation.empty()) return kExitWritten;
+    if (!line.flickerMap && !line.sheet && animation.empty()) return kExitWritten;
   }
   // With the scores on standard output, the list of files goes to standard error.
   std::ostream& report = line.flickerScore ? err : out;
@@ -149,6 +153,15 @@ int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std:
     err << kProgram << "a zoom of " << line.zoom << " makes pictures of " << width << " x " << height
         << " pixels, more than the " << kMaxWrittenPixels << " (8192 x 8192) written at most; nothing was written\n";
     return kExitFailed;
+  }
+  if (line.sheet) {
+    const SheetLayout sheet = LayOutSheet(static_cast<int>(width), static_cast<int>(height), 4);
+    if (std::int64_t{sheet.width} * sheet.height > kMaxWrittenPixels) {
+      err << kProgram << "the sheet of four pictures of " << width << " x " << height << " pixels would be "
+          << sheet.width << " x " << sheet.height << ", more than the " << kMaxWrittenPixels
+          << " (8192 x 8192) written at most; nothing was written\n";
+      return kExitFailed;
+    }
   }
 
   const MixMode mode = line.plainMix ? MixMode::Stored : MixMode::Linear;
@@ -161,10 +174,24 @@ int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std:
       PngFile(FramePath(prefix, 'b'), largeB),
       PngFile(MixPath(prefix), mix),
   };
-  RgbImage flicker;
-  if (line.flickerMap) {
-    flicker = Enlarge(FlickerMapImage({a, b}, mixed), line.zoom);
-    outputs.push_back(PngFile(FlickerPath(prefix), flicker));
+  RgbImage flicker, sheet;
+  if (line.flickerMap || line.sheet) flicker = Enlarge(FlickerMapImage({a, b}, mixed), line.zoom);
+  if (line.flickerMap) outputs.push_back(PngFile(FlickerPath(prefix), flicker));
+  const std::string mixWords =
+      mode == MixMode::Stored ? "by the plain average of their stored values"
+      : PaletteOf(frames.settings) == PaletteName::Linear
+          ? "in linear light, as the eye sees them alternate"
+          : "as the " + std::string(kPaletteNames[frames.settings.palette]) + " palette shows each pair";
+  if (line.sheet) {
+    const std::string what = line.pictures ? "picture " : "frame ";
+    const std::string mixLabel = mode == MixMode::Stored ? "plain average"
+                                 : PaletteOf(frames.settings) == PaletteName::Linear
+                                     ? "mix"
+                                     : "mix, " + std::string(kPaletteNames[frames.settings.palette]) + " palette";
+    char share[48];
+    std::snprintf(share, sizeof share, "flicker %.1f%% visible", score.visiblePercent);
+    sheet = MakeSheet(name, {{&largeA, what + "a"}, {&largeB, what + "b"}, {&mix, mixLabel}, {&flicker, share}});
+    outputs.push_back(PngFile(SheetPath(prefix), sheet));
   }
   const std::vector<AnimationFrame> cycle =
       ViewerCycle(largeA, largeB, frames.settings.frequency, frames.settings.hold);
@@ -181,15 +208,14 @@ int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std:
       "Wrote " + source + ", " + size + " each:",
       "  " + EscapeControlCharacters(outputs[0].path) + "  " + what + " A",
       "  " + EscapeControlCharacters(outputs[1].path) + "  " + what + " B",
-      "  " + EscapeControlCharacters(outputs[2].path) + "  A and B mixed " +
-          (mode == MixMode::Stored ? "by the plain average of their stored values"
-           : PaletteOf(frames.settings) == PaletteName::Linear
-               ? "in linear light, as the eye sees them alternate"
-               : "as the " + std::string(kPaletteNames[frames.settings.palette]) + " palette shows each pair"),
+      "  " + EscapeControlCharacters(outputs[2].path) + "  A and B mixed " + mixWords,
   };
   if (line.flickerMap)
     listing.push_back("  " + EscapeControlCharacters(FlickerPath(prefix)) +
                       "  where A and B flicker: orange a visible brightness swing, blue colour alone");
+  if (line.sheet)
+    listing.push_back("  " + EscapeControlCharacters(SheetPath(prefix)) + "  A, B, the mix and the flicker map, " +
+                      std::to_string(sheet.width) + " x " + std::to_string(sheet.height));
   if (!animation.empty())
     listing.push_back("  " + EscapeControlCharacters(animation) + "  A and B alternating, each for " +
                       std::to_string(cycle[0].delayNumerator) + "/" + std::to_string(cycle[0].delayDenominator) +
