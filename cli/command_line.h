@@ -25,6 +25,8 @@ struct SettingOverrides {
   std::optional<std::uint8_t> hold;
   std::optional<std::uint16_t> phase_guard;
   std::optional<std::uint8_t> window, aspect, recover, border;
+  // --mode desktop: the mode the display shows now, whatever width, height and frequency say.
+  bool desktopMode = false;
   std::optional<std::uint8_t> palette, cadence;
 
   bool operator==(const SettingOverrides&) const = default;
