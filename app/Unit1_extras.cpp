@@ -244,7 +244,7 @@ bool Tform1::PictureKey(WORD key) {
 void Tform1::ShowPicture(std::size_t index) {
   PictureIndex = index;
   const PicturePair& picture = Pictures.pictures[index];
-  ShowScreens(picture.screen0, picture.screen1);
+  ShowScreens(picture.screens[0], picture.screens[1]);
   UpdateCaption();
 }
 

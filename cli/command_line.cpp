@@ -127,6 +127,13 @@ const Option kOptions[] = {
        l->zoom = static_cast<int>(zoom);
        return true;
      }},
+    {"jobs", 'j', For::Render, "a whole number of threads from 1 to 1024",
+     [](const std::string& v, CommandLine* l) {
+       std::uint32_t jobs = 0;
+       if (!Whole(v, 1, kMaxJobs, &jobs)) return false;
+       l->jobs = static_cast<int>(jobs);
+       return true;
+     }},
     {"flicker-map", 0, For::Render, nullptr, [](const std::string&, CommandLine* l) { return l->flickerMap = true; }},
     {"flicker-score", 0, For::Render, nullptr,
      [](const std::string&, CommandLine* l) { return l->flickerScore = true; }},
@@ -417,6 +424,8 @@ std::string HelpText(Program program) {
          "                        1/\"frequency\" s, looping forever; viewers that do not animate\n"
          "                        PNG files show A; with several pictures, numbered as the\n"
          "                        other files, before the extension (FILE-1.png, ...)\n"
+         "  -j, --jobs N          encode the files on N threads (default: one per core); they\n"
+         "                        are still written whole, in the order of the list\n"
          "      --flicker-map     also write PREFIX-flicker.png, where the pictures flicker: orange\n"
          "                        where the brightness swings visibly, brighter with the swing,\n"
          "                        blue where only the colour differs, the mix dimmed elsewhere\n"

@@ -46,6 +46,7 @@ struct CommandLine {
   bool plainMix = false;   // the plain average of the stored values instead of linear light
   int zoom = 1;            // each pixel of the written files as zoom × zoom
   std::string animation;   // "" for none
+  int jobs = 0;            // threads that render and encode; 0: one per core
   bool flickerMap = false;    // PREFIX-flicker.png beside the three files
   bool flickerScore = false;  // one line of flicker score per picture on stdout
   int thumbnail = 0;       // --thumbnail SIZE: one preview of at most SIZE x SIZE; 0 for none
@@ -54,6 +55,7 @@ struct CommandLine {
 };
 
 inline constexpr int kMaxZoom = 16;
+inline constexpr int kMaxJobs = 1024;
 inline constexpr int kMaxThumbnail = 4096;
 
 // Fills *parsed from the arguments after the program name; false with one line in *error (no

@@ -76,6 +76,8 @@ const GoodCase kGoodCases[] = {
     {kRender, {"--pictures"}, [](CommandLine& c) { c.pictures = true; }},
     {kRender, {"-z", "16"}, [](CommandLine& c) { c.zoom = 16; }},
     {kRender, {"--zoom=1"}, [](CommandLine& c) { c.zoom = 1; }},
+    {kRender, {"-j", "1024"}, [](CommandLine& c) { c.jobs = 1024; }},
+    {kRender, {"-pj3"}, [](CommandLine& c) { c.pictures = true, c.jobs = 3; }},
     {kRender, {"--plain-mix"}, [](CommandLine& c) { c.plainMix = true; }},
     {kRender, {"--animation", "flicker.png"}, [](CommandLine& c) { c.animation = "flicker.png"; }},
     {kRender, {"--", "-odd-folder"}, [](CommandLine& c) { c.files = {"-odd-folder"}; }},
@@ -163,6 +165,8 @@ const BadCase kBadCases[] = {
     {kRender, {"--output="}, "option --output needs a file name prefix, not \"\""},
     {kRender, {"-z", "0"}, "option -z needs a whole number from 1 to 16, not \"0\""},
     {kRender, {"--zoom", "17"}, "option --zoom needs a whole number from 1 to 16, not \"17\""},
+    {kRender, {"--jobs=0"}, "option --jobs needs a whole number of threads from 1 to 1024, not \"0\""},
+    {kViewer, {"-j", "2"}, "option -j is for quillmesh-render only (see --help)"},
     {kRender, {"-z2x"}, "option -z needs a whole number from 1 to 16, not \"2x\""},
     {kRender, {"--zoom"}, "option --zoom needs a whole number from 1 to 16"},
     {kRender, {"--animation="}, "option --animation needs a file name, not \"\""},
@@ -244,7 +248,7 @@ TEST(HelpText, ListsEveryOptionOfItsProgramAndTheViewersKeys) {
                            "PREFIX-mix.png", "PREFIX-1-a.png", "--flicker-map", "PREFIX-flicker.png",
                            "--flicker-score"})
     EXPECT_NE(render.find(word), std::string::npos) << word;
-  for (const char* word : {"--output", "--pictures", "--zoom", "--plain-mix", "--animation", "--flicker"})
+  for (const char* word : {"--output", "--pictures", "--zoom", "--plain-mix", "--animation", "--flicker", "--jobs"})
     EXPECT_EQ(viewer.find(word), std::string::npos) << word;
   EXPECT_EQ(render.find("--stats"), std::string::npos);
   for (const std::string* text : {&viewer, &render}) {
