@@ -78,7 +78,8 @@ class ModeWindow : public MainWindow {
     MainWindow::SetUp();
     ScreenImage screen;
     for (std::size_t i = 0; i < screen.bytes.size(); ++i) screen.bytes[i] = static_cast<std::uint8_t>(i * 7);
-    picture_ = {"pic.img", PlanesOf(screen), PlanesOf(screen)};
+    picture_.name = "pic.img";
+    picture_.screens = {PlanesOf(screen), PlanesOf(screen)};
   }
 
   // What the window said on stderr, and the size of its first frame (0 x 0 for none).
