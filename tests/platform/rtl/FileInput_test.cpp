@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "tests/platform/rtl/scratch_folder.h"
+#include "tests/support/scratch/temp_folder.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ EInOutError Raised(F f) {
 }
 
 TEST(FileInput, ReadsTheFileInOneBlock) {
-  ScratchFolder folder;
+  qmtest::TempFolder folder;
   const std::string path = folder.Write("data.bin", "abcdefgh");
   TUntypedFile file;
   AssignFile(file, path);
@@ -44,7 +44,7 @@ TEST(FileInput, ReadsTheFileInOneBlock) {
 }
 
 TEST(FileInput, AmountCountsWholeRecords) {
-  ScratchFolder folder;
+  qmtest::TempFolder folder;
   const std::string path = folder.Write("data.bin", "0123456789");
   TUntypedFile file;
   AssignFile(file, path);
@@ -57,7 +57,7 @@ TEST(FileInput, AmountCountsWholeRecords) {
 }
 
 TEST(FileInput, ResetStartsAgainAtTheBeginning) {
-  ScratchFolder folder;
+  qmtest::TempFolder folder;
   const std::string path = folder.Write("data.bin", "xyz");
   TUntypedFile file;
   AssignFile(file, path);
@@ -72,7 +72,7 @@ TEST(FileInput, ResetStartsAgainAtTheBeginning) {
 }
 
 TEST(FileInput, ReadOnlyFileOpens) {
-  ScratchFolder folder;
+  qmtest::TempFolder folder;
   const std::string path = folder.Write("locked.bin", "ro");
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
   TUntypedFile file;
@@ -94,8 +94,8 @@ TEST(FileInput, RunningProgramOpensThoughItCannotBeOpenedForWriting) {
 }
 
 TEST(FileInput, FifoWithoutWriterReadsAsEmpty) {
-  ScratchFolder folder;
-  const std::string path = folder.Path() + "pipe";
+  qmtest::TempFolder folder;
+  const std::string path = folder.Folder() + "pipe";
   ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
   TUntypedFile file;
   AssignFile(file, path);
@@ -118,8 +118,8 @@ class OpenFailure : public ::testing::TestWithParam<OpenFailureCase> {};
 
 TEST_P(OpenFailure, RaisesAnErrorNamingTheFileAndTheReason) {
   const OpenFailureCase& c = GetParam();
-  ScratchFolder folder;
-  std::string path = folder.Path() + c.entry;
+  qmtest::TempFolder folder;
+  std::string path = folder.Folder() + c.entry;
   if (path.back() == '/') {
     ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
     path.pop_back();
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OpenFailure, ::testing::ValuesIn(kOpenFailures),
                          [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(FileInput, ShortReadWithoutAmountRaises) {
-  ScratchFolder folder;
+  qmtest::TempFolder folder;
   const std::string path = folder.Write("short.bin", "abc");
   TUntypedFile file;
   AssignFile(file, path);
@@ -170,7 +170,7 @@ TEST(FileInput, CallsOutOfOrderRaise) {
   TUntypedFile unassigned;
   EXPECT_EQ(Raised([&] { Reset(unassigned, 1); }).ErrorCode, EBADF);
 
-  ScratchFolder folder;
+  qmtest::TempFolder folder;
   TUntypedFile file;
   AssignFile(file, folder.Write("data.bin", "abc"));
   char byte = 0;

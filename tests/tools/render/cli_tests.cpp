@@ -649,3 +649,101 @@ TEST(BitmapFont, EveryCharacterItsOwnGlyphCapitalsForSmallLettersAndAQuestionMar
 }
 
 }  // namespace
+
+namespace {
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// Every file a folder holds, by name, with its bytes.
+std::map<std::string, std::string> FilesIn(const TempFolder& folder) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : folder.Entries()) files[name] = FileBytes(folder / name);
+  return files;
+}
+
+const std::vector<std::string> kListOfSamples = {"screen0.scr", "pair.img",  "colour.mg8", "screen.$c",
+                                                 "colour.mg1",  "tape.tap", "pictures.zip"};
+
+}  // namespace
+
+// The pictures of a list go one after another through one viewer, one device and one set of
+// textures; each gets the frames a viewer started on it alone presents, margins and cadence
+// included.
+TEST(QuillmeshRender, EachPictureOfAListHasTheFramesOfAViewerStartedOnIt) {
+  const std::vector<std::string> settings = {"--border", "--hold", "2", "--blink", "1", "--mode", "640x480"};
+  const std::vector<std::string> files = {"colour.mg8", "screen0.scr", "colour.mg1", "pair.img", "colour.mg4"};
+  TempFolder out;
+  std::vector<std::string> arguments = settings;
+  arguments.insert(arguments.end(), {"-o", out / "list"});
+  for (const std::string& file : files) arguments.push_back(std::string(QM_SAMPLES_DIR) + file);
+  const ProcessResult list = RunProcess(kProgram, arguments);
+  ASSERT_EQ(list.status, 0) << list.err;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i]);
+    std::vector<std::string> alone = settings;
+    alone.insert(alone.end(), {"-o", out / ("alone" + std::to_string(i)), std::string(QM_SAMPLES_DIR) + files[i]});
+    const ProcessResult single = RunProcess(kProgram, alone);
+    ASSERT_EQ(single.status, 0) << single.err;
+    const std::string prefix = PicturePrefix(out / "list", i, files.size());
+    const std::string own = out / ("alone" + std::to_string(i));
+    for (const auto& [listed, started] : {std::pair{FramePath(prefix, 'a'), FramePath(own, 'a')},
+                                          std::pair{FramePath(prefix, 'b'), FramePath(own, 'b')},
+                                          std::pair{MixPath(prefix), MixPath(own)}}) {
+      const RgbImage expected = ReadPng(started);
+      EXPECT_EQ(ReadPng(listed).rgb, expected.rgb) << listed;
+    }
+  }
+}
+
+TEST(QuillmeshRender, ThreadsWriteTheSameFilesInTheSameOrderAsOneThread) {
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--animation"}, std::vector<std::string>{"--pictures", "--zoom", "2", "--animation"}}) {
+    SCOPED_TRACE(testing::PrintToString(options));
+    TempFolder one, many;
+    const auto run = [&](const TempFolder& out, const std::string& jobs) {
+      std::vector<std::string> arguments = options;
+      arguments.insert(arguments.end(), {out / "cycle.png", "-j", jobs, "-o", out / "shot"});
+      for (const std::string& file : kListOfSamples) arguments.push_back(std::string(QM_SAMPLES_DIR) + file);
+      return RunProcess(kProgram, arguments);
+    };
+    const ProcessResult alone = run(one, "1");
+    const ProcessResult threads = run(many, "7");
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    ASSERT_EQ(threads.status, 0) << threads.err;
+    EXPECT_EQ(threads.err, alone.err);
+    std::string names = alone.out;
+    for (std::size_t at = 0; (at = names.find(one.path().string(), at)) != std::string::npos;)
+      names.replace(at, one.path().string().size(), many.path().string());
+    EXPECT_EQ(threads.out, names) << "the files are named in the order of the list";
+    const auto files = FilesIn(one);
+    EXPECT_EQ(files.size(), 4 * 11u);
+    EXPECT_EQ(FilesIn(many), files);
+  }
+}
+
+// A file that cannot be written ends the run there, with the files of the pictures before it
+// whole and nothing of the ones after it, however many threads encode them.
+TEST(QuillmeshRender, AFileThatCannotBeWrittenStopsTheListThereWithAnyThreads) {
+  for (const std::string jobs : {"1", "5"}) {
+    SCOPED_TRACE(jobs);
+    TempFolder out;
+    std::vector<std::string> arguments = {"-j", jobs, "-o", out / "shot"};
+    for (const std::string& file : kListOfSamples) arguments.push_back(std::string(QM_SAMPLES_DIR) + file);
+    std::filesystem::create_directory(MixPath(PicturePrefix(out / "shot", 4, 11)));
+    const ProcessResult result = RunProcess(kProgram, arguments);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "quillmesh-render: cannot write \"" + MixPath(PicturePrefix(out / "shot", 4, 11)) +
+                              "\": it is a folder; nothing more was written\n");
+    std::set<std::string> expected = {std::filesystem::path(MixPath(PicturePrefix(out / "shot", 4, 11))).filename()};
+    for (std::size_t i = 0; i < 4; ++i) {
+      const std::string prefix = PicturePrefix(out / "shot", i, 11);
+      for (const std::string& path : {FramePath(prefix, 'a'), FramePath(prefix, 'b'), MixPath(prefix)})
+        expected.insert(std::filesystem::path(path).filename());
+    }
+    EXPECT_EQ(out.Entries(), expected);
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 4 * 4) << result.out;
+  }
+}
