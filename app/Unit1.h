@@ -68,6 +68,8 @@ class Tform1 : public TForm {
   // The screens shown, kept so that the pictures can be built again.
   bool ScreensRead = false;
   ScreenPlanes Screen0, Screen1;
+  // The flicker score of the pictures, once the flicker map has been asked for.
+  FlickerScore Flicker;
   // The caption's rate part; the name of a view other than the alternation follows it.
   std::string RateText;
   // The tick of the last extra refresh of the phase guard, or of its start.
@@ -96,6 +98,9 @@ class Tform1 : public TForm {
   void ReportFailure();
 
   // Unit1_extras.cpp: what the viewer does beyond its design.
+  // The display's current mode replaces the configured one with --mode desktop, and where FILEs
+  // were given without --mode and the display lacks the configured mode (said on stderr).
+  void ChooseDisplayMode();
   // The keys of the views, filter and line mixing; false for a key that is none of them.
   bool ViewKeyDown(WORD key);
   void ShowView(View view);

@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <string>
 
+#include "app/display_mode.h"
+#include "app/failure_lines.h"
 #include "platform/rtl/ErrorLines.h"
 #include "platform/rtl/SysUtils.h"
 #include "present/recover.h"
 #include "screen/cadence.h"
+#include "screen/palette.h"
 
 namespace {
 
@@ -22,6 +25,7 @@ const char* ViewName(View view) {
     case View::Mix: return "mix";
     case View::PictureA: return "screen A";
     case View::PictureB: return "screen B";
+    case View::FlickerMap: return "flicker map";
     case View::Alternation: break;
   }
   return nullptr;
@@ -29,9 +33,36 @@ const char* ViewName(View view) {
 
 }  // namespace
 
+void Tform1::ChooseDisplayMode() {
+  ModeQuestion question;
+  question.desktopAsked = Arguments.overrides.desktopMode;
+  question.modeGiven = Arguments.overrides.width.has_value();
+  question.filesGiven = !Pictures.pictures.empty();
+  question.windowed = Settings.window != 0;
+  question.settings = Settings;
+  if (!question.desktopAsked && (question.modeGiven || !question.filesGiven || question.windowed)) return;
+  // A Direct3D object of its own, only to ask: the device's comes with the device.
+  const Com<IDirect3D9> direct3d = Com<IDirect3D9>::Adopt(Direct3DCreate9(D3D_SDK_VERSION));
+  if (!direct3d) return;
+  D3DDISPLAYMODE current{};
+  if (FAILED(direct3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &current)) || current.Width == 0 ||
+      current.Height == 0)
+    return;
+  question.offered = OfferedModes(*direct3d.get());
+  const ModeChoice choice = ChooseMode(question);
+  if (choice == ModeChoice::Configured) return;
+  if (choice == ModeChoice::CurrentWithNote && WriteFailureLines)
+    WriteErrorLine(CurrentModeNote(Settings, {current.Width, current.Height, current.RefreshRate}));
+  Settings.width = static_cast<std::uint16_t>(current.Width);
+  Settings.height = static_cast<std::uint16_t>(current.Height);
+  if (current.RefreshRate != 0 && current.RefreshRate <= 0xFF)
+    Settings.frequency = static_cast<std::uint8_t>(current.RefreshRate);
+}
+
 bool Tform1::ViewKeyDown(WORD key) {
   switch (key) {
     case VK_TAB: ShowView(Views.view == View::Mix ? View::Alternation : View::Mix); return true;
+    case 'M': ShowView(Views.view == View::FlickerMap ? View::Alternation : View::FlickerMap); return true;
     case '0':
     case VK_NUMPAD0: ShowView(View::Alternation); return true;
     case '1':
@@ -50,7 +81,8 @@ bool Tform1::ViewKeyDown(WORD key) {
 
 void Tform1::ShowView(View view) {
   // A mix missing after a start-up cut short is made from the pictures as they stand.
-  if (view == View::Mix && !Objects.TextureMix) BuildMix(Objects);
+  if ((view == View::Mix || view == View::FlickerMap) && !Objects.TextureMix) BuildMix(Objects, PaletteMixTable(Settings));
+  if (view == View::FlickerMap && !Objects.TextureFlicker) BuildFlickerMap(Objects, &Flicker);
   Views.view = view;
   UpdateCaption();
 }
@@ -65,15 +97,20 @@ HRESULT Tform1::ShowScreens(const ScreenPlanes& screen0, const ScreenPlanes& scr
 HRESULT Tform1::RebuildPictures() {
   if (!ScreensRead) return E_FAIL;
   const HRESULT hr = FillTextures(Objects, Screen0, Screen1, Settings, Colours);
-  BuildMix(Objects);
-  SetMargins(Views, Screen0, Screen1, Colours, Settings.border != 0);
+  const MixTable mixing = PaletteMixTable(Settings);
+  BuildMix(Objects, mixing);
+  // The flicker map is made when first asked for, and follows the pictures from then on.
+  if (Objects.TextureFlicker) BuildFlickerMap(Objects, &Flicker);
+  SetMargins(Views, Screen0, Screen1, Colours, Settings.border != 0, mixing);
   return hr;
 }
 
 void Tform1::UpdateCaption() {
   if (RateText.empty()) return;
   const char* name = ViewName(Views.view);
-  SetCaption((name == nullptr ? RateText : RateText + "  " + name) + PictureCaption());
+  std::string view = name == nullptr ? "" : std::string("  ") + name;
+  if (Views.view == View::FlickerMap) view += " " + FormatFloat("%.1f", Flicker.visiblePercent) + "% visible";
+  SetCaption(RateText + view + PictureCaption());
 }
 
 std::string CadenceLine(int rateHz, const Cadence& cadence) {
@@ -207,7 +244,7 @@ bool Tform1::PictureKey(WORD key) {
 void Tform1::ShowPicture(std::size_t index) {
   PictureIndex = index;
   const PicturePair& picture = Pictures.pictures[index];
-  ShowScreens(picture.screen0, picture.screen1);
+  ShowScreens(picture.screens[0], picture.screens[1]);
   UpdateCaption();
 }
 

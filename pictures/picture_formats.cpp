@@ -150,8 +150,8 @@ bool HasPictureSize(std::size_t size) { return KindOfPictureSize(size) != FileKi
 ParsedPicture ParseScreen(std::span<const std::uint8_t> bytes) {
   if (bytes.size() != kScreenBytes) return WrongSize(bytes.size(), "a screen", kScreenBytes);
   ParsedPicture parsed;
-  parsed.ok = parsed.single = true;
-  parsed.screen0 = PlainPlanes(bytes);
+  parsed.ok = true;
+  parsed.screens = {PlainPlanes(bytes)};
   return parsed;
 }
 
@@ -159,8 +159,7 @@ ParsedPicture ParseTwoScreen(std::span<const std::uint8_t> bytes) {
   if (bytes.size() != kTwoScreenBytes) return WrongSize(bytes.size(), "an .img", kTwoScreenBytes);
   ParsedPicture parsed;
   parsed.ok = true;
-  parsed.screen0 = PlainPlanes(bytes.first(kScreenBytes));
-  parsed.screen1 = PlainPlanes(bytes.subspan(kScreenBytes));
+  parsed.screens = {PlainPlanes(bytes.first(kScreenBytes)), PlainPlanes(bytes.subspan(kScreenBytes))};
   return parsed;
 }
 
@@ -205,11 +204,11 @@ ParsedPicture ParseMgh(std::span<const std::uint8_t> bytes) {
   }
   ParsedPicture parsed;
   parsed.ok = true;
-  ScreenPlanes* screens[2] = {&parsed.screen0, &parsed.screen1};
+  parsed.screens.resize(2);
   const std::span<const std::uint8_t> bitmaps = bytes.subspan(kMghHeaderBytes, 2 * kBitmapBytes);
   const std::span<const std::uint8_t> attributes = bytes.subspan(kMghHeaderBytes + 2 * kBitmapBytes);
   for (std::size_t s = 0; s < 2; ++s) {
-    ScreenPlanes& screen = *screens[s];
+    ScreenPlanes& screen = parsed.screens[s];
     std::copy_n(bitmaps.begin() + static_cast<std::ptrdiff_t>(s * kBitmapBytes), kBitmapBytes, screen.bitmap.begin());
     screen.cellHeight = cellHeight;
     screen.border = bytes[5 + s] & 7;

@@ -55,11 +55,13 @@ FileKind KindOfPictureSize(std::size_t size);
 // its bytes can hold side by side.
 inline constexpr std::size_t kSmallestPicture = 6912;
 
-// One picture file's content: a pair, or one screen that the list pairs (screen1 then empty).
+// One picture file's content: its screens (one screen is a single, which the list pairs) on
+// the picture's canvas.
 struct ParsedPicture {
   bool ok = false;
-  bool single = false;
-  ScreenPlanes screen0, screen1;
+  std::vector<ScreenPlanes> screens;
+  Canvas canvas;
+  std::string title;               // words the file carries for the caption (title, author), or empty
   std::string problem;             // why the bytes are not of the kind, when !ok
   std::vector<std::string> notes;  // what was read despite a fault, e.g. a bad Hobeta checksum
 };

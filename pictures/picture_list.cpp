@@ -14,8 +14,10 @@ namespace {
 // A picture as one file or entry gives it, before single screens are paired.
 struct Found {
   std::string name;
-  ScreenPlanes screen0, screen1;
-  bool single = false;
+  std::vector<ScreenPlanes> screens;
+  Canvas canvas;
+  std::string title;
+  bool Single() const { return screens.size() == 1; }
 };
 
 struct Opened {
@@ -73,6 +75,11 @@ void OpenByContainer(const std::string& name, const ContainerEntry& entry, Opene
   opened.notes.push_back(note + "; skipped");
 }
 
+// Two single screens on the same canvas may be one pair.
+bool PairsWith(const Found& first, const Found& second) {
+  return first.Single() && second.Single() && first.canvas == second.canvas;
+}
+
 // A container's entries, with the screens of a tape that follow each other made pairs.
 void OpenEntries(const std::string& name, FileKind kind, std::size_t size, const ContainerContents& contents,
                  Opened& opened) {
@@ -88,13 +95,12 @@ void OpenEntries(const std::string& name, FileKind kind, std::size_t size, const
     } else {
       OpenBytes(entryName, entry.bytes, entryPlace, opened);
     }
-    const bool oneScreen = opened.found.size() == count + 1 && opened.found.back().single;
+    const bool oneScreen = opened.found.size() == count + 1 && opened.found.back().Single();
     if (contents.pairsScreens && oneScreen && count > before && previousPosition == entry.position - 1 &&
-        opened.found[count - 1].single) {
+        PairsWith(opened.found[count - 1], opened.found.back())) {
       Found& first = opened.found[count - 1];
       first.name += " + " + EscapeControlCharacters(entry.name);
-      first.screen1 = std::move(opened.found.back().screen0);
-      first.single = false;
+      first.screens.push_back(std::move(opened.found.back().screens[0]));
       opened.found.pop_back();
       previousPosition = -2;
       continue;
@@ -126,9 +132,9 @@ bool OpenAs(FileKind kind, const std::string& name, std::span<const std::uint8_t
       *problem = kind == FileKind::Screen || kind == FileKind::TwoScreen ? "" : parsed.problem;
       return false;
     }
-    if (kind == FileKind::Mgh && KindByName(name) == FileKind::Mgh) NoteMghExtension(name, parsed.screen0, opened);
+    if (kind == FileKind::Mgh && KindByName(name) == FileKind::Mgh) NoteMghExtension(name, parsed.screens[0], opened);
     for (const std::string& note : parsed.notes) opened.notes.push_back(name + ": " + note);
-    opened.found.push_back({name, std::move(parsed.screen0), std::move(parsed.screen1), parsed.single});
+    opened.found.push_back({name, std::move(parsed.screens), parsed.canvas, std::move(parsed.title)});
     if (opened.found.size() == kMostPictures) {
       opened.full = true;
       opened.notes.push_back("the list holds the most pictures it may (" + std::to_string(kMostPictures) +
@@ -252,22 +258,25 @@ void OpenFolder(const std::string& path, Opened& opened) {
 }
 
 PicturePair Alone(Found&& found) {
-  PicturePair pair{std::move(found.name), std::move(found.screen0), std::move(found.screen1)};
-  if (found.single) pair.screen1 = pair.screen0;
+  PicturePair pair{std::move(found.name), std::move(found.screens), found.canvas, std::move(found.title)};
+  if (pair.screens.size() == 1) pair.screens.push_back(pair.screens[0]);
   return pair;
 }
 
 PicturePair Together(Found&& first, Found&& second) {
-  return {first.name + " + " + second.name, std::move(first.screen0), std::move(second.screen0)};
+  std::vector<ScreenPlanes> screens;
+  screens.push_back(std::move(first.screens[0]));
+  screens.push_back(std::move(second.screens[0]));
+  return {first.name + " + " + second.name, std::move(screens), first.canvas, {}};
 }
 
 PictureList Listed(Opened&& opened, bool pairSingles) {
   PictureList list;
   list.notes = std::move(opened.notes);
   std::vector<Found>& found = opened.found;
-  if (found.size() == 2 && found[0].single && found[1].single) pairSingles = true;
+  if (found.size() == 2 && PairsWith(found[0], found[1])) pairSingles = true;
   for (std::size_t i = 0; i < found.size(); ++i) {
-    if (pairSingles && found[i].single && i + 1 < found.size() && found[i + 1].single) {
+    if (pairSingles && i + 1 < found.size() && PairsWith(found[i], found[i + 1])) {
       list.pictures.push_back(Together(std::move(found[i]), std::move(found[i + 1])));
       ++i;
     } else {

@@ -8,10 +8,15 @@
 
 #include "screen/frame_pair.h"
 
-// name: "pic.img", "disk.trd:PIC.C", "a.scr + b.scr", printable (control characters escaped).
+// One picture of the list: the screens shown in turn, one per refresh, on the picture's canvas.
+// A picture of one screen is listed as that screen twice, a pair with itself, as a single
+// screen file always was. name: "pic.img", "disk.trd:PIC.C", "a.scr + b.scr", printable (control
+// characters escaped); title: what the file says of itself for the caption, or empty.
 struct PicturePair {
   std::string name;
-  ScreenPlanes screen0, screen1;
+  std::vector<ScreenPlanes> screens;  // two or three, each fitting canvas
+  Canvas canvas;
+  std::string title;
 };
 
 struct PictureList {

@@ -23,6 +23,7 @@ struct DeviceObjects {
   Com<IDirect3DTexture9> TextureA;
   Com<IDirect3DTexture9> TextureB;
   Com<IDirect3DTexture9> TextureMix;  // the two pictures mixed, made by BuildMix (view_state.h)
+  Com<IDirect3DTexture9> TextureFlicker;  // where they flicker, made by BuildFlickerMap (view_state.h)
 };
 
 struct ViewState;

@@ -7,6 +7,7 @@ IDirect3DTexture9* NextTexture(const DeviceObjects& objects, ViewState& state) {
     case View::Mix: return objects.TextureMix.get();
     case View::PictureA: return objects.TextureA.get();
     case View::PictureB: return objects.TextureB.get();
+    case View::FlickerMap: return objects.TextureFlicker.get();
     case View::Alternation: break;
   }
   IDirect3DTexture9* shown = ShowB ? objects.TextureB.get() : objects.TextureA.get();
@@ -28,6 +29,7 @@ D3DCOLOR MarginColour(const ViewState& state) {
     case View::Mix: return state.marginMix;
     case View::PictureA: return state.marginA;
     case View::PictureB: return state.marginB;
+    case View::FlickerMap: return 0;
     case View::Alternation: break;
   }
   return ShowB ? state.marginB : state.marginA;
@@ -83,18 +85,21 @@ class LockedLevel {
   FrameImage image_;
 };
 
+// A texture of one level, the size and format of TextureA and managed like it, where missing.
+HRESULT CreateLikeA(DeviceObjects& objects, Com<IDirect3DTexture9>& texture) {
+  if (texture) return S_OK;
+  D3DSURFACE_DESC desc{};
+  const HRESULT hr = objects.TextureA->GetLevelDesc(0, &desc);
+  if (FAILED(hr)) return hr;
+  return objects.device->CreateTexture(desc.Width, desc.Height, 1, 0, desc.Format, desc.Pool, texture.put(), nullptr);
+}
+
 }  // namespace
 
 HRESULT BuildMix(DeviceObjects& objects, const MixTable& table) {
   if (!objects.device || !objects.TextureA || !objects.TextureB) return E_FAIL;
-  if (!objects.TextureMix) {
-    D3DSURFACE_DESC desc{};
-    HRESULT hr = objects.TextureA->GetLevelDesc(0, &desc);
-    if (FAILED(hr)) return hr;
-    hr = objects.device->CreateTexture(desc.Width, desc.Height, 1, 0, desc.Format, desc.Pool,
-                                       objects.TextureMix.put(), nullptr);
-    if (FAILED(hr)) return hr;
-  }
+  const HRESULT hr = CreateLikeA(objects, objects.TextureMix);
+  if (FAILED(hr)) return hr;
   LockedLevel a(*objects.TextureA.get(), D3DLOCK_READONLY);
   if (FAILED(a.Result())) return a.Result();
   LockedLevel b(*objects.TextureB.get(), D3DLOCK_READONLY);
@@ -103,4 +108,23 @@ HRESULT BuildMix(DeviceObjects& objects, const MixTable& table) {
   if (FAILED(mix.Result())) return mix.Result();
   MixPictures(a.Image(), b.Image(), mix.Image(), table);
   return mix.Unlock();
+}
+
+HRESULT BuildFlickerMap(DeviceObjects& objects, FlickerScore* score) {
+  if (!objects.device || !objects.TextureA || !objects.TextureB || !objects.TextureMix) return E_FAIL;
+  const HRESULT hr = CreateLikeA(objects, objects.TextureFlicker);
+  if (FAILED(hr)) return hr;
+  LockedLevel a(*objects.TextureA.get(), D3DLOCK_READONLY);
+  if (FAILED(a.Result())) return a.Result();
+  LockedLevel b(*objects.TextureB.get(), D3DLOCK_READONLY);
+  if (FAILED(b.Result())) return b.Result();
+  LockedLevel mix(*objects.TextureMix.get(), D3DLOCK_READONLY);
+  if (FAILED(mix.Result())) return mix.Result();
+  LockedLevel map(*objects.TextureFlicker.get(), 0);
+  if (FAILED(map.Result())) return map.Result();
+  const FrameImage screens[] = {a.Image(), b.Image()};
+  DrawFlickerMap(screens, mix.Image(), map.Image());
+  const HRESULT unlocked = map.Unlock();
+  if (SUCCEEDED(unlocked) && score != nullptr) *score = ScoreFlicker(screens);
+  return unlocked;
 }

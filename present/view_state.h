@@ -1,14 +1,15 @@
 // What a frame shows beyond the designed alternation: how many refreshes each picture stays,
 // the one extra refresh of the LCD phase guard, and the steady views of one picture or of the
-// two mixed as the eye mixes them.
+// two mixed as the eye mixes them, and the flicker map.
 #pragma once
 
 #include <cstdint>
 
 #include "present/present.h"
+#include "screen/flicker.h"
 #include "screen/linear_mix.h"
 
-enum class View { Alternation, Mix, PictureA, PictureB };
+enum class View { Alternation, Mix, PictureA, PictureB, FlickerMap };
 
 struct ViewState {
   View view = View::Alternation;
@@ -39,3 +40,9 @@ IDirect3DTexture9* NextTexture(const DeviceObjects& objects, ViewState& state);
 // palette gives its own pairs). E_FAIL without a device or either picture; otherwise the first
 // failure of the creation or of a lock or unlock.
 HRESULT BuildMix(DeviceObjects& objects, const MixTable& table = LinearMixTable());
+
+// Creates TextureFlicker where it is missing, as BuildMix makes TextureMix, and draws into it the
+// flicker map of TextureA and TextureB over their mix (which must be built); *score gets their
+// flicker score. E_FAIL without a device, either picture or the mix; otherwise the first failure
+// of the creation or of a lock or unlock, with *score left alone.
+HRESULT BuildFlickerMap(DeviceObjects& objects, FlickerScore* score);

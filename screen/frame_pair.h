@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "screen/screen_file.h"
@@ -35,21 +36,65 @@ enum class Picture { A, B };
 // 0, 1 and 2 act as 0.
 int LineSource(Picture picture, int y, std::uint8_t blinkmode);
 
-// One screen as the builder reads it. Plain screens have one attribute byte per 8×8 cell;
-// multicolour screens have cells 8 pixels wide and 4, 2 or 1 lines high, so line y takes its
-// attributes from row y / cellHeight.
-struct ScreenPlanes {
-  std::array<std::uint8_t, 6144> bitmap{};  // ZX interleaved order, as in a plain .scr
-  std::vector<std::uint8_t> attributes;     // 32 bytes per cell row, 192 / cellHeight rows
-  int cellHeight = 8;                       // 8, 4, 2 or 1
-  int border = -1;                          // border colour 0-7 where the file carries one
+// Where the bytes of a plane sit: row after row, or (for 32 × 192 planes) in the ULA's
+// interleaved line order that screen_file.h describes.
+enum class ByteOrder : std::uint8_t { Interleaved, Linear };
+
+// A picture's size in screen pixels: 256 × 192 for a screen, larger for border, hi-res and
+// character art.
+struct Canvas {
+  int width = 256;
+  int height = 192;
+  friend bool operator==(const Canvas&, const Canvas&) = default;
 };
 
-// True when cellHeight is 8, 4, 2 or 1 and attributes holds exactly its 192 / cellHeight rows.
+// One screen as the builder reads it: a screen area of `columns` bytes (8 pixels each, most
+// significant bit leftmost) by `lines` pixel lines, coloured by attribute rows of `columns`
+// bytes that each cover cellHeight lines (the last row may cover fewer), placed on the canvas at
+// (left, top). Plain screens have one attribute byte per 8×8 cell; multicolour screens have
+// cells 4, 2 or 1 lines high; a monochrome screen (a bitmap alone, a tricolour screen, Timex
+// hi-res) is one attribute row as high as the screen. Each pixel line takes lineHeight canvas
+// lines (2 for Timex hi-res, whose pixels are twice as tall as wide).
+struct ScreenPlanes {
+  std::vector<std::uint8_t> bitmap = std::vector<std::uint8_t>(6144);
+  ByteOrder bitmapOrder = ByteOrder::Interleaved;
+  int columns = 32;
+  int lines = 192;
+  std::vector<std::uint8_t> attributes;
+  ByteOrder attributeOrder = ByteOrder::Linear;  // Interleaved: cell height 1, rows in the bitmap's order
+  int cellHeight = 8;
+  // Empty, or 64 ULAplus entries GGGRRRBB: attribute bits 7-6 choose a group g of 16, ink is
+  // entry 16g + ink, paper 16g + 8 + paper, at the palette's own levels.
+  std::vector<std::uint8_t> palette;
+  int lineHeight = 1;
+  int left = 0, top = 0;
+  // Border art: empty, or one palette index (0-15) per canvas pixel, row by row, for the canvas
+  // outside the screen area (inside it the bytes are not read). Without it that part is black.
+  std::vector<std::uint8_t> borderArt;
+  int border = -1;  // border colour 0-7 where the file carries one
+};
+
+// True when the planes are consistent: a bitmap of columns × lines bytes (interleaved only at
+// 32 × 192), cellHeight ≥ 1 with exactly its rows of attributes (one per line when interleaved),
+// a palette of 0 or 64 entries, lineHeight ≥ 1.
 bool PlanesAreWhole(const ScreenPlanes& screen);
+
+// True when the planes are whole, their screen area lies on the canvas and border art, where
+// there is some, covers the canvas.
+bool PlanesFit(const ScreenPlanes& screen, const Canvas& canvas);
 
 // The bitmap and attributes of a Hobeta screen image, cell height 8, no border colour.
 ScreenPlanes PlanesOf(const ScreenImage& image);
+
+// A monochrome screen: the bitmap (6144 bytes, interleaved) with one attribute for every cell.
+ScreenPlanes MonochromePlanes(std::span<const std::uint8_t> bitmap, std::uint8_t attribute);
+
+// The 8-bit levels of a ULAplus palette entry GGGRRRBB as one D3DFMT_A8R8G8B8 texel.
+std::uint32_t UlaPlusColour(std::uint8_t entry);
+
+// Which screen of `count` line y of the picture that shows screen `shown` is taken from under
+// blinkmode: its own, or on the exchanged lines the next one round (for two screens, the other).
+int LineSource(int shown, int count, int y, std::uint8_t blinkmode);
 
 // Writes the picture, each screen pixel as an N×N block (N = texturemode), into the
 // 256·N × 192·N texels at the top left of target, stepping by its pitch; bytes past each row's
@@ -63,3 +108,11 @@ void BuildFramePair(Picture picture, const ScreenImage& screen0, const ScreenIma
 // (PlanesAreWhole) leave the target untouched too.
 void BuildFramePair(Picture picture, const ScreenPlanes& screen0, const ScreenPlanes& screen1,
                     const ViewerSettings& settings, const ColourTables& tables, const FrameImage& target);
+
+// The picture that shows screen `shown` (0 to screens.size() - 1) of a picture on a canvas:
+// canvas.width·N × canvas.height·N texels, the same rules for scale, pitch and targets left
+// untouched; line mixing takes the exchanged lines from the next screen round. Screens that do
+// not fit the canvas (PlanesFit), an empty list or a shown index past it leave the target
+// untouched too.
+void BuildFrame(std::size_t shown, std::span<const ScreenPlanes> screens, const Canvas& canvas,
+                const ViewerSettings& settings, const ColourTables& tables, const FrameImage& target);

@@ -18,7 +18,7 @@ if command -v gtk-update-icon-cache >/dev/null && [ -f "$share/icons/hicolor/ind
 fi
 echo "Installed into $prefix:"
 echo "  bin/quillmesh, bin/quillmesh-render and, beside them, the sample pair and tessmora.ini"
-echo "  share/applications, share/mime, share/icons, share/man, share/bash-completion"
+echo "  share/applications, share/mime, share/icons, share/thumbnailers, share/man, share/bash-completion"
 case ":$PATH:" in
   *":$prefix/bin:"*) ;;
   *) echo "$prefix/bin is not on PATH: add it to start quillmesh by its name" ;;

@@ -73,7 +73,7 @@ void BM_OpenFolder(benchmark::State& state) {
     const long before = StatusKiB("VmRSS");
     ResetPeak();
     auto list = std::make_unique<PictureList>(OpenPictureFiles(arguments, false));
-    benchmark::DoNotOptimize(list->pictures.at(0).screen0.bitmap.data());
+    benchmark::DoNotOptimize(list->pictures.at(0).screens.at(0).bitmap.data());
     state.PauseTiming();
     peakKiB = std::max(peakKiB, StatusKiB("VmHWM") - before);
     keptKiB = std::max(keptKiB, StatusKiB("VmRSS") - before);

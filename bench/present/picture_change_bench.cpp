@@ -71,9 +71,9 @@ struct Viewer {
   HRESULT Show(std::size_t next) {
     index = next;
     const PicturePair& picture = list.pictures[index];
-    const HRESULT hr = FillTextures(objects, picture.screen0, picture.screen1, settings, colours);
+    const HRESULT hr = FillTextures(objects, picture.screens[0], picture.screens[1], settings, colours);
     BuildMix(objects);
-    SetMargins(views, picture.screen0, picture.screen1, colours, false);
+    SetMargins(views, picture.screens[0], picture.screens[1], colours, false);
     return hr;
   }
   bool Frames(int count) {

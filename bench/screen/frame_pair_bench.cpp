@@ -3,6 +3,7 @@
 // After the usual table, the builder's time over memset's time is printed per N and cell height.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "screen/frame_pair.h"
 
@@ -48,6 +50,66 @@ ScreenPlanes BusyPlanes(int cellHeight, std::uint32_t seed) {
   return planes;
 }
 
+// The larger layouts, each with its canvas.
+enum class Layout { Tricolour, Border, HiRes };
+constexpr Layout kLayouts[] = {Layout::Tricolour, Layout::Border, Layout::HiRes};
+const char* LayoutName(Layout layout) {
+  switch (layout) {
+    case Layout::Tricolour: return "tricolour";
+    case Layout::Border: return "border";
+    case Layout::HiRes: return "hi-res";
+  }
+  return "";
+}
+
+Canvas CanvasOf(Layout layout) {
+  switch (layout) {
+    case Layout::Tricolour: return {256, 192};
+    case Layout::Border: return {384, 304};
+    case Layout::HiRes: return {512, 384};
+  }
+  return {};
+}
+
+std::vector<ScreenPlanes> LayoutScreens(Layout layout) {
+  std::vector<ScreenPlanes> screens;
+  std::uint32_t seed = 7;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<std::uint8_t>(seed >> 24);
+  };
+  const int count = layout == Layout::Tricolour ? 3 : 2;
+  for (int s = 0; s < count; ++s) {
+    ScreenPlanes screen = layout == Layout::Border ? BusyPlanes(8, 10u + static_cast<std::uint32_t>(s))
+                                                   : MonochromePlanes(std::vector<std::uint8_t>(6144), 0x42);
+    if (layout == Layout::Tricolour) {
+      for (std::uint8_t& byte : screen.bitmap) byte = next();
+    } else if (layout == Layout::Border) {
+      const Canvas canvas = CanvasOf(layout);
+      screen.left = screen.top = 64;
+      screen.borderArt.resize(static_cast<std::size_t>(canvas.width * canvas.height));
+      // Border art changes colour every 8 pixels, as the finest border stream does.
+      for (std::size_t i = 0; i < screen.borderArt.size(); i += 8) {
+        std::fill_n(screen.borderArt.begin() + static_cast<std::ptrdiff_t>(i), 8, next() & 7);
+      }
+    } else {
+      screen.columns = 64;
+      screen.bitmapOrder = ByteOrder::Linear;
+      screen.bitmap.resize(64 * 192);
+      for (std::uint8_t& byte : screen.bitmap) byte = next();
+      screen.attributes.assign(64, 0x46);
+      screen.lineHeight = 2;
+    }
+    screens.push_back(std::move(screen));
+  }
+  return screens;
+}
+
+std::size_t CanvasBytes(const Canvas& canvas, int n) {
+  return std::size_t{4} * static_cast<std::size_t>(canvas.width) * static_cast<std::size_t>(canvas.height) *
+         static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+}
+
 std::size_t PictureBytes(int n) { return std::size_t{256} * 192 * 4 * static_cast<std::size_t>(n) * static_cast<std::size_t>(n); }
 
 // One picture built again and again into the same target; the screens are Hobeta images or planes.
@@ -77,9 +139,30 @@ void BM_BuildFramePairCells(benchmark::State& state) {
   MeasureBuilder(state, static_cast<int>(state.range(0)), BusyPlanes(cellHeight, 1), BusyPlanes(cellHeight, 2));
 }
 
+void BM_BuildLayout(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const Layout layout = kLayouts[state.range(1)];
+  const std::vector<ScreenPlanes> screens = LayoutScreens(layout);
+  const Canvas canvas = CanvasOf(layout);
+  ViewerSettings settings;
+  settings.texturemode = static_cast<std::uint8_t>(n);
+  settings.blinkmode = 1;
+  const ColourTables tables = BuildColourTables(settings);
+  const std::size_t bytes = CanvasBytes(canvas, n);
+  auto memory = Target(bytes);
+  const FrameImage target{memory.get(), 4 * canvas.width * n, canvas.width * n, canvas.height * n};
+  for (auto _ : state) {
+    BuildFrame(0, screens, canvas, settings, tables, target);
+    benchmark::DoNotOptimize(memory.get());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+}
+
+// A memset of a canvas's picture: range 1 is the layout, or -1 for 256 × 192.
 void BM_Memset(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  const std::size_t bytes = PictureBytes(n);
+  const std::size_t bytes = state.range(1) < 0 ? PictureBytes(n) : CanvasBytes(CanvasOf(kLayouts[state.range(1)]), n);
   auto memory = Target(bytes);
   int value = 0;
   for (auto _ : state) {
@@ -113,10 +196,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void PrintRatios() const {
     std::printf("\n%4s  %14s  %14s  %s", "N", "builder", "memset", "builder / memset");
     for (const int h : kCellHeights) std::printf("  cells 8x%d", h);
+    for (const Layout layout : kLayouts) std::printf("  %9s", LayoutName(layout));
     std::printf("\n");
     for (const int n : kScales) {
       const auto builder = times_.find("BM_BuildFramePair/" + std::to_string(n));
-      const auto memset = times_.find("BM_Memset/" + std::to_string(n));
+      const auto memset = times_.find("BM_Memset/" + std::to_string(n) + "/-1");
       if (builder == times_.end() || memset == times_.end() || memset->second <= 0) continue;
       std::printf("%4d  %11.1f us  %11.1f us  %16.2f", n, builder->second, memset->second, builder->second / memset->second);
       for (const int h : kCellHeights) {
@@ -125,6 +209,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
           std::printf("  %9s", "-");
         } else {
           std::printf("  %9.2f", cells->second / memset->second);
+        }
+      }
+      for (std::size_t l = 0; l < std::size(kLayouts); ++l) {
+        const std::string args = std::to_string(n) + "/" + std::to_string(l);
+        const auto built = times_.find("BM_BuildLayout/" + args);
+        const auto filled = times_.find("BM_Memset/" + args);
+        if (built == times_.end() || filled == times_.end() || filled->second <= 0) {
+          std::printf("  %9s", "-");
+        } else {
+          std::printf("  %9.2f", built->second / filled->second);
         }
       }
       std::printf("\n");
@@ -145,7 +239,12 @@ int main(int argc, char** argv) {
     for (const int h : kCellHeights) {
       benchmark::RegisterBenchmark("BM_BuildFramePairCells", BM_BuildFramePairCells)->Args({n, h})->Unit(benchmark::kMicrosecond);
     }
-    benchmark::RegisterBenchmark("BM_Memset", BM_Memset)->Arg(n)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_Memset", BM_Memset)->Args({n, -1})->Unit(benchmark::kMicrosecond);
+    // The larger canvases stop at N = 8: at 16 a hi-res picture is 8192 texels wide, past any device.
+    for (int l = 0; l < static_cast<int>(std::size(kLayouts)) && n <= 8; ++l) {
+      benchmark::RegisterBenchmark("BM_BuildLayout", BM_BuildLayout)->Args({n, l})->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark("BM_Memset", BM_Memset)->Args({n, l})->Unit(benchmark::kMicrosecond);
+    }
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -103,20 +103,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint32_t> texels(256 * 192);
   for (const PicturePair& pair : list.pictures) {
     if (!Printable(pair.name)) Fail("a picture name is not printable:", pair.name);
-    CheckScreen(pair.screen0, pair.name);
-    CheckScreen(pair.screen1, pair.name);
-    BuildFramePair(Picture::A, pair.screen0, pair.screen1, settings, tables,
-                   FrameImage{reinterpret_cast<std::uint8_t*>(texels.data()), 256 * 4, 256, 192});
+    if (pair.screens.size() < 2 || pair.screens.size() > 3) Fail("a picture of other than two or three screens:", pair.name);
+    for (const ScreenPlanes& screen : pair.screens) {
+      CheckScreen(screen, pair.name);
+      if (!PlanesFit(screen, pair.canvas)) Fail("a listed screen does not fit its canvas:", pair.name);
+    }
+    if (!Printable(pair.title)) Fail("a picture title is not printable:", pair.title);
+    const auto canvasTexels = static_cast<std::size_t>(pair.canvas.width) * static_cast<std::size_t>(pair.canvas.height);
+    if (canvasTexels > 1024 * 1024) Fail("a canvas larger than any format's:", pair.name);
+    texels.assign(canvasTexels, 0u);
+    const std::uint32_t before = texels.empty() ? 0 : texels.back();
+    BuildFrame(pair.screens.size() - 1, pair.screens, pair.canvas, settings, tables,
+               FrameImage{reinterpret_cast<std::uint8_t*>(texels.data()), pair.canvas.width * 4, pair.canvas.width,
+                          pair.canvas.height});
+    if (!texels.empty() && texels.back() == before) Fail("a listed picture was not built:", pair.name);
   }
   if (bytes.size() == 6912 && byName == FileKind::Screen) {
-    if (list.pictures.size() != 1 || !SameAsBytes(list.pictures[0].screen0, bytes) ||
-        !SameAsBytes(list.pictures[0].screen1, bytes)) {
+    if (list.pictures.size() != 1 || !SameAsBytes(list.pictures[0].screens[0], bytes) ||
+        !SameAsBytes(list.pictures[0].screens[1], bytes)) {
       Fail("a 6912-byte file is not one screen of its bytes");
     }
   }
   if (bytes.size() == 13824 && byName == FileKind::TwoScreen) {
-    if (list.pictures.size() != 1 || !SameAsBytes(list.pictures[0].screen0, bytes) ||
-        !SameAsBytes(list.pictures[0].screen1, bytes.subspan(6912))) {
+    if (list.pictures.size() != 1 || !SameAsBytes(list.pictures[0].screens[0], bytes) ||
+        !SameAsBytes(list.pictures[0].screens[1], bytes.subspan(6912))) {
       Fail("a 13824-byte .img is not its two screens");
     }
   }

@@ -261,9 +261,10 @@ class PictureListWindow : public MainWindow {
   void SetUp() override {
     MainWindow::SetUp();
     for (std::uint32_t seed : {11u, 22u, 33u, 44u, 55u, 66u}) images_.push_back(RandomScreen(seed));
-    pictures_.pictures = {{"one.img", PlanesOf(images_[0]), PlanesOf(images_[1])},
-                          {"art/disk.trd:TWO.C", PlanesOf(images_[2]), PlanesOf(images_[3])},
-                          {"three.mg8", PlanesOf(images_[4]), PlanesOf(images_[5])}};
+    const auto pair = [this](const char* name, std::size_t first) {
+      return PicturePair{name, {PlanesOf(images_[first]), PlanesOf(images_[first + 1])}, {}, {}};
+    };
+    pictures_.pictures = {pair("one.img", 0), pair("art/disk.trd:TWO.C", 2), pair("three.mg8", 4)};
   }
 
   static ScreenImage RandomScreen(std::uint32_t seed) {

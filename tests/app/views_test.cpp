@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "screen/flicker.h"
+#include "screen/palette.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/present/texture_texels.h"
 
 namespace {
 
@@ -343,6 +346,69 @@ TEST_F(MainWindowViews, F11SwitchesBetweenTheWindowAndFullScreen) {
   Passes(form, 2, 10);
   EXPECT_EQ(Shown(), "ABABA") << "the alternation goes on through both switches";
   EXPECT_EQ(form.Active, -1);
+}
+
+// The flicker map as the core draws it from the textures as they stand.
+std::vector<std::uint32_t> ExpectedFlickerMap(const DeviceObjects& objects, FlickerScore* score) {
+  auto a = reference::TextureTexels(objects.TextureA.get());
+  auto b = reference::TextureTexels(objects.TextureB.get());
+  auto mix = reference::TextureTexels(objects.TextureMix.get());
+  D3DSURFACE_DESC desc{};
+  objects.TextureA->GetLevelDesc(0, &desc);
+  const int w = static_cast<int>(desc.Width), h = static_cast<int>(desc.Height);
+  const auto view = [&](std::vector<std::uint32_t>& t) {
+    return FrameImage{reinterpret_cast<std::uint8_t*>(t.data()), w * 4, w, h};
+  };
+  std::vector<std::uint32_t> map(a.size());
+  const FrameImage screens[] = {view(a), view(b)};
+  DrawFlickerMap(screens, view(mix), view(map));
+  *score = ScoreFlicker(screens);
+  return map;
+}
+
+TEST_F(MainWindowViews, MShowsTheFlickerMapWithTheVisibleShareAndItFollowsThePictures) {
+  screens_.WriteSettings("[SETTINGS]\nwidth=800\nheight=600\n");
+  now_ = 5000;
+  Tform1& form = CreateRendering();
+  ASSERT_FALSE(Pass(form));
+  EXPECT_FALSE(form.Objects.TextureFlicker) << "made only when first asked for";
+  Press(form, 'M');
+  ASSERT_TRUE(form.Objects.TextureFlicker);
+  FlickerScore score;
+  EXPECT_EQ(reference::TextureTexels(form.Objects.TextureFlicker.get()), ExpectedFlickerMap(form.Objects, &score));
+  EXPECT_GT(score.visiblePercent, 0);
+  ASSERT_FALSE(Pass(form));
+  EXPECT_EQ(form.Caption(), "FPS =   0.20  flicker map " + FormatFloat("%.1f", score.visiblePercent) + "% visible");
+
+  // Other line mixing builds the pictures again, and the map and its share with them.
+  Press(form, 'L');
+  FlickerScore mixed;
+  EXPECT_EQ(reference::TextureTexels(form.Objects.TextureFlicker.get()), ExpectedFlickerMap(form.Objects, &mixed));
+  EXPECT_EQ(form.Flicker.visiblePercent, mixed.visiblePercent);
+  Press(form, 'M');
+  EXPECT_EQ(form.Caption(), "FPS =   0.20");
+  const std::size_t before = Presented();
+  Passes(form, 2, 10);
+  ASSERT_EQ(Presented(), before + 2);
+}
+
+TEST_F(MainWindowViews, APaletteGivesTheScreensItsLevelsAndTheMixItsPairs) {
+  screens_.WriteSettings("[SETTINGS]\nwidth=800\nheight=600\n");
+  arguments_.overrides.palette = static_cast<std::uint8_t>(PaletteName::Srgb);
+  Tform1& form = CreateRendering();
+  const auto a = reference::TextureTexels(form.Objects.TextureA.get());
+  const auto b = reference::TextureTexels(form.Objects.TextureB.get());
+  const auto mix = reference::TextureTexels(form.Objects.TextureMix.get());
+  ASSERT_EQ(mix.size(), a.size());
+  const MixTable table = PaletteMixTable(Settings);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    for (int shift : {0, 8, 16}) {
+      const auto ca = static_cast<std::uint8_t>(a[i] >> shift), cb = static_cast<std::uint8_t>(b[i] >> shift);
+      ASSERT_TRUE(ca == 0 || ca == 0xCD || ca == 0xFF) << i;
+      ASSERT_EQ(static_cast<std::uint8_t>(mix[i] >> shift), table[ca * 256 + cb]) << i;
+    }
+  }
+  EXPECT_EQ(table[0xCD * 256 + 0xFF], 0xE8);
 }
 
 TEST_F(MainWindowViews, ViewKeysWithoutAnyPictureStartNothingAndEscStillCloses) {

@@ -45,7 +45,7 @@ file_type() {
 installs_every_file() {
   local expected=(
     bin/quillmesh bin/quillmesh-render bin/tessmora.ini 'bin/texture0.$c' 'bin/texture1.$c'
-    share/applications/quillmesh.desktop share/mime/packages/quillmesh.xml
+    share/applications/quillmesh.desktop share/mime/packages/quillmesh.xml share/thumbnailers/quillmesh.thumbnailer
     share/icons/hicolor/scalable/apps/quillmesh.svg
     share/man/man1/quillmesh.1 share/man/man1/quillmesh-render.1 share/man/man5/tessmora.ini.5
     share/bash-completion/completions/quillmesh share/bash-completion/completions/quillmesh-render
@@ -78,13 +78,21 @@ installs_every_file() {
 entry_is_valid() {
   desktop-file-validate "$share/applications/quillmesh.desktop" || fail "desktop-file-validate refuses the entry"
   grep -qx 'Exec=quillmesh %F' "$share/applications/quillmesh.desktop" || fail "the entry does not open files"
-  # Every installed type is one the entry opens.
+  # Every installed type is one the entry opens and the thumbnailer previews, and the
+  # thumbnailer's program is installed beside the viewer.
   local types
   types=$(grep -o 'mime-type type="[^"]*"' "$share/mime/packages/quillmesh.xml" | cut -d'"' -f2)
-  local type
+  local type file
   for type in $types; do
-    grep -q "^MimeType=.*$type;" "$share/applications/quillmesh.desktop" || fail "the entry does not open $type"
+    for file in applications/quillmesh.desktop thumbnailers/quillmesh.thumbnailer; do
+      grep -q "^MimeType=.*$type;" "$share/$file" || fail "$file does not name $type"
+    done
   done
+  local program
+  program=$(sed -n 's/^TryExec=//p' "$share/thumbnailers/quillmesh.thumbnailer")
+  [ -x "$prefix/bin/$program" ] || fail "the thumbnailer's program $program is not installed"
+  grep -qx "Exec=$program --thumbnail %s %i %o" "$share/thumbnailers/quillmesh.thumbnailer" ||
+    fail "the thumbnailer is not called as the thumbnailer specification calls it"
 }
 
 types_answer_for_every_sample() {
@@ -158,6 +166,10 @@ completion_completes() {
   [ "$answered" = --stats ] || fail "--st completes to '$answered'"
   answered=$(complete_words quillmesh-render --st)
   [ -z "$answered" ] || fail "quillmesh-render offers the viewer's --stats"
+  answered=$(complete_words quillmesh-render --thumbnail 2)
+  [ "$answered" = 256 ] || fail "--thumbnail 2 offers '$answered'"
+  answered=$(complete_words quillmesh --mode de)
+  [ "$answered" = desktop ] || fail "--mode de offers '$answered'"
   answered=$(complete_words quillmesh '')
   [ "$answered" = $'art.scr\ndisk.trd\nfolder\npair.IMG\npic.$c' ] || fail "FILE offers '$answered'"
 }

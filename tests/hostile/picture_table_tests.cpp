@@ -232,9 +232,12 @@ TEST_P(HostilePictures, ListedOrSkippedWithItsNote) {
     EXPECT_EQ(note.find_first_of("\n\r\x1b\x07"), std::string::npos) << note;
   }
   for (const PicturePair& pair : list.pictures) {
-    EXPECT_TRUE(PlanesAreWhole(pair.screen0) && PlanesAreWhole(pair.screen1)) << pair.name;
-    EXPECT_GE(pair.screen0.border, -1);
-    EXPECT_LE(pair.screen0.border, 7);
+    EXPECT_TRUE(pair.screens.size() == 2 || pair.screens.size() == 3) << pair.name;
+    for (const ScreenPlanes& screen : pair.screens) {
+      EXPECT_TRUE(PlanesFit(screen, pair.canvas)) << pair.name;
+      EXPECT_GE(screen.border, -1);
+      EXPECT_LE(screen.border, 7);
+    }
   }
   EXPECT_EQ(Snapshot(scratch.path()), before);
   EXPECT_EQ(Snapshot(inner), innerBefore);

@@ -90,8 +90,8 @@ TEST(ParseHobeta, ABadChecksumIsANoteNotARefusal) {
   file[15] = static_cast<std::uint8_t>(~file[15]);
   const ParsedPicture bad = ParseHobeta(file);
   ASSERT_TRUE(bad.ok);
-  EXPECT_TRUE(bad.single);
-  EXPECT_EQ(bad.screen0.attributes, Filled(768, 0x38));
+  ASSERT_EQ(bad.screens.size(), 1u);
+  EXPECT_EQ(bad.screens[0].attributes, Filled(768, 0x38));
   char expected[80];
   std::snprintf(expected, sizeof expected, "Hobeta checksum 0x%04X, expected 0x%04X; read anyway", file[15] | file[16] << 8, sum);
   EXPECT_EQ(bad.notes, std::vector<std::string>{expected});
@@ -157,20 +157,22 @@ TEST(ParseMgh, NarrowCellsSpreadOntoAFullGrid) {
   file[outer + 384 + 16 * 23 + 8 + (31 - 24)] = 0x44;  // screen 1, lines 184-191, column 31
   const ParsedPicture parsed = ParseMgh(file);
   ASSERT_TRUE(parsed.ok);
-  EXPECT_FALSE(parsed.single);
-  EXPECT_EQ(parsed.screen0.cellHeight, 1);
-  EXPECT_EQ(parsed.screen0.border, 2);
-  EXPECT_EQ(parsed.screen1.border, 3);
-  ASSERT_EQ(parsed.screen0.attributes.size(), 6144u);
-  ASSERT_EQ(parsed.screen1.attributes.size(), 6144u);
+  ASSERT_EQ(parsed.screens.size(), 2u);
+  const ScreenPlanes& screen0 = parsed.screens[0];
+  const ScreenPlanes& screen1 = parsed.screens[1];
+  EXPECT_EQ(screen0.cellHeight, 1);
+  EXPECT_EQ(screen0.border, 2);
+  EXPECT_EQ(screen1.border, 3);
+  ASSERT_EQ(screen0.attributes.size(), 6144u);
+  ASSERT_EQ(screen1.attributes.size(), 6144u);
   const auto at = [](const ScreenPlanes& s, int y, int c) { return s.attributes[static_cast<std::size_t>(32 * y + c)]; };
-  EXPECT_EQ(at(parsed.screen0, 5, 10), 0x11);
-  EXPECT_EQ(at(parsed.screen0, 4, 10), 0);
-  EXPECT_EQ(at(parsed.screen1, 191, 23), 0x22);
-  for (int y = 8; y < 16; ++y) EXPECT_EQ(at(parsed.screen0, y, 7), 0x33) << y;
-  EXPECT_EQ(at(parsed.screen0, 16, 7), 0);
-  for (int y = 184; y < 192; ++y) EXPECT_EQ(at(parsed.screen1, y, 31), 0x44) << y;
-  EXPECT_EQ(at(parsed.screen1, 183, 31), 0);
+  EXPECT_EQ(at(screen0, 5, 10), 0x11);
+  EXPECT_EQ(at(screen0, 4, 10), 0);
+  EXPECT_EQ(at(screen1, 191, 23), 0x22);
+  for (int y = 8; y < 16; ++y) EXPECT_EQ(at(screen0, y, 7), 0x33) << y;
+  EXPECT_EQ(at(screen0, 16, 7), 0);
+  for (int y = 184; y < 192; ++y) EXPECT_EQ(at(screen1, y, 31), 0x44) << y;
+  EXPECT_EQ(at(screen1, 183, 31), 0);
 }
 
 }  // namespace

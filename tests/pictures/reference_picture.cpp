@@ -69,7 +69,8 @@ int Border(Layout layout, const Bytes& file, int screen) {
   const ViewerSettings settings;
   const ColourTables tables = BuildColourTables(settings);
   const Source sources[2] = {screen0, screen1};
-  const ScreenPlanes* planes[2] = {&pair.screen0, &pair.screen1};
+  if (pair.screens.size() != 2) return ::testing::AssertionFailure() << pair.name << ": " << pair.screens.size() << " screens";
+  const ScreenPlanes* planes[2] = {&pair.screens[0], &pair.screens[1]};
   std::vector<std::uint32_t> texels(256 * 192);
   for (int s = 0; s < 2; ++s) {
     const Source& source = sources[s];
@@ -79,7 +80,7 @@ int Border(Layout layout, const Bytes& file, int screen) {
                                            << ", expected " << border;
     }
     std::fill(texels.begin(), texels.end(), 0u);
-    BuildFramePair(s == 0 ? Picture::A : Picture::B, pair.screen0, pair.screen1, settings, tables,
+    BuildFramePair(s == 0 ? Picture::A : Picture::B, pair.screens[0], pair.screens[1], settings, tables,
                    FrameImage{reinterpret_cast<std::uint8_t*>(texels.data()), 256 * 4, 256, 192});
     for (int y = 0; y < 192; ++y) {
       for (int x = 0; x < 256; ++x) {

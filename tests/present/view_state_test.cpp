@@ -156,6 +156,23 @@ TEST_F(Views, MixOfAPaletteShowsEachPairAsItsPairLevel) {
   EXPECT_EQ(table[0xFF * 256 + 0x00], 0x9F);
 }
 
+TEST_F(Views, FlickerMapNeedsTheMixIsShownSteadyAndScoresThePictures) {
+  StartUp();
+  FlickerScore score;
+  score.pixels = 12345;
+  EXPECT_EQ(BuildFlickerMap(objects_, &score), E_FAIL);
+  EXPECT_FALSE(objects_.TextureFlicker);
+  EXPECT_EQ(score.pixels, 12345u) << "a failed build leaves the score alone";
+  ASSERT_EQ(BuildMix(objects_), S_OK);
+  ASSERT_EQ(BuildFlickerMap(objects_, &score), S_OK);
+  EXPECT_EQ(score.pixels, std::size_t{256 * 192});
+  views_.view = View::FlickerMap;
+  EXPECT_EQ(NextTexture(objects_, views_), objects_.TextureFlicker.get());
+  EXPECT_EQ(MarginColour(views_), 0u);
+  EXPECT_EQ(NextTexture(objects_, views_), objects_.TextureFlicker.get()) << "steady: the alternation stands";
+  EXPECT_EQ(views_.shown, 0u);
+}
+
 TEST_F(Views, MixNeedsTheDeviceAndBothPictures) {
   EXPECT_EQ(BuildMix(objects_), E_FAIL);
   settings_.texturemode = 0;  // no texture of size 0 can be made

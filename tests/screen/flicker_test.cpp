@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -19,7 +20,7 @@ constexpr int kWidth = 256, kHeight = 192;
 // A screen whose every cell has this attribute and every bitmap byte this value.
 ScreenPlanes UniformScreen(std::uint8_t attribute, std::uint8_t bitmap) {
   ScreenPlanes planes;
-  planes.bitmap.fill(bitmap);
+  std::fill(planes.bitmap.begin(), planes.bitmap.end(), bitmap);
   planes.attributes.assign(768, attribute);
   return planes;
 }

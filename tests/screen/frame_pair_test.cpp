@@ -384,7 +384,7 @@ TEST_P(CellHeights, EveryTexelTakesTheAttributesOfItsOwnCellRow) {
 
 const CellCase kCellCases[] = {
     {8, 8, 1, 0}, {4, 4, 1, 1}, {2, 2, 2, 2}, {1, 1, 1, 0}, {1, 1, 3, 1},
-    {8, 1, 1, 1}, {4, 2, 2, 0}, {1, 8, 4, 2}, {2, 4, 1, 2},
+    {8, 1, 1, 1}, {4, 2, 2, 0}, {1, 8, 4, 2}, {2, 4, 1, 2}, {3, 192, 2, 1}, {16, 8, 1, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CellHeights, ::testing::ValuesIn(kCellCases));
@@ -431,7 +431,7 @@ TEST_P(BrokenPlanes, LeaveTheTargetAlone) {
 }
 
 const BrokenPlanesCase kBrokenPlanesCases[] = {
-    {"cell_height_zero", 0, 768},      {"cell_height_three", 3, 2048}, {"cell_height_sixteen", 16, 384},
+    {"cell_height_zero", 0, 768},      {"cell_height_three_one_row_short", 3, 2016}, {"cell_height_sixteen_one_row_long", 16, 416},
     {"attributes_short", 8, 767},      {"attributes_long", 8, 769},    {"fine_cells_coarse_rows", 1, 768},
     {"negative_cell_height", -8, 768},
 };

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/rtl/SysUtils.h"
-#include "tests/platform/rtl/scratch_folder.h"
+#include "tests/support/scratch/temp_folder.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ struct LengthCase {
 class ReadLength : public ::testing::TestWithParam<LengthCase> {};
 
 TEST_P(ReadLength, KeepsTheFirstBytesAndZeroBeyondTheFile) {
-  ScratchFolder folder;
+  qmtest::TempFolder folder;
   const std::string bytes = Pattern(GetParam().fileSize);
   const ScreenImage image = ReadScreenFile(folder.Write("texture0.$c", bytes));
   for (std::size_t i = 0; i < kScreenImageSize; ++i) {
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadLength, ::testing::ValuesIn(kLengthCases),
                          [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(ReadScreenFile, HeaderlessFileIsDecodedSeventeenBytesOff) {
-  ScratchFolder folder;
+  qmtest::TempFolder folder;
   std::string bytes(6912, '\0');
   bytes[0] = '\x81';  // the first bitmap byte of a bare screen lands in the header
   bytes[17] = '\x42';
@@ -107,7 +107,7 @@ TEST(ReadScreenFile, HeaderlessFileIsDecodedSeventeenBytesOff) {
 }
 
 TEST(ReadScreenFile, ReadOnlyFileIsRead) {
-  ScratchFolder folder;
+  qmtest::TempFolder folder;
   const std::string path = folder.Write("texture0.$c", Pattern(kScreenImageSize));
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
   EXPECT_EQ(ReadScreenFile(path).bytes[100], static_cast<std::uint8_t>(Pattern(101)[100]));
@@ -130,8 +130,8 @@ struct FailureCase {
 class ReadFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(ReadFailure, RaisesTheIoErrorNamingFileAndReason) {
-  ScratchFolder folder;
-  const std::string path = folder.Path() + "texture1.$c";
+  qmtest::TempFolder folder;
+  const std::string path = folder.Folder() + "texture1.$c";
   if (GetParam().folderInPlace) {
     ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
   }

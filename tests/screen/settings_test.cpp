@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "tests/platform/rtl/scratch_folder.h"
+#include "tests/support/scratch/temp_folder.h"
 
 // In the global namespace, where lookup for ViewerSettings finds them.
 static bool operator==(const ViewerSettings& a, const ViewerSettings& b) {
@@ -43,9 +43,9 @@ class LoadSettingsCase : public ::testing::TestWithParam<SettingsCase> {};
 
 TEST_P(LoadSettingsCase, ReadsEachKeyIntoItsField) {
   const SettingsCase& c = GetParam();
-  ScratchFolder folder;
+  qmtest::TempFolder folder;
   if (c.file != nullptr) folder.Write(kSettingsFileName, c.file);
-  EXPECT_EQ(LoadSettings(folder.Path()), c.expected);
+  EXPECT_EQ(LoadSettings(folder.Folder()), c.expected);
 }
 
 const SettingsCase kSettingsCases[] = {
@@ -130,16 +130,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadSettingsCase, ::testing::ValuesIn(kSettingsC
                          [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(LoadSettings, FolderInPlaceOfTheFileGivesDefaults) {
-  ScratchFolder folder;
-  ASSERT_EQ(::mkdir((folder.Path() + kSettingsFileName).c_str(), 0755), 0);
-  EXPECT_EQ(LoadSettings(folder.Path()), ViewerSettings{});
+  qmtest::TempFolder folder;
+  ASSERT_EQ(::mkdir((folder.Folder() + kSettingsFileName).c_str(), 0755), 0);
+  EXPECT_EQ(LoadSettings(folder.Folder()), ViewerSettings{});
 }
 
 TEST(LoadSettings, UnreadableFileGivesDefaults) {
   // A settings file that names itself as the folder: open succeeds only on a folder.
-  ScratchFolder folder;
+  qmtest::TempFolder folder;
   folder.Write(kSettingsFileName, "[SETTINGS]\nwidth=1024\n");
-  EXPECT_EQ(LoadSettings(folder.Path() + kSettingsFileName + "/"), ViewerSettings{});
+  EXPECT_EQ(LoadSettings(folder.Folder() + kSettingsFileName + "/"), ViewerSettings{});
 }
 
 struct GeometryCase {

@@ -33,3 +33,7 @@ std::string AnimationPath(const std::string& path, std::size_t index, std::size_
 std::string FramePath(const std::string& prefix, char which) { return OutputPrefix(prefix) + "-" + which + ".png"; }
 
 std::string MixPath(const std::string& prefix) { return OutputPrefix(prefix) + "-mix.png"; }
+
+std::string FlickerPath(const std::string& prefix) { return OutputPrefix(prefix) + "-flicker.png"; }
+
+std::string SheetPath(const std::string& prefix) { return OutputPrefix(prefix) + "-sheet.png"; }

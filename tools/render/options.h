@@ -24,3 +24,9 @@ std::string AnimationPath(const std::string& path, std::size_t index, std::size_
 // folder as OutputPrefix.
 std::string FramePath(const std::string& prefix, char which);
 std::string MixPath(const std::string& prefix);
+
+// --flicker-map's file, PREFIX-flicker.png, named as the others.
+std::string FlickerPath(const std::string& prefix);
+
+// --sheet's file, PREFIX-sheet.png, named as the others.
+std::string SheetPath(const std::string& prefix);

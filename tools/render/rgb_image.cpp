@@ -45,15 +45,62 @@ std::uint8_t MixComponent(std::uint8_t a, std::uint8_t b, MixMode mode) {
 }
 
 RgbImage Mix(const RgbImage& a, const RgbImage& b, MixMode mode) {
+  if (mode == MixMode::Linear) return Mix(a, b, LinearMixTable());
   RgbImage mixed;
   if (a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size()) return mixed;
   mixed.width = a.width;
   mixed.height = a.height;
   mixed.rgb.resize(a.rgb.size());
-  if (mode == MixMode::Stored) {
-    for (std::size_t i = 0; i < a.rgb.size(); ++i) mixed.rgb[i] = static_cast<std::uint8_t>((a.rgb[i] + b.rgb[i] + 1) / 2);
-  } else {
-    for (std::size_t i = 0; i < a.rgb.size(); ++i) mixed.rgb[i] = LinearMixComponent(a.rgb[i], b.rgb[i]);
-  }
+  for (std::size_t i = 0; i < a.rgb.size(); ++i) mixed.rgb[i] = static_cast<std::uint8_t>((a.rgb[i] + b.rgb[i] + 1) / 2);
   return mixed;
+}
+
+RgbImage Mix(const RgbImage& a, const RgbImage& b, const MixTable& table) {
+  RgbImage mixed;
+  if (a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size()) return mixed;
+  mixed.width = a.width;
+  mixed.height = a.height;
+  mixed.rgb.resize(a.rgb.size());
+  for (std::size_t i = 0; i < a.rgb.size(); ++i) mixed.rgb[i] = table[a.rgb[i] * 256 + b.rgb[i]];
+  return mixed;
+}
+
+XrgbPicture::XrgbPicture(const RgbImage& image)
+    : width(image.width), height(image.height), texels(image.rgb.size() / 3) {
+  for (std::size_t i = 0; i < texels.size(); ++i) {
+    const std::uint8_t* p = image.rgb.data() + 3 * i;
+    texels[i] = 0xFF000000u | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+  }
+}
+
+namespace {
+
+bool OneSize(const std::vector<const RgbImage*>& screens) {
+  if (screens.empty()) return false;
+  for (const RgbImage* s : screens) {
+    if (s->width != screens[0]->width || s->height != screens[0]->height || s->rgb.empty()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+RgbImage FlickerMapImage(const std::vector<const RgbImage*>& screens, const RgbImage& mix) {
+  if (!OneSize(screens) || mix.width != screens[0]->width || mix.height != screens[0]->height) return {};
+  std::vector<XrgbPicture> pictures;
+  for (const RgbImage* s : screens) pictures.emplace_back(*s);
+  std::vector<FrameImage> images;
+  for (XrgbPicture& p : pictures) images.push_back(p.Image());
+  XrgbPicture mixed(mix), map(mix);
+  DrawFlickerMap(images, mixed.Image(), map.Image());
+  return RgbFromXrgb(reinterpret_cast<const std::uint8_t*>(map.texels.data()), map.width * 4, map.width, map.height);
+}
+
+FlickerScore FlickerScoreOf(const std::vector<const RgbImage*>& screens) {
+  if (!OneSize(screens)) return {};
+  std::vector<XrgbPicture> pictures;
+  for (const RgbImage* s : screens) pictures.emplace_back(*s);
+  std::vector<FrameImage> images;
+  for (XrgbPicture& p : pictures) images.push_back(p.Image());
+  return ScoreFlicker(images);
 }

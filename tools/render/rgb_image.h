@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "screen/flicker.h"
 #include "screen/linear_mix.h"
 
 struct RgbImage {
@@ -35,3 +36,20 @@ std::uint8_t MixComponent(std::uint8_t a, std::uint8_t b, MixMode mode);
 
 // The two pictures must have the same size; an empty image comes back otherwise.
 RgbImage Mix(const RgbImage& a, const RgbImage& b, MixMode mode);
+// The same, each component mixed by table (a palette's: palette.h).
+RgbImage Mix(const RgbImage& a, const RgbImage& b, const MixTable& table);
+
+// The picture as D3DFMT_A8R8G8B8 texels, rows packed, and a view of them for the screen core.
+struct XrgbPicture {
+  explicit XrgbPicture(const RgbImage& image);
+  FrameImage Image() { return {reinterpret_cast<std::uint8_t*>(texels.data()), width * 4, width, height}; }
+
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> texels;
+};
+
+// The flicker map (flicker.h) of pictures of one size over their mix; empty when the sizes differ.
+RgbImage FlickerMapImage(const std::vector<const RgbImage*>& screens, const RgbImage& mix);
+
+// The flicker score (flicker.h) of pictures of one size; all zero when the sizes differ.
+FlickerScore FlickerScoreOf(const std::vector<const RgbImage*>& screens);

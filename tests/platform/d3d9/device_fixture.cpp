@@ -28,7 +28,10 @@ HeadlessScope::HeadlessScope(std::vector<d3d9::DisplayMode> modes, d3d9::Display
   d3d9::SetDisplayFactory(d3d9::HeadlessDisplayFactory(state));
 }
 
-HeadlessScope::~HeadlessScope() { d3d9::SetDisplayFactory(nullptr); }
+HeadlessScope::~HeadlessScope() {
+  d3d9::SetDisplayFactory(nullptr);
+  EXPECT_EQ(state.use_count(), 1) << "a Direct3D object, or an object that holds one, is left";
+}
 
 std::vector<std::uint32_t> ReadBackBuffer(IDirect3DDevice9* device, UINT* width, UINT* height) {
   Com<IDirect3DSurface9> surface;
@@ -71,9 +74,13 @@ void DeviceTest::SetUp() {
             S_OK);
 }
 
-void DeviceTest::TearDown() {
-  device.Reset();
-  d3d.Reset();
+DeviceTest::~DeviceTest() {
+  if (device) {
+    EXPECT_EQ(ReleaseLast(device), 0u) << "references to the device are left";
+  }
+  if (d3d) {
+    EXPECT_EQ(ReleaseLast(d3d), 0u) << "references to the Direct3D object are left";
+  }
   scope.reset();
 }
 

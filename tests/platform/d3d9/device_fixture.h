@@ -30,7 +30,10 @@ inline HWND FakeWindow() { return reinterpret_cast<HWND>(std::uintptr_t{0x1234})
 // one refresh per frame.
 D3DPRESENT_PARAMETERS FullscreenParams(UINT width, UINT height, UINT rate);
 
-// Puts the headless display behind Direct3DCreate9 for the life of the object.
+// Puts the headless display behind Direct3DCreate9 for the life of the object, and ends, as the
+// conformance tests end, by checking that nothing made on it is left: each object holds the one
+// that made it (a resource its device, a device its Direct3D object, which holds the display), so
+// a display still held at the end is a reference left somewhere.
 class HeadlessScope {
  public:
   explicit HeadlessScope(std::vector<d3d9::DisplayMode> modes, d3d9::DisplayMode current);
@@ -49,11 +52,22 @@ std::vector<std::uint32_t> ReadBackBuffer(IDirect3DDevice9* device, UINT* width 
 // Fills level 0 of a texture, one value per texel, stepping by the locked pitch.
 void FillTexture(IDirect3DTexture9* texture, UINT width, UINT height, const std::vector<std::uint32_t>& texels);
 
+// The count an object is left with once ref lets go of it: 0 where ref held the last reference.
+template <typename T>
+ULONG ReleaseLast(Com<T>& ref) {
+  T* object = ref.get();
+  object->AddRef();
+  ref.Reset();
+  return object->Release();
+}
+
+// Ends by releasing the device and then the Direct3D object, each expected to go with its last
+// reference, once the test and the fixture's own members have let go of what they made.
 class DeviceTest : public ::testing::Test {
  protected:
   DeviceTest(UINT width = 64, UINT height = 48);
+  ~DeviceTest() override;
   void SetUp() override;
-  void TearDown() override;
 
   // Draws the vertices as a strip (or list) from a fresh vertex buffer.
   void Draw(const std::vector<TexVertex>& vertices, D3DPRIMITIVETYPE type = D3DPT_TRIANGLESTRIP);

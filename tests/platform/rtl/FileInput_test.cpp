@@ -10,7 +10,7 @@
 #include <chrono>
 #include <string>
 
-#include "tests/platform/rtl/scratch_folder.h"
+#include "tests/support/scratch/temp_folder.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ EInOutError Raised(F f) {
 }
 
 TEST(FileInput, ReadsTheFileInOneBlock) {
-  ScratchFolder folder;
+  qmtest::TempFolder folder;
   const std::string path = folder.Write("data.bin", "abcdefgh");
   TUntypedFile file;
   AssignFile(file, path);
@@ -47,7 +47,7 @@ TEST(FileInput, ReadsTheFileInOneBlock) {
 }
 
 TEST(FileInput, AmountCountsWholeRecords) {
-  ScratchFolder folder;
+  qmtest::TempFolder folder;
   const std::string path = folder.Write("data.bin", "0123456789");
   TUntypedFile file;
   AssignFile(file, path);
@@ -60,7 +60,7 @@ TEST(FileInput, AmountCountsWholeRecords) {
 }
 
 TEST(FileInput, ResetStartsAgainAtTheBeginning) {
-  ScratchFolder folder;
+  qmtest::TempFolder folder;
   const std::string path = folder.Write("data.bin", "xyz");
   TUntypedFile file;
   AssignFile(file, path);
@@ -75,7 +75,7 @@ TEST(FileInput, ResetStartsAgainAtTheBeginning) {
 }
 
 TEST(FileInput, ReadOnlyFileOpens) {
-  ScratchFolder folder;
+  qmtest::TempFolder folder;
   const std::string path = folder.Write("locked.bin", "ro");
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
   TUntypedFile file;
@@ -97,8 +97,8 @@ TEST(FileInput, RunningProgramOpensThoughItCannotBeOpenedForWriting) {
 }
 
 TEST(FileInput, FifoWithoutWriterReadsAsEmpty) {
-  ScratchFolder folder;
-  const std::string path = folder.Path() + "pipe";
+  qmtest::TempFolder folder;
+  const std::string path = folder.Folder() + "pipe";
   ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
   TUntypedFile file;
   AssignFile(file, path);
@@ -121,8 +121,8 @@ class OpenFailure : public ::testing::TestWithParam<OpenFailureCase> {};
 
 TEST_P(OpenFailure, RaisesAnErrorNamingTheFileAndTheReason) {
   const OpenFailureCase& c = GetParam();
-  ScratchFolder folder;
-  std::string path = folder.Path() + c.entry;
+  qmtest::TempFolder folder;
+  std::string path = folder.Folder() + c.entry;
   if (path.back() == '/') {
     ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
     path.pop_back();
@@ -192,7 +192,7 @@ TEST(FileInput, ADeadlineLeavesRegularFilesAndEndedPipesAlone) {
 }
 
 TEST(FileInput, ShortReadWithoutAmountRaises) {
-  ScratchFolder folder;
+  qmtest::TempFolder folder;
   const std::string path = folder.Write("short.bin", "abc");
   TUntypedFile file;
   AssignFile(file, path);
@@ -220,7 +220,7 @@ TEST(FileInput, CallsOutOfOrderRaise) {
   TUntypedFile unassigned;
   EXPECT_EQ(Raised([&] { Reset(unassigned, 1); }).ErrorCode, EBADF);
 
-  ScratchFolder folder;
+  qmtest::TempFolder folder;
   TUntypedFile file;
   AssignFile(file, folder.Write("data.bin", "abc"));
   char byte = 0;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/platform/rtl/scratch_folder.h"
+#include "tests/support/scratch/temp_folder.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ const ConversionCase kConversionCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, Conversion, ::testing::ValuesIn(kConversionCases));
 
 TEST(TIniFile, ReadIntegerConvertsTheValueOrGivesTheDefault) {
-  ScratchFolder folder;
+  qmtest::TempFolder folder;
   const TIniFile ini(folder.Write("settings.ini",
                                   "[Settings]\n"
                                   "Width = \"$400\"\n"
@@ -91,14 +91,14 @@ TEST(TIniFile, ReadIntegerConvertsTheValueOrGivesTheDefault) {
 }
 
 TEST(TIniFile, ReadStringGivesTheValueOrTheDefault) {
-  ScratchFolder folder;
+  qmtest::TempFolder folder;
   const TIniFile ini(folder.Write("settings.ini", "[SETTINGS]\nname = 'quoted text' \n"));
   EXPECT_EQ(ini.ReadString("settings", "NAME", "x"), "quoted text");
   EXPECT_EQ(ini.ReadString("settings", "other", "fallback"), "fallback");
 }
 
 TEST(TIniFile, ValueCutAt2047CharactersIsConvertedAsCut) {
-  ScratchFolder folder;
+  qmtest::TempFolder folder;
   // 2046 zeros then "12": the cut leaves "0...01", so the value is 1, not 12.
   const std::string digits = std::string(2046, '0') + "12";
   const TIniFile ini(folder.Write("settings.ini", "[SETTINGS]\nn=" + digits + "\n"));
@@ -107,8 +107,8 @@ TEST(TIniFile, ValueCutAt2047CharactersIsConvertedAsCut) {
 }
 
 TEST(TIniFile, MissingFileGivesDefaults) {
-  ScratchFolder folder;
-  const TIniFile ini(folder.Path() + "absent.ini");
+  qmtest::TempFolder folder;
+  const TIniFile ini(folder.Folder() + "absent.ini");
   EXPECT_EQ(ini.ReadInteger("SETTINGS", "width", 800), 800);
   EXPECT_EQ(ini.ReadString("SETTINGS", "width", "d"), "d");
 }

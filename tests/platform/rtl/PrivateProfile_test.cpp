@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "tests/platform/rtl/scratch_folder.h"
 #include "tests/platform/rtl/stderr_capture.h"
+#include "tests/support/scratch/temp_folder.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ class ProfileLookup : public ::testing::TestWithParam<LookupCase> {};
 
 TEST_P(ProfileLookup, FindsTheValueAsTheWindowsReaderWould) {
   const LookupCase& c = GetParam();
-  ScratchFolder folder;
+  qmtest::TempFolder folder;
   const std::string path = folder.Write("settings.ini", c.file);
   EXPECT_EQ(Lookup(path, c.section, c.key), c.expected);
 }
@@ -99,24 +99,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProfileLookup, ::testing::ValuesIn(kLookupCases)
                          [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(PrivateProfile, MissingFileGivesTheDefault) {
-  ScratchFolder folder;
-  EXPECT_EQ(Lookup(folder.Path() + "absent.ini", "SETTINGS", "width", "800"), "800");
+  qmtest::TempFolder folder;
+  EXPECT_EQ(Lookup(folder.Folder() + "absent.ini", "SETTINGS", "width", "800"), "800");
 }
 
 TEST(PrivateProfile, FolderInPlaceOfTheFileGivesTheDefault) {
-  ScratchFolder folder;
-  EXPECT_EQ(Lookup(folder.Path(), "SETTINGS", "width", "800"), "800");
+  qmtest::TempFolder folder;
+  EXPECT_EQ(Lookup(folder.Folder(), "SETTINGS", "width", "800"), "800");
 }
 
 TEST(PrivateProfile, DefaultLosesTrailingBlanksAndNullMeansEmpty) {
-  ScratchFolder folder;
-  const std::string path = folder.Path() + "absent.ini";
+  qmtest::TempFolder folder;
+  const std::string path = folder.Folder() + "absent.ini";
   EXPECT_EQ(Lookup(path, "SETTINGS", "width", "  80  \t"), "  80");
   EXPECT_EQ(Lookup(path, "SETTINGS", "width", nullptr), "");
 }
 
 TEST(PrivateProfile, ValueIsCutToTheBufferAndTerminated) {
-  ScratchFolder folder;
+  qmtest::TempFolder folder;
   const std::string path = folder.Write("settings.ini", "[SETTINGS]\nwidth=123456789\n");
   std::array<char, 8> buffer;
   buffer.fill('#');
@@ -130,14 +130,14 @@ TEST(PrivateProfile, ValueIsCutToTheBufferAndTerminated) {
 }
 
 TEST(PrivateProfile, LongValueCutAt2047Characters) {
-  ScratchFolder folder;
+  qmtest::TempFolder folder;
   const std::string value(3000, 'v');
   const std::string path = folder.Write("settings.ini", "[SETTINGS]\nname=" + value + "\n");
   EXPECT_EQ(Lookup(path, "SETTINGS", "name"), value.substr(0, 2047));
 }
 
 TEST(PrivateProfile, KeyAfterAMebibyteOfOtherLinesIsFound) {
-  ScratchFolder folder;
+  qmtest::TempFolder folder;
   std::string text = "[SETTINGS]\n";
   while (text.size() < (std::size_t{1} << 20)) text += "; filler line to make the file large\nother=1\n";
   text += "width=1280\n";
@@ -145,13 +145,13 @@ TEST(PrivateProfile, KeyAfterAMebibyteOfOtherLinesIsFound) {
 }
 
 TEST(PrivateProfile, FileOfNulBytesGivesTheDefault) {
-  ScratchFolder folder;
+  qmtest::TempFolder folder;
   const std::string path = folder.Write("nul.ini", std::string(std::size_t{1} << 20, '\0'));
   EXPECT_EQ(Lookup(path, "SETTINGS", "width"), "<none>");
 }
 
 TEST(PrivateProfile, NeverReadsPastTheCap) {
-  ScratchFolder folder;
+  qmtest::TempFolder folder;
   std::string text = "[SETTINGS]\n";
   text.resize(kMaxPrivateProfileBytes, ' ');
   text += "\nwidth=1\n";
@@ -159,7 +159,7 @@ TEST(PrivateProfile, NeverReadsPastTheCap) {
 }
 
 TEST(PrivateProfile, AFileOverTheCapIsNotedOnceAndOneAtTheCapNot) {
-  ScratchFolder folder;
+  qmtest::TempFolder folder;
   std::string text = "[SETTINGS]\nwidth=2\n";
   text.resize(kMaxPrivateProfileBytes, ' ');
   const std::string atCap = folder.Write("at-cap.ini", text);
@@ -170,7 +170,7 @@ TEST(PrivateProfile, AFileOverTheCapIsNotedOnceAndOneAtTheCapNot) {
     EXPECT_EQ(Lookup(overCap, "SETTINGS", "height"), "<none>");
   });
   EXPECT_EQ(note, std::string(program_invocation_short_name) + ": note: only the first 16 MiB of \"" +
-                      folder.Path() + "over\\x1B[2J.ini\" are read; the rest of it is ignored\n");
+                      folder.Folder() + "over\\x1B[2J.ini\" are read; the rest of it is ignored\n");
 }
 
 TEST(PrivateProfile, EndlessDeviceIsNotRead) {

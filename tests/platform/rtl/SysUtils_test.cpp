@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/rtl/scratch_folder.h"
+#include "tests/support/scratch/temp_folder.h"
 
 // glibc's newlocale never frees the list it splits LOCPATH into; that is not ours to report.
 extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
@@ -19,8 +19,8 @@ namespace {
 TEST(ParamStr, ZeroIsTheRunningExecutableWhateverTheWorkingFolder) {
   const std::string expected = std::filesystem::canonical("/proc/self/exe").string();
   const std::filesystem::path before = std::filesystem::current_path();
-  ScratchFolder folder;
-  std::filesystem::current_path(folder.Path());
+  qmtest::TempFolder folder;
+  std::filesystem::current_path(folder.Folder());
   const std::string path = ParamStr(0);
   std::filesystem::current_path(before);
   EXPECT_EQ(path, expected);
@@ -121,10 +121,10 @@ TEST(DecimalSeparator, UnknownLocalesAndTheCLocaleUseAPoint) {
 // A German locale compiled once into a private folder and found through LOCPATH; "" when the
 // machine has no locale sources to compile it from.
 const std::string& GermanLocaleFolder() {
-  static const ScratchFolder folder;
+  static const qmtest::TempFolder folder;
   static const std::string path = [] {
-    const std::string command = "localedef -i de_DE -f UTF-8 '" + folder.Path() + "de_DE.UTF-8' >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0 ? folder.Path() : std::string();
+    const std::string command = "localedef -i de_DE -f UTF-8 '" + folder.Folder() + "de_DE.UTF-8' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0 ? folder.Folder() : std::string();
   }();
   return path;
 }

@@ -10,11 +10,11 @@
 #include <iterator>
 #include <string>
 
-#include "tests/platform/rtl/scratch_folder.h"
+#include "tests/support/scratch/temp_folder.h"
 
 inline std::string CaptureStderr(const std::function<void()>& run) {
-  ScratchFolder folder;
-  const std::string path = folder.Path() + "stderr";
+  qmtest::TempFolder folder;
+  const std::string path = folder.Folder() + "stderr";
   const int file = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
   std::fflush(stderr);
   const int saved = ::dup(STDERR_FILENO);

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <fstream>
 #include <stdexcept>
 
 namespace qmtest {
@@ -23,6 +24,13 @@ TempFolder::~TempFolder() {
   }
   fs::permissions(path_, fs::perms::all, ignored);
   fs::remove_all(path_, ignored);
+}
+
+std::string TempFolder::Write(const std::string& name, std::string_view bytes) const {
+  const std::string file = *this / name;
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return file;
 }
 
 std::set<std::string> TempFolder::Entries() const {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace qmtest {
 
@@ -21,6 +22,11 @@ class TempFolder {
 
   const std::filesystem::path& path() const { return path_; }
   std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  // The path with a trailing '/', as the executable's folder is given to the viewer.
+  std::string Folder() const { return path_.string() + "/"; }
+
+  // Writes bytes to the file name inside and returns its path.
+  std::string Write(const std::string& name, std::string_view bytes) const;
 
   // Names of the entries directly inside, temporaries included.
   std::set<std::string> Entries() const;

@@ -8,7 +8,7 @@
 
 #include "platform/rtl/IniFiles.h"
 #include "screen/settings.h"
-#include "tests/platform/rtl/scratch_folder.h"
+#include "tests/support/scratch/temp_folder.h"
 
 namespace {
 
@@ -125,9 +125,9 @@ INSTANTIATE_TEST_SUITE_P(Bands, BlinkBand,
                          [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(DefaultSettingsText, HoldsEveryKeyAtItsDefault) {
-  ScratchFolder folder;
+  qmtest::TempFolder folder;
   folder.Write(kSettingsFileName, DefaultSettingsText());
-  const TIniFile ini(folder.Path() + kSettingsFileName);
+  const TIniFile ini(folder.Folder() + kSettingsFileName);
   const ViewerSettings d;
   const struct {
     const char* key;
