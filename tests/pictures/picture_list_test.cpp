@@ -303,7 +303,7 @@ TEST_P(DiskLookalike, StaysAScreen) {
   EXPECT_EQ(Names(list), expected);
   EXPECT_TRUE(list.notes.empty()) << Joined(list.notes);
   for (const PicturePair& pair : list.pictures) {
-    EXPECT_EQ(pair.screen0.bitmap[0x8E7], 0x10) << pair.name;
+    EXPECT_EQ(pair.screens.at(0).bitmap[0x8E7], 0x10) << pair.name;
   }
 }
 

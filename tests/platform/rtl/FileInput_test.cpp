@@ -147,8 +147,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, OpenFailure, ::testing::ValuesIn(kOpenFailures),
 // A writer that holds the pipe open and sends part, then nothing: with a deadline the read ends
 // with what came and an error, instead of waiting for ever; without one the pipe's end is awaited.
 TEST(FileInput, ADeadlineEndsTheWaitOfAPipeThatSendsNothingMore) {
-  ScratchFolder folder;
-  const std::string path = folder.Path() + "silent";
+  qmtest::TempFolder folder;
+  const std::string path = folder.Folder() + "silent";
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
   const int writer = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(writer, 0);
@@ -170,7 +170,7 @@ TEST(FileInput, ADeadlineEndsTheWaitOfAPipeThatSendsNothingMore) {
 }
 
 TEST(FileInput, ADeadlineLeavesRegularFilesAndEndedPipesAlone) {
-  ScratchFolder folder;
+  qmtest::TempFolder folder;
   const std::string path = folder.Write("data.bin", "abcdefgh");
   TUntypedFile file;
   AssignFile(file, path);
@@ -180,7 +180,7 @@ TEST(FileInput, ADeadlineLeavesRegularFilesAndEndedPipesAlone) {
   std::size_t amount = 0;
   BlockRead(file, buffer.data(), buffer.size(), &amount);
   EXPECT_EQ(amount, 8u);
-  const std::string pipe = folder.Path() + "nobody";
+  const std::string pipe = folder.Folder() + "nobody";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   AssignFile(file, pipe);
   Reset(file, 1);
