@@ -81,6 +81,20 @@ std::vector<std::uint8_t> SpreadNarrowCells(std::span<const std::uint8_t> inner,
   return grid;
 }
 
+// One byte of identifier is a weak signature, which a screen's bitmap has by chance: a disk
+// is no picture's size, and its catalogue, up to its end, places each live file in a sector of
+// a track after the catalogue's own.
+bool LooksLikeTrDosDisk(std::span<const std::uint8_t> bytes) {
+  constexpr std::size_t kSector = 256;
+  if (bytes.size() < 9 * kSector || bytes[8 * kSector + 0xE7] != 0x10 || HasPictureSize(bytes.size())) return false;
+  for (std::size_t at = 0; at < 8 * kSector; at += 16) {
+    if (bytes[at] == 0) break;
+    if (bytes[at] == 1) continue;  // deleted
+    if (bytes[at + 14] >= 16 || bytes[at + 15] == 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 FileKind KindByName(std::string_view name) {
@@ -125,26 +139,12 @@ FileKind KindByContent(std::span<const std::uint8_t> bytes) {
     for (std::size_t i = 2; i < 21; ++i) parity ^= bytes[i];
     if (parity == 0) return FileKind::Tap;
   }
-  if (size >= 9 * 256 && bytes[8 * 256 + 0xE7] == 0x10) return FileKind::Trd;
+  if (LooksLikeTrDosDisk(bytes)) return FileKind::Trd;
   if (HasHlrSignature(bytes)) return FileKind::Hlr;
   if (HasZ80Signature(bytes)) return FileKind::Z80;
-  switch (size) {
-    case 6144:
-    case kScreenBytes:
-    case kScreenBytes + 1:
-    case kScreenBytes + 64:
-    case 12288:
-    case 12288 + 64: return FileKind::Screen;
-    case kTwoScreenBytes: return FileKind::TwoScreen;
-    case 9216: return FileKind::Ifl;
-    case 7680: return FileKind::Mc4;
-    case 768: return FileKind::Attributes;
-    case 3072: return FileKind::Stl;
-    case 49179:
-    case 131103:
-    case 147487: return FileKind::Sna;
-    default: return FileKind::Unknown;
-  }
+  // Hobeta and MGH files, and .hlr ones, are told by their headers, not their sizes alone.
+  const FileKind bySize = KindOfPictureSize(size);
+  return bySize == FileKind::Hobeta || bySize == FileKind::Mgh || bySize == FileKind::Hlr ? FileKind::Unknown : bySize;
 }
 
 std::string_view KindDescription(FileKind kind) {
@@ -184,18 +184,7 @@ std::size_t ReadBound(FileKind kind) {
   }
 }
 
-bool HasPictureSize(std::size_t size) {
-  if (size == kScreenBytes || size == kTwoScreenBytes) return true;
-  if (size == kHobetaHeaderBytes + kScreenBytes || size == kHobetaHeaderBytes + kTwoScreenBytes) return true;
-  for (const int cellHeight : {8, 4, 2, 1}) {
-    if (size == MghSize(cellHeight)) return true;
-  }
-  for (const std::size_t other : {6144u, 6913u, 6976u, 12288u, 12352u, 9216u, 7680u, 768u, 1628u, 3072u, 49179u,
-                                  131103u, 147487u}) {
-    if (size == other) return true;
-  }
-  return false;
-}
+bool HasPictureSize(std::size_t size) { return KindOfPictureSize(size) != FileKind::Unknown; }
 
 ParsedPicture ParseTwoScreen(std::span<const std::uint8_t> bytes) {
   if (bytes.size() != kTwoScreenBytes) return WrongSize(bytes.size(), "an .img", kTwoScreenBytes);
@@ -271,4 +260,29 @@ std::uint16_t HobetaChecksum(std::span<const std::uint8_t> header) {
   unsigned sum = 0;
   for (unsigned i = 0; i < 15 && i < header.size(); ++i) sum += header[i] * 257u + i;
   return static_cast<std::uint16_t>(sum);
+}
+
+FileKind KindOfPictureSize(std::size_t size) {
+  if (size == kScreenBytes) return FileKind::Screen;
+  if (size == kTwoScreenBytes) return FileKind::TwoScreen;
+  if (size == kHobetaHeaderBytes + kScreenBytes || size == kHobetaHeaderBytes + kTwoScreenBytes) return FileKind::Hobeta;
+  for (const int cellHeight : {8, 4, 2, 1}) {
+    if (size == MghSize(cellHeight)) return FileKind::Mgh;
+  }
+  switch (size) {
+    case 6144:
+    case kScreenBytes + 1:
+    case kScreenBytes + 64:
+    case 12288:  // also an .mlt's or an .mc's size: read as the Timex hi-colour screen
+    case 12288 + 64: return FileKind::Screen;
+    case 9216: return FileKind::Ifl;
+    case 7680: return FileKind::Mc4;
+    case 768: return FileKind::Attributes;
+    case 1628: return FileKind::Hlr;
+    case 3072: return FileKind::Stl;
+    case 49179:
+    case 131103:
+    case 147487: return FileKind::Sna;
+    default: return FileKind::Unknown;
+  }
 }

@@ -49,9 +49,10 @@ enum class FileKind {
 FileKind KindByName(std::string_view name);
 
 // The kind the bytes show: by signature first (MGH, SINCLAIR, a zip's local header, a Hobeta
-// header announcing the bytes that follow it, a tape's first header block, the TR-DOS disk
-// identifier, the code an .hlr file starts with, a version 2 or 3 .z80 header), then by size
-// (12288 bytes are read as a Timex hi-colour .scr).
+// header announcing the bytes that follow it, a tape's first header block), then a TR-DOS disk
+// where the size is no picture's and the identifier and catalogue make sense as one, then the
+// code an .hlr file starts with and a version 2 or 3 .z80 header, then by size (12288 bytes are
+// read as a Timex hi-colour .scr).
 FileKind KindByContent(std::span<const std::uint8_t> bytes);
 
 // What a file of that kind is, for messages: "a 6912-byte screen", "a TR-DOS disk image", ...
@@ -66,6 +67,15 @@ std::size_t ReadBound(FileKind kind);
 // True for the sizes a picture file of some kind has (Hobeta's included): the entries of a
 // container worth reading.
 bool HasPictureSize(std::size_t size);
+
+// The picture kind of that size, or Unknown: what a container's entry is when the container
+// says only how long it is. Only 12288 bytes are shared (a Timex hi-colour .scr, an .mlt, an
+// .mc): they are the screen.
+FileKind KindOfPictureSize(std::size_t size);
+
+// The fewest bytes any picture takes, an attribute picture: a container holds no more pictures
+// than its bytes can hold side by side.
+inline constexpr std::size_t kSmallestPicture = 768;
 
 // One picture file's content: its screens (one screen is a single, which the list pairs) on
 // the picture's canvas.

@@ -17,8 +17,6 @@ namespace d3d9 {
 namespace {
 
 constexpr UINT kMaxBackBufferSize = 16384;
-// Larger frames are drawn every time rather than kept, which would take memory of their size.
-constexpr std::uint64_t kMemoMaxPixels = 4096 * 2304;
 
 bool IsBackBufferFormat(D3DFORMAT format) { return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8; }
 
@@ -152,9 +150,7 @@ void Device::TakeBuffers(const D3DPRESENT_PARAMETERS& params, Buffers buffers) {
   for (auto& stream : streams_) stream = Stream();
   inScene_ = false;
   stencil_ = 0;
-  pending_.clear();
-  owed_ = nullptr;
-  memo_.Forget();
+  recorder_.Restart(backBuffer_, hasDepth_);
   needsReset_ = false;
 }
 
@@ -309,7 +305,7 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
   if (clear.flags == 0) return S_OK;
   try {
     if (pRects != nullptr) clear.rects.assign(pRects, pRects + Count);
-    Record(std::move(clear));
+    recorder_.Record(std::move(clear));
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
@@ -349,48 +345,6 @@ void Device::Run(const DrawCommand& draw) {
   const RasterTarget target{backBuffer_->View(), hasDepth_ ? &depth_ : nullptr, &backBuffer_->Pending()};
   const std::vector<Triangle> triangles = AssembleTriangles(draw.type, draw.vertices.data(), draw.count);
   DrawTriangles(target, setup, triangles.data(), triangles.size());
-}
-
-bool Device::SelfContained(const std::vector<SceneCommand>& commands) const {
-  if (commands.empty()) return false;
-  const auto* first = std::get_if<ClearCommand>(&commands.front());
-  if (first == nullptr || !first->Whole(D3DCLEAR_TARGET)) return false;
-  return !hasDepth_ || first->Whole(D3DCLEAR_ZBUFFER);
-}
-
-void Device::Record(SceneCommand command) {
-  // A program that draws and never presents would otherwise pile up its commands.
-  constexpr std::size_t kMaxPending = 256;
-  if (pending_.size() >= kMaxPending) RunPendingScene();
-  pending_.push_back(std::move(command));
-}
-
-void Device::RunCommands(const std::vector<SceneCommand>& commands) {
-  // The back buffer stands for a kept scene until something needs its pixels; a scene that
-  // clears everything first does not.
-  if (owed_ != nullptr && !SelfContained(commands)) {
-    const SceneMemo::Scene* owed = owed_;
-    owed_ = nullptr;
-    RunCommands(owed->commands);
-  }
-  owed_ = nullptr;
-  try {
-    for (const SceneCommand& command : commands) std::visit([&](const auto& c) { Run(c); }, command);
-  } catch (const std::bad_alloc&) {
-    // Drawing that finds no memory leaves the pixels it has not reached.
-  }
-}
-
-void Device::RunPendingScene() {
-  if (pending_.empty()) return;
-  std::vector<SceneCommand> commands = std::move(pending_);
-  pending_.clear();
-  RunCommands(commands);
-}
-
-void Device::BeforeBackBufferAccess() {
-  RunPendingScene();
-  if (owed_ != nullptr) RunCommands({});
 }
 
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) {
@@ -547,7 +501,7 @@ HRESULT Device::DrawPrimitiveUnchecked(D3DPRIMITIVETYPE type, UINT start, UINT c
     draw.texture = PrivateRef<Texture>(texture);
     draw.textureContent = texture->ContentId();
   }
-  Record(std::move(draw));
+  recorder_.Record(std::move(draw));
   return S_OK;
 }
 
@@ -559,37 +513,9 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
     return D3DERR_INVALIDCALL;
   Display& display = parent_->GetDisplay();
   if (display.IsLost()) return D3DERR_DEVICELOST;
-  if (!SceneMemoAllowed()) {
-    if (owed_ != nullptr) RunCommands({});
-    memo_.Forget();
-  }
-  if (pending_.empty() && owed_ != nullptr) return PresentScene(*owed_);
-  if (SceneMemo::Scene* kept = memo_.Find(pending_)) {
-    pending_.clear();
-    owed_ = kept;
-    return PresentScene(*kept);
-  }
-  const bool keep = SceneMemoAllowed() && SelfContained(pending_) &&
-                    std::uint64_t{params_.BackBufferWidth} * params_.BackBufferHeight <= kMemoMaxPixels;
-  std::vector<SceneCommand> commands = std::move(pending_);
-  pending_.clear();
-  RunCommands(commands);
-  const PixelView view = backBuffer_->Resolved();
-  if (!keep) return display.PresentFrame({view.base, view.width, view.height, view.pitch, 0});
-  SceneMemo::Scene* kept = nullptr;
-  const std::uint64_t frameId = NextUniqueId();
-  backBuffer_->ExchangePixels(memo_.Keep(std::move(commands), backBuffer_->TakePixels(), frameId, &kept));
-  if (kept == nullptr) {
-    const PixelView same = backBuffer_->View();
-    return display.PresentFrame({same.base, same.width, same.height, same.pitch, 0});
-  }
-  owed_ = kept;
-  return PresentScene(*kept);
-}
-
-HRESULT Device::PresentScene(const SceneMemo::Scene& scene) {
-  const PixelView view = scene.pixels.View();
-  return parent_->GetDisplay().PresentFrame({view.base, view.width, view.height, view.pitch, scene.frameId});
+  const SceneRecorder::Shown shown = recorder_.Finish();
+  const PixelView& view = shown.pixels;
+  return display.PresentFrame({view.base, view.width, view.height, view.pitch, shown.frameId});
 }
 
 }  // namespace d3d9

@@ -1,7 +1,7 @@
 // IDirect3DDevice9: a software device. The back buffer, depth buffer, textures and vertex
 // buffers live in memory; drawing is the rasterizer's, recorded and run when its pixels are
-// needed (scene_memo.h); Present hands the back buffer to the display of the Direct3D object
-// that made the device, with a frame id that repeats for a kept scene.
+// needed (scene_recorder.h); Present hands what the recorder says to show to the display of the
+// Direct3D object that made the device, with a frame id that repeats for a scene shown before.
 #pragma once
 
 #include "platform/d3d9/com_object.h"
@@ -12,13 +12,13 @@
 #include "platform/d3d9/d3d9_texture.h"
 #include "platform/d3d9/depth_buffer.h"
 #include "platform/d3d9/display/display.h"
-#include "platform/d3d9/scene_memo.h"
+#include "platform/d3d9/scene_recorder.h"
 
 namespace d3d9 {
 
 class Direct3D9;
 
-class Device final : public ComObject<IDirect3DDevice9> {
+class Device final : public ComObject<IDirect3DDevice9>, private SceneTarget {
  public:
   // Checks the arguments as Direct3D 9 does, takes the display into full-screen when asked and
   // makes the device; *ppDevice was cleared by the caller.
@@ -58,8 +58,8 @@ class Device final : public ComObject<IDirect3DDevice9> {
 
   // Draws what has been recorded, so that the back buffer holds its real pixels: before the
   // program locks the back buffer, and before a texture's pixels change under recorded draws.
-  void BeforeBackBufferAccess();
-  void RunPendingScene();
+  void BeforeBackBufferAccess() { recorder_.Settle(); }
+  void RunPendingScene() { recorder_.RunPending(); }
 
  private:
   friend void NoteDefaultPool(Device* device, int change);
@@ -84,13 +84,9 @@ class Device final : public ComObject<IDirect3DDevice9> {
   void TakeBuffers(const D3DPRESENT_PARAMETERS& params, Buffers buffers);
   bool Lost();
   HRESULT DrawPrimitiveUnchecked(D3DPRIMITIVETYPE type, UINT start, UINT count);
-  void Record(SceneCommand command);
-  // True for commands whose pixels do not depend on what the back and depth buffers held.
-  bool SelfContained(const std::vector<SceneCommand>& commands) const;
-  void RunCommands(const std::vector<SceneCommand>& commands);
-  void Run(const ClearCommand& clear);
-  void Run(const DrawCommand& draw);
-  HRESULT PresentScene(const SceneMemo::Scene& scene);
+  // SceneTarget: the recorded commands onto the back and depth buffers.
+  void Run(const ClearCommand& clear) override;
+  void Run(const DrawCommand& draw) override;
 
   Direct3D9* parent_;
   HWND focusWindow_;
@@ -110,11 +106,7 @@ class Device final : public ComObject<IDirect3DDevice9> {
   } streams_[kStreamCount];
   bool inScene_ = false;
   std::uint32_t stencil_ = 0;
-  std::vector<SceneCommand> pending_;  // recorded since the back buffer last held real pixels
-  SceneMemo memo_;
-  // The kept scene whose pixels the back buffer stands for while its own memory does not hold
-  // them, or null.
-  const SceneMemo::Scene* owed_ = nullptr;
+  SceneRecorder recorder_{*this};
 };
 
 }  // namespace d3d9

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <new>
 
 namespace d3d9 {
@@ -12,40 +11,12 @@ namespace {
 std::atomic<bool> memoAllowed{true};
 std::atomic<std::uint64_t> lastId{0};
 
-bool SameRects(const std::vector<D3DRECT>& a, const std::vector<D3DRECT>& b) {
-  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(D3DRECT)) == 0);
-}
-
-bool SameCommand(const ClearCommand& a, const ClearCommand& b) {
-  return a.flags == b.flags && a.colour == b.colour && a.depth == b.depth && SameRects(a.rects, b.rects);
-}
-
-bool SameCommand(const DrawCommand& a, const DrawCommand& b) {
-  // Vertices are compared bit for bit, so that no two inputs that could draw differently match.
-  return a.type == b.type && a.count == b.count && a.setup == b.setup && a.textured == b.textured &&
-         (!a.textured || (a.sampler == b.sampler && a.texture.get() == b.texture.get() &&
-                          a.textureContent == b.textureContent)) &&
-         a.vertices.size() == b.vertices.size() &&
-         std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(RasterVertex)) == 0;
-}
-
 }  // namespace
 
 void AllowSceneMemo(bool allow) { memoAllowed = allow; }
 bool SceneMemoAllowed() { return memoAllowed.load(std::memory_order_relaxed); }
 
 std::uint64_t NextUniqueId() { return ++lastId; }
-
-bool SameCommands(const std::vector<SceneCommand>& a, const std::vector<SceneCommand>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i].index() != b[i].index()) return false;
-    const bool same = std::visit(
-        [&](const auto& x) { return SameCommand(x, std::get<std::decay_t<decltype(x)>>(b[i])); }, a[i]);
-    if (!same) return false;
-  }
-  return true;
-}
 
 SceneMemo::Scene* SceneMemo::Find(const std::vector<SceneCommand>& commands) {
   for (const auto& scene : scenes_) {

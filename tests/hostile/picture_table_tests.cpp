@@ -113,6 +113,28 @@ FileBytes ZipLyingAboutItsSize() {
   return zip;
 }
 
+// Small disks whose 128 catalogue entries all name the one screen each holds: a zip of them
+// once opened as 128 pictures a disk.
+FileBytes ZipOfDisksWithOverlappingCatalogues(int disks) {
+  std::vector<NamedFile> files;
+  for (int d = 0; d < disks; ++d) {
+    FileBytes disk = Cut(TrdImage({{"pic", Screen()}}), 16 * 256 + 6912);
+    for (std::size_t i = 1; i < 128; ++i) std::copy_n(disk.begin(), 16, disk.begin() + static_cast<std::ptrdiff_t>(16 * i));
+    files.push_back({"d" + std::to_string(d) + ".trd", disk});
+  }
+  return ZipFile(files);
+}
+
+// Disks of eight screens each, more of them than the list holds pictures.
+FileBytes ZipOfFullDisks() {
+  std::vector<NamedFile> screens;
+  for (int i = 0; i < 8; ++i) screens.push_back({"s" + std::to_string(i), Screen()});
+  const FileBytes disk = Cut(TrdImage(screens), 16 * 256 + 8 * 6912);
+  std::vector<NamedFile> files;
+  for (int d = 0; d < 600; ++d) files.push_back({"d" + std::to_string(d) + ".trd", disk});
+  return ZipFile(files);
+}
+
 FileSetup Of(const FileBytes& bytes) { return Bytes(Text(bytes)); }
 
 FileBytes Z80Of128K() { return Z80File(Screen(), Screen(), true, 0); }
@@ -134,6 +156,8 @@ const std::vector<PictureRow> kRows = {
     {"ScreenEmpty", "e.scr", [] { return Of({}); }, 0, {"e.scr: 0 bytes, not a .scr screen"}},
     {"ScreenEndlessDevice", "z.scr", [] { return LinkTo("/dev/zero"); }, 0, {"z.scr: more than 147487 bytes, larger than"}},
     {"ScreenNamedPipe", "p.scr", [] { return Fifo(); }, 0, {"p.scr: 0 bytes, not a .scr screen"}},
+    {"ScreenPipeThatSendsNothing", "s.scr", [] { return SilentPipe(); }, 0,
+     {"s.scr: cannot be read (", "nothing more came within 2000 ms, and it did not end"}},
     {"ScreenSymlinkLoop", "l.scr", [] { return SymlinkLoop(); }, 0, {"l.scr: cannot be read ("}},
     {"ScreenUnreadable", "u.scr", [] { return Unreadable(Text(Screen())); }, 0,
      {"u.scr: 6912 bytes, cannot be read (", "expected a .scr screen (6144, 6912, 6913, 6976, 12288 or 12352 bytes); skipped"}},
@@ -210,6 +234,14 @@ const std::vector<PictureRow> kRows = {
     {"ZipPathTraversal", "t.zip", [] { return Of(Zip({{"../escaped.scr", Screen()}, {"/escaped.img", Filled(13824)}})); }, 2, {}},
     {"ZipThousandMembers", "k.zip", [] { return Of(ThousandMemberZip()); }, 1000, {}, 160,
      "a thousand pictures are a thousand sets of PNG files, which measure the writing, not the reading"},
+    {"ZipOfDisksWithOverlappingCatalogues", "o.zip", [] { return Of(ZipOfDisksWithOverlappingCatalogues(200)); }, 200,
+     {"o.zip:d0.trd: its catalogue lists more pictures than its 11008 bytes can hold (at most 1); the rest are not read",
+      "o.zip:d199.trd: its catalogue lists more"}},
+    {"ZipOfMoreDisksThanTheListHolds", "f.zip", [] { return Of(ZipOfFullDisks()); }, kMostPictures,
+     {"f.zip: stopped after", "the list holds the most pictures it may (4096), the last of them ",
+      "f.zip:d511.trd:s7.C; the rest is not opened"},
+     // The list's 4096 pictures while the zip's 32 MiB are still unpacked.
+     200, "four thousand pictures are four thousand sets of PNG files, which measure the writing, not the reading"},
     {"ZipInsideZip", "n.zip", [] { return Of(Zip({{"inner.zip", Zip({{"a.scr", Screen()}})}})); }, 0,
      {"n.zip: inner.zip: a zip file inside a zip file is not opened"}},
     {"ZipTruncated", "c.zip", [] { return Of(Cut(Zip({{"a.scr", Screen()}}), 60)); }, 0,

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <fstream>
 
@@ -275,6 +278,78 @@ TEST(OpenPictureFiles, AFolderWithoutPictureFilesIsNamed) {
   const PictureList list = OpenPictureFiles({folder.path().string()}, false);
   EXPECT_TRUE(list.pictures.empty());
   EXPECT_EQ(list.notes, std::vector<std::string>{folder.path().string() + ": a folder without picture files; skipped"});
+}
+
+// A screen whose bitmap happens to hold the TR-DOS disk identifier (0x10 at 0x8E7): what holds
+// it decides what it is, and within a container that is its length.
+std::vector<std::uint8_t> ScreenLikeADisk(std::uint8_t fill) {
+  std::vector<std::uint8_t> screen = Filled(6912, fill);
+  screen[0x8E7] = 0x10;
+  return screen;
+}
+
+struct LookalikeCase {
+  const char* file;
+  std::vector<std::uint8_t> (*bytes)();
+  std::vector<std::string> names;  // after the file's own
+};
+
+class DiskLookalike : public ::testing::TestWithParam<LookalikeCase> {};
+
+TEST_P(DiskLookalike, StaysAScreen) {
+  const PictureList list = OpenPictureBytes(GetParam().file, GetParam().bytes());
+  std::vector<std::string> expected;
+  for (const std::string& name : GetParam().names) expected.push_back(GetParam().file + name);
+  EXPECT_EQ(Names(list), expected);
+  EXPECT_TRUE(list.notes.empty()) << Joined(list.notes);
+  for (const PicturePair& pair : list.pictures) {
+    EXPECT_EQ(pair.screens.at(0).bitmap[0x8E7], 0x10) << pair.name;
+  }
+}
+
+const LookalikeCase kLookalikeCases[] = {
+    // Three screens, so that the list makes no pair of two single ones.
+    {"disk.trd",
+     [] { return TrdImage({{"PIC", ScreenLikeADisk(1)}, {"other", ScreenLikeADisk(2)}, {"third", ScreenLikeADisk(3)}}); },
+     {":PIC.C", ":other.C", ":third.C"}},
+    {"archive.scl", [] { return SclArchive({{"PIC", ScreenLikeADisk(1)}}); }, {":PIC.C"}},
+    // Two pairs on a tape: had the first screen been taken for a disk, the second and third
+    // would have made a pair of unrelated screens.
+    {"tape.tap",
+     [] {
+       return TapeFile({{"a", ScreenLikeADisk(1)}, {"b", ScreenLikeADisk(2)}, {"c", ScreenLikeADisk(3)},
+                        {"d", ScreenLikeADisk(4)}});
+     },
+     {":a + b", ":c + d"}},
+    {"pictures.zip",
+     [] { return ZipFile({{"PIC", ScreenLikeADisk(1)}, {"art/PIC.C", ScreenLikeADisk(2)}, {"x.scr", ScreenLikeADisk(3)}}); },
+     {":PIC", ":art/PIC.C", ":x.scr"}},
+    {"noextension", [] { return ScreenLikeADisk(1); }, {""}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DiskLookalike, ::testing::ValuesIn(kLookalikeCases),
+                         [](const auto& tested) {
+                           std::string name = tested.param.file;
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           return name;
+                         });
+
+TEST(OpenPictureFiles, ADiskWithoutItsExtensionIsStillADisk) {
+  const PictureList list = OpenPictureBytes("disk", SampleBytes("disk.trd"));
+  EXPECT_EQ(Names(list), (std::vector<std::string>{"disk:screen0.C", "disk:screen1.C", "disk:pair.C", "disk:colour4.C"}));
+}
+
+// A pipe or device among a folder's files would hold the start until it ends: named, not read.
+TEST(OpenPictureFiles, AFoldersFilesThatAreNotRegularAreNamedAndSkipped) {
+  qmtest::TempFolder folder;
+  Write(folder / "b.img", SampleBytes("pair.img"));
+  ASSERT_EQ(::mkfifo((folder / "a.scr").c_str(), 0666), 0);
+  std::filesystem::create_symlink("nowhere.scr", folder / "c.scr");
+  const PictureList list = OpenPictureFiles({folder.path().string()}, false);
+  const std::string at = folder.path().string() + "/";
+  EXPECT_EQ(Names(list), std::vector<std::string>{at + "b.img"});
+  const std::string skipped = ": not a regular file (a pipe, a device or a broken link), which a folder's files are; skipped";
+  EXPECT_EQ(list.notes, (std::vector<std::string>{at + "a.scr" + skipped, at + "c.scr" + skipped}));
 }
 
 TEST(OpenPictureBytes, GivesWhatTheFileGives) {
