@@ -43,10 +43,21 @@ struct PictureList {
   std::vector<PictureSources> sources;
 };
 
+// The most pictures a list holds: at most kMostPictures pairs of screens are kept at once,
+// whatever the files given; where the list is full a note says after which picture, and the rest
+// is not opened. A FILE that is not a regular file (a pipe, a device) is read as one, but a read
+// that waits longer than kNotRegularReadMilliseconds for more gives up with a note.
+inline constexpr std::size_t kMostPictures = 4096;
+// An index keeps no screens, so it holds more: past the length of any folder of art.
+inline constexpr std::size_t kMostIndexed = 262144;
+inline constexpr int kNotRegularReadMilliseconds = 2000;
+
 // Opens every argument in order: a picture file, a single screen, a container or a folder (its
 // picture files and containers in name order, not its subfolders). Each file is read to the bound
 // of its kind only; its kind comes from its extension, then its content; where the two disagree
-// the content wins, with a note. Exactly two single screens and nothing else make one pair; in any
+// the content wins, with a note. A container's entry is what the container's own information
+// makes it (a TR-DOS file's or tape block's length, a zip member's size where its name has no
+// known extension) before its content is looked at. Exactly two single screens and nothing else make one pair; in any
 // other list a single screen is a pair with itself, unless pairSingles pairs consecutive ones.
 // Unreadable and unknown files are skipped with a note; no pictures means nothing to show.
 PictureList OpenPictureFiles(const std::vector<std::string>& arguments, bool pairSingles);
@@ -55,7 +66,9 @@ PictureList OpenPictureFiles(const std::vector<std::string>& arguments, bool pai
 // an index: a picture file whose kind and size say how it opens is not read beyond the header
 // that decides it (MGH's 256 bytes, Hobeta's 17, nothing of a screen or an .img), and no screen
 // is kept; a container is read and parsed, and forgotten but for where its pictures are. The
-// screens are read when LoadPicture asks for them.
+// screens are read when LoadPicture asks for them, except those of a FILE that cannot be read
+// again (a pipe, a device), which are kept as read. It holds up to kMostIndexed pictures where
+// the whole read stops at kMostPictures; below that the two lists are the same.
 PictureList OpenPictureIndex(const std::vector<std::string>& arguments, bool pairSingles);
 
 // The picture at index with its screens, read again from its file in a list opened as an index.
