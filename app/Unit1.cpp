@@ -44,6 +44,7 @@ Tform1::Tform1(TComponent* AOwner, CommandLine arguments, PictureList pictures)
 void Tform1::FormCreate(TObject*) {
   Settings = LoadSettings(Folder);
   ApplyOverrides(Arguments.overrides, &Settings);
+  ChooseDisplayMode();
   Views.hold = Settings.hold;
   Geometry = ComputeGeometry(Settings);
   Colours = BuildColourTables(Settings);

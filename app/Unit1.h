@@ -98,6 +98,9 @@ class Tform1 : public TForm {
   void ReportFailure();
 
   // Unit1_extras.cpp: what the viewer does beyond its design.
+  // The display's current mode replaces the configured one with --mode desktop, and where FILEs
+  // were given without --mode and the display lacks the configured mode (said on stderr).
+  void ChooseDisplayMode();
   // The keys of the views, filter and line mixing; false for a key that is none of them.
   bool ViewKeyDown(WORD key);
   void ShowView(View view);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "app/display_mode.h"
+#include "app/failure_lines.h"
 #include "platform/rtl/ErrorLines.h"
 #include "platform/rtl/SysUtils.h"
 #include "present/recover.h"
@@ -30,6 +32,32 @@ const char* ViewName(View view) {
 }
 
 }  // namespace
+
+void Tform1::ChooseDisplayMode() {
+  ModeQuestion question;
+  question.desktopAsked = Arguments.overrides.desktopMode;
+  question.modeGiven = Arguments.overrides.width.has_value();
+  question.filesGiven = !Pictures.pictures.empty();
+  question.windowed = Settings.window != 0;
+  question.settings = Settings;
+  if (!question.desktopAsked && (question.modeGiven || !question.filesGiven || question.windowed)) return;
+  // A Direct3D object of its own, only to ask: the device's comes with the device.
+  const Com<IDirect3D9> direct3d = Com<IDirect3D9>::Adopt(Direct3DCreate9(D3D_SDK_VERSION));
+  if (!direct3d) return;
+  D3DDISPLAYMODE current{};
+  if (FAILED(direct3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &current)) || current.Width == 0 ||
+      current.Height == 0)
+    return;
+  question.offered = OfferedModes(*direct3d.get());
+  const ModeChoice choice = ChooseMode(question);
+  if (choice == ModeChoice::Configured) return;
+  if (choice == ModeChoice::CurrentWithNote && WriteFailureLines)
+    WriteErrorLine(CurrentModeNote(Settings, {current.Width, current.Height, current.RefreshRate}));
+  Settings.width = static_cast<std::uint16_t>(current.Width);
+  Settings.height = static_cast<std::uint16_t>(current.Height);
+  if (current.RefreshRate != 0 && current.RefreshRate <= 0xFF)
+    Settings.frequency = static_cast<std::uint8_t>(current.RefreshRate);
+}
 
 bool Tform1::ViewKeyDown(WORD key) {
   switch (key) {

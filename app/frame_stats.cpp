@@ -7,6 +7,7 @@
 struct FrameStats::Gathered {
   Tally run;
   std::chrono::nanoseconds longestSinceLine{0};
+  Clocks sinceLine;  // what the presents since the line before were counted by
   d3d9::FrameCounts session;  // the current display's counts at its latest present
 
   // The display's counts after one more present: what changed since the one before is added.
@@ -23,6 +24,11 @@ struct FrameStats::Gathered {
       longestSinceLine = std::max(longestSinceLine, interval);
     }
     session = counts;
+    if (counts.clock == d3d9::FrameClock::kDisplayCounter) {
+      run.clocks.counter = sinceLine.counter = true;
+    } else {
+      run.clocks.timer = sinceLine.timer = true;
+    }
   }
 };
 
@@ -35,6 +41,7 @@ class CountingDisplay : public d3d9::Display {
       : inner_(std::move(inner)), gathered_(std::move(gathered)) {}
 
   HRESULT CurrentMode(d3d9::DisplayMode* mode) override { return inner_->CurrentMode(mode); }
+  std::vector<d3d9::DisplayMode> Modes() override { return inner_->Modes(); }
   HRESULT EnterFullscreen(HWND window, const d3d9::DisplayMode& mode) override {
     return inner_->EnterFullscreen(window, mode);
   }
@@ -61,6 +68,15 @@ class CountingDisplay : public d3d9::Display {
 
 double Milliseconds(std::chrono::nanoseconds duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
 
+// What the line's counts come from: the display's own refresh counter, or present-to-present
+// times on our clock, which cannot see where the display's refresh really is.
+std::string CountedBy(const FrameStats::Clocks& clocks) {
+  if (clocks.counter && clocks.timer) return ", by display counter and timer";
+  if (clocks.counter) return ", by display counter";
+  if (clocks.timer) return ", by timer";
+  return "";
+}
+
 }  // namespace
 
 FrameStats::FrameStats(std::ostream& out) : gathered_(std::make_shared<Gathered>()), out_(out) {}
@@ -84,15 +100,16 @@ void FrameStats::Tick(DWORD now) {
   if (elapsed <= 1000) return;
   const Tally& run = gathered_->run;
   char line[160];
-  std::snprintf(line, sizeof line, "quillmesh: %.2f frames/s, %llu missed, %llu doubled, longest %.1f ms\n",
+  std::snprintf(line, sizeof line, "quillmesh: %.2f frames/s, %llu missed, %llu doubled, longest %.1f ms",
                 static_cast<double>(run.presented - atLastLine_.presented) * 1000.0 / elapsed,
                 static_cast<unsigned long long>(run.missed - atLastLine_.missed),
                 static_cast<unsigned long long>(run.doubled - atLastLine_.doubled),
                 Milliseconds(gathered_->longestSinceLine));
-  out_ << line << std::flush;
+  out_ << line << CountedBy(gathered_->sinceLine) << '\n' << std::flush;
   lastLine_ = now;
   atLastLine_ = run;
   gathered_->longestSinceLine = {};
+  gathered_->sinceLine = {};
 }
 
 void FrameStats::Finish() {
@@ -100,9 +117,9 @@ void FrameStats::Finish() {
   if (run.missed == 0) return;
   char line[200];
   std::snprintf(line, sizeof line,
-                "quillmesh: %llu frames in %.1f s, %llu missed, %llu doubled, longest %.1f ms\n",
+                "quillmesh: %llu frames in %.1f s, %llu missed, %llu doubled, longest %.1f ms",
                 static_cast<unsigned long long>(run.presented), std::chrono::duration<double>(run.elapsed).count(),
                 static_cast<unsigned long long>(run.missed), static_cast<unsigned long long>(run.doubled),
                 Milliseconds(run.longest));
-  out_ << line << std::flush;
+  out_ << line << CountedBy(run.clocks) << '\n' << std::flush;
 }

@@ -20,15 +20,22 @@ class FrameStats {
 
   // Once more than a second has passed on the frame loop's clock since the last line (or the
   // first tick): one line with the presents per second since then, the refreshes missed and the
-  // presents doubled since then, and the longest present-to-present interval since then.
+  // presents doubled since then, and the longest present-to-present interval since then, naming
+  // what they were counted by (the display's counter, the timer).
   void Tick(DWORD now);
 
   // At the end of the run: the totals, when any refresh was missed; nothing otherwise.
   void Finish();
 
+  // What presents were counted by (d3d9::FrameClock).
+  struct Clocks {
+    bool counter = false;
+    bool timer = false;
+  };
   struct Tally {
     std::uint64_t presented = 0, missed = 0, doubled = 0;
     std::chrono::nanoseconds longest{0}, elapsed{0};
+    Clocks clocks;
   };
   // What the counting displays hand on, shared with them.
   struct Gathered;

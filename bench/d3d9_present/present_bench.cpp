@@ -10,21 +10,62 @@
 // cpu_ms is the process's CPU time per frame, all threads included (a software OpenGL driver
 // spreads its work over several), which is what the machine pays.
 // Paced/<rate>: the display's whole Present in full-screen as the machine chooses it, one
-// refresh per call, with the process's CPU per frame and the frame counts.
+// refresh per call, with the process's CPU per frame and the frame counts, after a first second
+// (in which the display's counter is judged). Paced_X11Present and Paced_X11PixmapsByTimer force
+// the Present presenter and the timed pixmap copy. xserver_cpu_ms is the X server's CPU per frame
+// beside the process's (it does the copies), both_cpu_ms the sum; clock_counter is 1 where the
+// frames were counted by the display's counter.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
 #include <time.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/d3d9/display/sdl2/sdl2_display.h"
 #include "platform/d3d9/display/sdl2/sdl2_presenter.h"
+#include "tests/support/process/subprocess.h"
+#include "tests/support/reference/picture32.h"
 
 namespace {
+
+// The local X server of DISPLAY: the process holding the socket it listens on; 0 where none is
+// found (a server elsewhere, or another user's).
+pid_t XServerPid() {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || display[0] != ':') return 0;
+  const std::string rest(display + 1);
+  const std::string path = "/tmp/.X11-unix/X" + rest.substr(0, rest.find_first_not_of("0123456789"));
+  std::set<std::string> sockets;
+  std::ifstream table("/proc/net/unix");
+  for (std::string line; std::getline(table, line);) {
+    std::istringstream fields(line);
+    std::string slot, refs, protocol, flags, type, state, inode, name;
+    if (!(fields >> slot >> refs >> protocol >> flags >> type >> state >> inode >> name)) continue;
+    if (flags == "00010000" && (name == path || name == "@" + path)) sockets.insert("socket:[" + inode + "]");
+  }
+  std::error_code error;
+  for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string pid = process.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", error)) {
+      if (sockets.count(std::filesystem::read_symlink(fd.path(), error).string()) != 0) {
+        return static_cast<pid_t>(std::stol(pid));
+      }
+    }
+  }
+  return 0;
+}
 
 double ProcessCpuSeconds() {
   timespec t{};
@@ -32,25 +73,10 @@ double ProcessCpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-class Frame {
- public:
-  Frame(UINT width, UINT height, std::uint32_t seed)
-      : width_(width), height_(height), bytes_(std::size_t{width} * 4 * height) {
-    std::uint32_t state = seed;
-    for (auto& b : bytes_) {
-      state = state * 1664525u + 1013904223u;
-      b = static_cast<std::uint8_t>(state >> 24);
-    }
-  }
-  d3d9::FrameView View(std::uint64_t id) const {
-    return {bytes_.data(), width_, height_, static_cast<std::ptrdiff_t>(std::size_t{width_} * 4), id};
-  }
-
- private:
-  UINT width_;
-  UINT height_;
-  std::vector<std::uint8_t> bytes_;
-};
+// A picture of the screen's size whose pixels change from one to the next.
+reference::Picture32 Frame(UINT width, UINT height, std::uint32_t seed) {
+  return reference::SeededPicture(static_cast<int>(width), static_cast<int>(height), seed, 0);
+}
 
 // A window covering the screen, made for one benchmark and gone after it.
 class Screen {
@@ -94,7 +120,7 @@ void Present(benchmark::State& state, d3d9::PresenterKind kind) {
     return;
   }
   presenter->StopDriverWait();
-  const Frame frames[2] = {Frame(screen.width(), screen.height(), 1),
+  const reference::Picture32 frames[2] = {Frame(screen.width(), screen.height(), 1),
                            Frame(screen.width(), screen.height(), 2)};
   const bool ownSlots = kept && presenter->Slots() >= 2;
   std::uint64_t n = 0;
@@ -128,8 +154,9 @@ void BM_Present_X11Pixmaps(benchmark::State& state) {
 }
 void BM_Present_OpenGl(benchmark::State& state) { Present(state, d3d9::PresenterKind::kRenderer); }
 
-void BM_Paced(benchmark::State& state) {
+void Paced(benchmark::State& state, const char* presenter) {
   const auto rate = static_cast<UINT>(state.range(0));
+  if (presenter != nullptr) setenv("QM_PRESENTER", presenter, 1);
   Screen screen;
   if (screen.window() == nullptr) {
     state.SkipWithError("no window: run under tests/support/with-xvfb");
@@ -141,11 +168,14 @@ void BM_Paced(benchmark::State& state) {
     state.SkipWithError("no mode of the screen's size at that rate");
     return;
   }
-  const Frame frames[2] = {Frame(screen.width(), screen.height(), 1),
+  unsetenv("QM_PRESENTER");
+  const reference::Picture32 frames[2] = {Frame(screen.width(), screen.height(), 1),
                            Frame(screen.width(), screen.height(), 2)};
   std::uint64_t n = 0;
-  for (int i = 0; i < 10; ++i, ++n) display->PresentFrame(frames[n % 2].View(n % 2 + 1));
+  for (UINT i = 0; i < rate + 10; ++i, ++n) display->PresentFrame(frames[n % 2].View(n % 2 + 1));
   const d3d9::FrameCounts before = display->Counts();
+  const pid_t server = XServerPid();
+  const double serverStart = server != 0 ? qmtest::CpuSecondsOf(server) : 0;
   const double cpuStart = ProcessCpuSeconds();
   for (auto _ : state) {
     if (display->PresentFrame(frames[n % 2].View(n % 2 + 1)) != S_OK) {
@@ -154,15 +184,24 @@ void BM_Paced(benchmark::State& state) {
     ++n;
   }
   const double cpu = ProcessCpuSeconds() - cpuStart;
+  const double serverCpu = server != 0 ? qmtest::CpuSecondsOf(server) - serverStart : 0;
   const d3d9::FrameCounts after = display->Counts();
+  const double count = static_cast<double>(state.iterations());
+  state.counters["xserver_cpu_ms"] = 1e3 * serverCpu / count;
+  state.counters["both_cpu_ms"] = 1e3 * (cpu + serverCpu) / count;
+  state.counters["clock_counter"] = after.clock == d3d9::FrameClock::kDisplayCounter ? 1 : 0;
   state.counters["Hz"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                             benchmark::Counter::kIsRate);
   state.counters["cpu_ms"] = 1e3 * cpu / static_cast<double>(state.iterations());
   state.counters["missed"] = static_cast<double>(after.missed - before.missed);
   state.counters["doubled"] = static_cast<double>(after.doubled - before.doubled);
   state.counters["longest_ms"] = std::chrono::duration<double, std::milli>(after.longest).count();
-  state.SetLabel(display->Presenter());
+  state.SetLabel(std::to_string(screen.width()) + "x" + std::to_string(screen.height()) + " " + display->Presenter());
 }
+
+void BM_Paced(benchmark::State& state) { Paced(state, nullptr); }
+void BM_Paced_X11Present(benchmark::State& state) { Paced(state, "x11-present"); }
+void BM_Paced_X11PixmapsByTimer(benchmark::State& state) { Paced(state, "x11-pixmaps"); }
 
 // EnterFullscreen/<sized>: taking a hidden window full-screen in the mode the screen shows, with
 // the window already of the mode's size (1, as the viewer prepares it) or smaller (0); under a
@@ -201,5 +240,7 @@ BENCHMARK(BM_Present_WindowSurface)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchma
 BENCHMARK(BM_Present_X11Pixmaps)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Present_OpenGl)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paced)->Arg(60)->Arg(75)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_Paced_X11Present)->Arg(60)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_Paced_X11PixmapsByTimer)->Arg(60)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 BENCHMARK_MAIN();

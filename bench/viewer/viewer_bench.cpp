@@ -35,12 +35,6 @@ using qmtest::WaitFor;
 
 const std::vector<std::string> kBothScreens = {"texture0.$c", "texture1.$c"};
 
-std::vector<std::uint32_t> Rgb(const reference::Picture32& picture) {
-  std::vector<std::uint32_t> rgb = picture.pixels;
-  for (auto& pixel : rgb) pixel &= 0xFFFFFFu;
-  return rgb;
-}
-
 // From the spawn of the process to the first read-back of the screen that shows a whole picture.
 void BM_StartToFirstFrame(benchmark::State& state) {
   qmtest::XClient x(qmtest::XErrors::IgnoreAll);
@@ -53,8 +47,8 @@ void BM_StartToFirstFrame(benchmark::State& state) {
   settings.height = static_cast<std::uint16_t>(x.Height());
   const ScreenImage screen0 = ReadScreenFile(std::string(QM_BIN_DIR) + "/texture0.$c");
   const ScreenImage screen1 = ReadScreenFile(std::string(QM_BIN_DIR) + "/texture1.$c");
-  const auto a = Rgb(reference::ExpectedFrame(Picture::A, screen0, screen1, settings));
-  const auto b = Rgb(reference::ExpectedFrame(Picture::B, screen0, screen1, settings));
+  const auto a = reference::ExpectedFrame(Picture::A, screen0, screen1, settings).Rgb();
+  const auto b = reference::ExpectedFrame(Picture::B, screen0, screen1, settings).Rgb();
   const std::string ini = "[SETTINGS]\nwidth=" + std::to_string(settings.width) +
                           "\nheight=" + std::to_string(settings.height) + "\n";
 

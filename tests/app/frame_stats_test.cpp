@@ -55,7 +55,7 @@ TEST_F(FrameStatsLines, OnceASecondTheRateMissedDoubledAndLongestSinceTheLineBef
   // The first tick, at 5000 ms, starts the count; 59 more frames reach 5000 + 59 x 17 = 5003 ms.
   std::vector<int> first(60, 1);
   Frames(form, first);
-  ASSERT_EQ(Lines(), std::vector<std::string>{"quillmesh: 58.82 frames/s, 0 missed, 0 doubled, longest 16.7 ms"});
+  ASSERT_EQ(Lines(), std::vector<std::string>{"quillmesh: 58.82 frames/s, 0 missed, 0 doubled, longest 16.7 ms, by timer"});
 
   // The next second: one present two refreshes late, one within the same refresh as the one
   // before, the rest on time.
@@ -64,11 +64,37 @@ TEST_F(FrameStatsLines, OnceASecondTheRateMissedDoubledAndLongestSinceTheLineBef
   second[11] = 0;
   Frames(form, second);
   ASSERT_EQ(Lines().size(), 2u) << out_.str();
-  EXPECT_EQ(Lines()[1], "quillmesh: 58.82 frames/s, 2 missed, 1 doubled, longest 50.0 ms");
+  EXPECT_EQ(Lines()[1], "quillmesh: 58.82 frames/s, 2 missed, 1 doubled, longest 50.0 ms, by timer");
 
   form.FormDestroy(&form);
   ASSERT_EQ(Lines().size(), 3u) << out_.str();
-  EXPECT_EQ(Lines()[2], "quillmesh: 119 frames in 2.0 s, 2 missed, 1 doubled, longest 50.0 ms");
+  EXPECT_EQ(Lines()[2], "quillmesh: 119 frames in 2.0 s, 2 missed, 1 doubled, longest 50.0 ms, by timer");
+}
+
+// A display that reports the refresh each frame was shown on is counted by it: a stall of three
+// refreshes in its counter is three misses, whatever the moments say.
+TEST_F(FrameStatsLines, LinesNameTheDisplayCounterWhereItCounted) {
+  now_ = 5000;
+  std::uint64_t refresh = 7000;
+  std::uint64_t step = 1;
+  display_->counter = [&] { return refresh += step; };
+  Tform1& form = CreateRendering();
+  form.Stats = stats_;
+  Frames(form, std::vector<int>(60, 1));
+  step = 4;
+  Frames(form, {1});
+  step = 1;
+  Frames(form, std::vector<int>(58, 1));
+  // The counter is given up: the timer counts from here.
+  display_->counter = nullptr;
+  Frames(form, std::vector<int>(60, 1));
+  form.FormDestroy(&form);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{
+                         "quillmesh: 58.82 frames/s, 0 missed, 0 doubled, longest 16.7 ms, by display counter",
+                         "quillmesh: 58.82 frames/s, 3 missed, 0 doubled, longest 16.7 ms, by display counter",
+                         "quillmesh: 58.82 frames/s, 0 missed, 0 doubled, longest 16.7 ms, by timer",
+                         "quillmesh: 179 frames in 3.0 s, 3 missed, 0 doubled, longest 16.7 ms, by display counter and timer"}))
+      << out_.str();
 }
 
 TEST_F(FrameStatsLines, ACleanRunEndsWithoutTotals) {
@@ -77,7 +103,7 @@ TEST_F(FrameStatsLines, ACleanRunEndsWithoutTotals) {
   form.Stats = stats_;
   Frames(form, std::vector<int>(70, 1));
   form.FormDestroy(&form);
-  EXPECT_EQ(Lines(), std::vector<std::string>{"quillmesh: 58.82 frames/s, 0 missed, 0 doubled, longest 16.7 ms"});
+  EXPECT_EQ(Lines(), std::vector<std::string>{"quillmesh: 58.82 frames/s, 0 missed, 0 doubled, longest 16.7 ms, by timer"});
 }
 
 TEST_F(FrameStatsLines, WithoutStatsNothingIsPrintedAndTheDisplayIsTheDesignedOne) {

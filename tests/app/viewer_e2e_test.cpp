@@ -451,7 +451,7 @@ TEST_F(ViewerOnX, StatsPrintsTheFrameAccountingOnceASecond) {
   viewer.SetArguments({"--stats"});
   ASSERT_TRUE(viewer.Start());
   ASSERT_NE(WaitMainWindow(viewer), None);
-  const std::regex line(R"(quillmesh: [0-9]+\.[0-9]{2} frames/s, [0-9]+ missed, [0-9]+ doubled, longest [0-9]+\.[0-9] ms\n)");
+  const std::regex line(R"(quillmesh: [0-9]+\.[0-9]{2} frames/s, [0-9]+ missed, [0-9]+ doubled, longest [0-9]+\.[0-9] ms, by (display counter|timer|display counter and timer)\n)");
   std::string text;
   // Two lines: the first after a second of frames, the next a second later.
   ASSERT_TRUE(WaitFor(
@@ -465,6 +465,41 @@ TEST_F(ViewerOnX, StatsPrintsTheFrameAccountingOnceASecond) {
   ASSERT_TRUE(std::regex_search(text, match, line)) << text;
   ExpectEscEnds(viewer);
 }
+
+struct PresenterCase {
+  const char* name;
+  int rate;
+  const char* judged;    // the second line QM_DEBUG_PRESENTER prints, as a pattern
+  const char* countedBy;  // what --stats names once the counter is judged
+};
+
+class ViewerPresenter : public ViewerOnX, public ::testing::WithParamInterface<PresenterCase> {};
+
+// Xvfb has Present with a counter of its own at 60 Hz: kept under a 60 Hz mode, the timer's under 75.
+TEST_P(ViewerPresenter, NamesTheWayAndWhyAndCountsByWhatItChose) {
+  const PresenterCase& c = GetParam();
+  ViewerProcess viewer(QM_BIN_DIR, qmtest::SettingsText(settings_.width, settings_.height, c.rate), kBothScreens);
+  viewer.SetArguments({"--stats"});
+  ASSERT_TRUE(viewer.Start({}, {"QM_DEBUG_PRESENTER=1"}));
+  ASSERT_NE(WaitMainWindow(viewer), None);
+  // The judging takes the first second; the lines after it name the clock chosen.
+  ASSERT_TRUE(WaitFor([&] { return viewer.Stderr().find(std::string(", ") + c.countedBy + "\nquillmesh: ") != std::string::npos; }, 20s))
+      << viewer.Stderr();
+  const std::string text = viewer.Stderr();
+  EXPECT_EQ(text.find("display presenter: X11 Present: no GPU device (/dev/dri/renderD*, /dev/nvidia*): OpenGL could only "
+                      "run on the CPU; the X server has Present, its counter to be measured against the mode's rate\n"),
+            0u) << text;
+  EXPECT_TRUE(std::regex_search(text, std::regex(std::string("\ndisplay presenter: ") + c.judged + "\n"))) << text;
+  ExpectEscEnds(viewer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, ViewerPresenter,
+    ::testing::Values(PresenterCase{"Sixty", 60, "X11 Present: the display counter runs at (59\\.[4-9][0-9]|60\\.[0-5][0-9]) Hz, the mode's rate", "by display counter"},
+                      PresenterCase{"SeventyFive", 75,
+                                    "X11 pixmaps: the display counter runs at [0-9.]+ Hz, the mode at 75\\.00 Hz: the timer paces the frames",
+                                    "by timer"}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 // The refreshes the display's counter saw go by while the viewer stood still are missed ones.
 TEST_F(ViewerOnX, StatsCountTheRefreshesOfAStallAsMissed) {
@@ -485,7 +520,8 @@ TEST_F(ViewerOnX, StatsCountTheRefreshesOfAStallAsMissed) {
   ASSERT_TRUE(WaitFor([&] { return lines() >= before + 3; }, 20s)) << viewer.Stderr();
 
   const std::string text = viewer.Stderr();
-  const std::regex missed(R"(frames/s, ([0-9]+) missed)");
+  // Counted by the display's counter: the timer would count the same stall from our own clock.
+  const std::regex missed(R"(frames/s, ([0-9]+) missed, [0-9]+ doubled, longest [0-9.]+ ms, by display counter\n)");
   std::uint64_t after = 0;
   std::size_t line = 0;
   for (auto it = std::sregex_iterator(text.begin(), text.end(), missed); it != std::sregex_iterator(); ++it) {

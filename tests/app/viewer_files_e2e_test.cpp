@@ -255,6 +255,51 @@ TEST_F(ViewerFilesOnX, AModeOnTheCommandLineWinsOverTheSettingsFile) {
   EXPECT_EQ(outcome.err, "");
 }
 
+TEST_F(ViewerFilesOnX, FilesOnADisplayWithoutTheConfiguredModeAreShownOnItsCurrentModeAtOnce) {
+  // The settings file the build bundles asks for 800 x 600, which this X server does not have.
+  std::ifstream bundled(kBin / "tessmora.ini");
+  std::stringstream text;
+  text << bundled.rdbuf();
+  ASSERT_NE(text.str().find("width=800"), std::string::npos);
+  ASSERT_NE(x_.Width(), 800);
+  ViewerFolder folder(text.str(), {"samples/pair.img"});
+  const reference::Bytes img = reference::ReadWhole(folder / "pair.img");
+
+  qmtest::Child viewer = folder.Start({"pair.img"});
+  ASSERT_TRUE(viewer.outcome.started) << viewer.outcome.Describe();
+  ExpectShowing(viewer.pid, "  pair.img 1/1", ExpectedScreen(Layout::TwoScreen, img, 0, settings_),
+                ExpectedScreen(Layout::TwoScreen, img, 1, settings_));
+  WaitFocused(viewer.pid);
+  x_.Tap(XK_Escape);
+  const qmtest::RunOutcome outcome = qmtest::Collect(viewer, 5s);
+  EXPECT_TRUE(outcome.exited) << outcome.Describe();
+  EXPECT_EQ(outcome.status, 0) << outcome.Describe();
+  EXPECT_EQ(outcome.err, "quillmesh: the display has no 800x600 mode at 60 Hz; the pictures are shown on its "
+                         "current mode, " +
+                             std::to_string(x_.Width()) + "x" + std::to_string(x_.Height()) +
+                             ", without a mode switch (--mode WIDTHxHEIGHT[@HZ] chooses a mode)\n");
+}
+
+TEST_F(ViewerFilesOnX, ModeDesktopShowsThePairBesideItOnTheCurrentModeAndSaysNothing) {
+  ViewerFolder folder(Settings(800, 600), {"texture0.$c", "texture1.$c"});
+  const ScreenImage screen0 = ReadScreenFile(folder / "texture0.$c");
+  const ScreenImage screen1 = ReadScreenFile(folder / "texture1.$c");
+  std::vector<std::uint32_t> a = reference::ExpectedFrame(Picture::A, screen0, screen1, settings_).pixels;
+  std::vector<std::uint32_t> b = reference::ExpectedFrame(Picture::B, screen0, screen1, settings_).pixels;
+  for (auto* picture : {&a, &b})
+    for (auto& pixel : *picture) pixel &= 0xFFFFFFu;
+
+  qmtest::Child viewer = folder.Start({"--mode", "desktop"});
+  ASSERT_TRUE(viewer.outcome.started) << viewer.outcome.Describe();
+  ExpectBothSeen(a, b);
+  WaitFocused(viewer.pid);
+  x_.Tap(XK_Escape);
+  const qmtest::RunOutcome outcome = qmtest::Collect(viewer, 5s);
+  EXPECT_TRUE(outcome.exited) << outcome.Describe();
+  EXPECT_EQ(outcome.status, 0) << outcome.Describe();
+  EXPECT_EQ(outcome.err, "");
+}
+
 TEST_F(ViewerFilesOnX, FilesWithNoPictureAreNamedShownAsAnErrorAndEndWithStatusOne) {
   ViewerFolder folder(Settings(x_.Width(), x_.Height()));
   std::ofstream(folder / "junk.bin") << "not a picture";
@@ -298,7 +343,7 @@ TEST(ViewerCommandLine, HelpAndVersionGoToStandardOutputAndBadOptionsAreStatusTw
       {{"--scale", "0"}, 2, "", "quillmesh: option --scale needs a whole number from 1 to 255, not \"0\"\n"},
       {{"--mode=800"}, 2, "",
        "quillmesh: option --mode needs WIDTHxHEIGHT or WIDTHxHEIGHT@HZ, sizes from 1 to 65535 and HZ from 1 to 255 "
-       "(e.g. 1024x768@60), not \"800\"\n"},
+       "(e.g. 1024x768@60), or desktop, not \"800\"\n"},
       {{"pic.img", ""}, 2, "", "quillmesh: an empty FILE argument names no file\n"},
       {{"-o", "x"}, 2, "", "quillmesh: option -o is for quillmesh-render only (see --help)\n"},
   };

@@ -34,6 +34,10 @@ const GoodCase kGoodCases[] = {
      [](CommandLine& c) { c.overrides.width = 640, c.overrides.height = 480, c.overrides.frequency = 75; }},
     {kRender, {"--mode", "65535x1@255"},
      [](CommandLine& c) { c.overrides.width = 65535, c.overrides.height = 1, c.overrides.frequency = 255; }},
+    {kViewer, {"--mode", "desktop"}, [](CommandLine& c) { c.overrides.desktopMode = true; }},
+    {kViewer, {"--mode=800x600", "--mode=desktop"}, [](CommandLine& c) { c.overrides.desktopMode = true; }},
+    {kRender, {"--mode=desktop", "--mode=800x600"},
+     [](CommandLine& c) { c.overrides.width = 800, c.overrides.height = 600; }},
     {kViewer, {"--scale", "3"}, [](CommandLine& c) { c.overrides.texturemode = 3; }},
     {kRender, {"--scale=255"}, [](CommandLine& c) { c.overrides.texturemode = 255; }},
     {kViewer, {"--filter", "0"}, [](CommandLine& c) { c.overrides.filter = 0; }},
@@ -72,6 +76,8 @@ const GoodCase kGoodCases[] = {
     {kRender, {"--pictures"}, [](CommandLine& c) { c.pictures = true; }},
     {kRender, {"-z", "16"}, [](CommandLine& c) { c.zoom = 16; }},
     {kRender, {"--zoom=1"}, [](CommandLine& c) { c.zoom = 1; }},
+    {kRender, {"-j", "1024"}, [](CommandLine& c) { c.jobs = 1024; }},
+    {kRender, {"-pj3"}, [](CommandLine& c) { c.pictures = true, c.jobs = 3; }},
     {kRender, {"--plain-mix"}, [](CommandLine& c) { c.plainMix = true; }},
     {kRender, {"--animation", "flicker.png"}, [](CommandLine& c) { c.animation = "flicker.png"; }},
     {kRender, {"--", "-odd-folder"}, [](CommandLine& c) { c.files = {"-odd-folder"}; }},
@@ -116,28 +122,28 @@ const BadCase kBadCases[] = {
     {kRender, {"--", ""}, "an empty FILE argument names no file"},
     {kViewer, {"--mode"},
      "option --mode needs WIDTHxHEIGHT or WIDTHxHEIGHT@HZ, sizes from 1 to 65535 and HZ from 1 to 255 (e.g. "
-     "1024x768@60)"},
+     "1024x768@60), or desktop"},
     {kViewer, {"--mode", "800"},
      "option --mode needs WIDTHxHEIGHT or WIDTHxHEIGHT@HZ, sizes from 1 to 65535 and HZ from 1 to 255 (e.g. "
-     "1024x768@60), not \"800\""},
+     "1024x768@60), or desktop, not \"800\""},
     {kViewer, {"--mode=0x600"},
      "option --mode needs WIDTHxHEIGHT or WIDTHxHEIGHT@HZ, sizes from 1 to 65535 and HZ from 1 to 255 (e.g. "
-     "1024x768@60), not \"0x600\""},
+     "1024x768@60), or desktop, not \"0x600\""},
     {kViewer, {"--mode=800x65536"},
      "option --mode needs WIDTHxHEIGHT or WIDTHxHEIGHT@HZ, sizes from 1 to 65535 and HZ from 1 to 255 (e.g. "
-     "1024x768@60), not \"800x65536\""},
+     "1024x768@60), or desktop, not \"800x65536\""},
     {kViewer, {"--mode=800x600@"},
      "option --mode needs WIDTHxHEIGHT or WIDTHxHEIGHT@HZ, sizes from 1 to 65535 and HZ from 1 to 255 (e.g. "
-     "1024x768@60), not \"800x600@\""},
+     "1024x768@60), or desktop, not \"800x600@\""},
     {kViewer, {"--mode=800x600@256"},
      "option --mode needs WIDTHxHEIGHT or WIDTHxHEIGHT@HZ, sizes from 1 to 65535 and HZ from 1 to 255 (e.g. "
-     "1024x768@60), not \"800x600@256\""},
+     "1024x768@60), or desktop, not \"800x600@256\""},
     {kViewer, {"--mode=800x600x2"},
      "option --mode needs WIDTHxHEIGHT or WIDTHxHEIGHT@HZ, sizes from 1 to 65535 and HZ from 1 to 255 (e.g. "
-     "1024x768@60), not \"800x600x2\""},
+     "1024x768@60), or desktop, not \"800x600x2\""},
     {kViewer, {"--mode= 800x600"},
      "option --mode needs WIDTHxHEIGHT or WIDTHxHEIGHT@HZ, sizes from 1 to 65535 and HZ from 1 to 255 (e.g. "
-     "1024x768@60), not \" 800x600\""},
+     "1024x768@60), or desktop, not \" 800x600\""},
     {kViewer, {"--scale", "0"}, "option --scale needs a whole number from 1 to 255, not \"0\""},
     {kViewer, {"--scale=256"}, "option --scale needs a whole number from 1 to 255, not \"256\""},
     {kViewer, {"--scale=$1F"}, "option --scale needs a whole number from 1 to 255, not \"$1F\""},
@@ -159,6 +165,8 @@ const BadCase kBadCases[] = {
     {kRender, {"--output="}, "option --output needs a file name prefix, not \"\""},
     {kRender, {"-z", "0"}, "option -z needs a whole number from 1 to 16, not \"0\""},
     {kRender, {"--zoom", "17"}, "option --zoom needs a whole number from 1 to 16, not \"17\""},
+    {kRender, {"--jobs=0"}, "option --jobs needs a whole number of threads from 1 to 1024, not \"0\""},
+    {kViewer, {"-j", "2"}, "option -j is for quillmesh-render only (see --help)"},
     {kRender, {"-z2x"}, "option -z needs a whole number from 1 to 16, not \"2x\""},
     {kRender, {"--zoom"}, "option --zoom needs a whole number from 1 to 16"},
     {kRender, {"--animation="}, "option --animation needs a file name, not \"\""},
@@ -240,7 +248,7 @@ TEST(HelpText, ListsEveryOptionOfItsProgramAndTheViewersKeys) {
                            "PREFIX-mix.png", "PREFIX-1-a.png", "--flicker-map", "PREFIX-flicker.png",
                            "--flicker-score"})
     EXPECT_NE(render.find(word), std::string::npos) << word;
-  for (const char* word : {"--output", "--pictures", "--zoom", "--plain-mix", "--animation", "--flicker"})
+  for (const char* word : {"--output", "--pictures", "--zoom", "--plain-mix", "--animation", "--flicker", "--jobs"})
     EXPECT_EQ(viewer.find(word), std::string::npos) << word;
   EXPECT_EQ(render.find("--stats"), std::string::npos);
   for (const std::string* text : {&viewer, &render}) {
@@ -249,6 +257,26 @@ TEST(HelpText, ListsEveryOptionOfItsProgramAndTheViewersKeys) {
       EXPECT_LE(end - start, 100u) << text->substr(start, end - start);
     EXPECT_EQ(start, text->size()) << "the text ends with its last line";
   }
+}
+
+TEST(HelpText, StatesTheDefaultOfEverySettingAndTheDesktopMode) {
+  const ViewerSettings defaults;
+  const std::string modes = "default " + std::to_string(defaults.width) + "x" + std::to_string(defaults.height) + "@" +
+                            std::to_string(defaults.frequency);
+  for (const Program program : {kViewer, kRender}) {
+    const std::string help = HelpText(program);
+    const std::vector<std::string> statements = {
+         modes, "--mode desktop", "texels, 1 to 255 (default " + std::to_string(defaults.texturemode) + ")",
+          std::string("nearest pixel; the default"), std::string("one screen (the default)"),
+          "(default " + std::to_string(defaults.gamma_bright_on) + ")",
+          "(default " + std::to_string(defaults.gamma_bright_off) + ")",
+          "K refreshes, 1 to 255 (default " + std::to_string(defaults.hold) + ")", std::string("0, the default, is off"),
+          std::string("mixed in light; the default"), std::string("the default, designed"),
+          std::string("window, aspect, recover and border are 0 by default")};
+    for (const std::string& stated : statements)
+      EXPECT_NE(help.find(stated), std::string::npos) << stated;
+  }
+  EXPECT_NE(HelpText(kViewer).find("shown on the display's current mode"), std::string::npos);
 }
 
 TEST(VersionText, NamesTheProgramOnOneLine) {

@@ -19,7 +19,6 @@
 namespace hostile {
 namespace {
 
-using qmtest::PngPicture;
 using qmtest::ReadPngPicture;
 using qmtest::RunningAsRoot;
 using qmtest::RunOptions;
@@ -274,7 +273,7 @@ TEST_P(HostileRender, EndsAsExpected) {
   }
   ASSERT_EQ(written, (std::vector<std::string>{"out-a.png", "out-b.png", "out-mix.png"})) << described;
   for (const std::string& name : written) {
-    PngPicture picture;
+    RgbImage picture;
     std::string error;
     ASSERT_TRUE(ReadPngPicture((output.path() / name).string(), &picture, &error)) << error;
     if (row.expect.width != 0) {
@@ -283,12 +282,12 @@ TEST_P(HostileRender, EndsAsExpected) {
     }
   }
   for (const Probe& probe : row.expect.probes) {
-    PngPicture picture;
+    RgbImage picture;
     std::string error;
     ASSERT_TRUE(ReadPngPicture(prefix + "-" + probe.file + ".png", &picture, &error)) << error;
     ASSERT_LT(probe.x, picture.width);
     ASSERT_LT(probe.y, picture.height);
-    EXPECT_EQ(picture.At(probe.x, probe.y), probe.rgb)
+    EXPECT_EQ(qmtest::RgbAt(picture, probe.x, probe.y), probe.rgb)
         << std::hex << "picture " << probe.file << " at (" << std::dec << probe.x << ", " << probe.y << ")";
   }
 }

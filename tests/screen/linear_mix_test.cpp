@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "screen/linear_mix.h"
+#include "tests/support/reference/picture32.h"
 
 namespace {
 
@@ -20,30 +21,15 @@ TEST(SrgbTransfer, EndpointsThresholdsAndRoundTrip) {
   for (int c = 0; c < 256; ++c) EXPECT_NEAR(LinearToSrgb(SrgbToLinear(c / 255.0)) * 255.0, c, 1e-9);
 }
 
-// A picture with padding past each row, filled with a marker the mix must not write over.
-struct PaddedPicture {
-  static constexpr std::uint8_t kMarker = 0xEE;
-  PaddedPicture(int width, int height, int padding)
-      : pitch(width * 4 + padding), bytes(static_cast<std::size_t>(pitch) * height, kMarker) {
-    image = {bytes.data(), pitch, width, height};
-  }
-  void Set(int x, int y, std::uint32_t xrgb) {
-    std::uint8_t* texel = bytes.data() + y * pitch + x * 4;
-    for (int k = 0; k < 4; ++k) texel[k] = static_cast<std::uint8_t>(xrgb >> (8 * k));
-  }
-  std::uint32_t At(int x, int y) const {
-    const std::uint8_t* texel = bytes.data() + y * pitch + x * 4;
-    return std::uint32_t{texel[0]} | std::uint32_t{texel[1]} << 8 | std::uint32_t{texel[2]} << 16 |
-           std::uint32_t{texel[3]} << 24;
-  }
-  std::ptrdiff_t pitch;
-  std::vector<std::uint8_t> bytes;
-  FrameImage image;
-};
+// Pictures with padding past each row, every byte a marker that the mix must not write over.
+constexpr std::uint8_t kMarker = 0xEE;
+reference::Picture32 Padded(int width, int height, int padding) {
+  return reference::Picture32::Padded(width, height, padding, kMarker);
+}
 
 TEST(MixPictures, EachComponentMixedInLightAlphaOpaqueEveryPitchKept) {
   // Three pictures of different pitches; each texel pairs components whose mixes are known.
-  PaddedPicture a(2, 2, 4), b(2, 2, 12), mixed(2, 2, 8);
+  reference::Picture32 a = Padded(2, 2, 4), b = Padded(2, 2, 12), mixed = Padded(2, 2, 8);
   struct Texel {
     std::uint32_t a, b, mix;
   };
@@ -58,32 +44,30 @@ TEST(MixPictures, EachComponentMixedInLightAlphaOpaqueEveryPitchKept) {
       b.Set(x, y, texels[y][x].b);
     }
   }
-  MixPictures(a.image, b.image, mixed.image);
+  MixPictures(a.Image(), b.Image(), mixed.Image());
   for (int y = 0; y < 2; ++y) {
     for (int x = 0; x < 2; ++x) EXPECT_EQ(mixed.At(x, y), texels[y][x].mix) << x << ", " << y;
-    for (std::ptrdiff_t i = 8; i < mixed.pitch; ++i)
-      EXPECT_EQ(mixed.bytes[static_cast<std::size_t>(y * mixed.pitch + i)], PaddedPicture::kMarker)
-          << "padding of row " << y;
   }
+  EXPECT_TRUE(mixed.PaddingHolds(kMarker));
 }
 
 TEST(MixPictures, CoversOnlyTheSizeAllThreeShare) {
-  PaddedPicture a(3, 2, 0), b(2, 3, 0), mixed(3, 3, 0);
+  reference::Picture32 a = Padded(3, 2, 0), b = Padded(2, 3, 0), mixed = Padded(3, 3, 0);
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 2; ++x) {
       a.Set(x, y, 0xFF000000);
       b.Set(x, y, 0xFF000000);
     }
-  MixPictures(a.image, b.image, mixed.image);
+  MixPictures(a.Image(), b.Image(), mixed.Image());
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 3; ++x)
       EXPECT_EQ(mixed.At(x, y), x < 2 && y < 2 ? 0xFF000000u : 0xEEEEEEEEu) << x << ", " << y;
 }
 
 TEST(MixPictures, ANullPictureLeavesTheTargetAlone) {
-  PaddedPicture a(1, 1, 0), mixed(1, 1, 0);
-  MixPictures(a.image, FrameImage{}, mixed.image);
-  MixPictures(FrameImage{}, a.image, mixed.image);
+  reference::Picture32 a = Padded(1, 1, 0), mixed = Padded(1, 1, 0);
+  MixPictures(a.Image(), FrameImage{}, mixed.Image());
+  MixPictures(FrameImage{}, a.Image(), mixed.Image());
   EXPECT_EQ(mixed.At(0, 0), 0xEEEEEEEEu);
 }
 

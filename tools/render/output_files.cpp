@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "platform/rtl/ErrorLines.h"
@@ -247,57 +249,122 @@ bool DistinctOutputs(const std::vector<std::string>& paths, std::string* error) 
   return true;
 }
 
-bool WriteOutputFiles(const std::vector<OutputFile>& files, std::string* error, Temporaries temporaries,
-                      std::vector<std::string>* writtenOnFailure, const std::function<void()>& onceInPlace) {
-  if (writtenOnFailure != nullptr) writtenOnFailure->clear();
-  std::vector<Destination> destinations;
+struct UnplacedFiles::State {
   std::vector<std::string> paths;
+  std::vector<Destination> destinations;
+  std::vector<PendingFile> pending;
+  std::vector<std::string> direct;  // the bytes of each device or pipe, written in PutInPlace
+};
+
+UnplacedFiles::UnplacedFiles() = default;
+UnplacedFiles::~UnplacedFiles() = default;
+UnplacedFiles::UnplacedFiles(UnplacedFiles&&) noexcept = default;
+UnplacedFiles& UnplacedFiles::operator=(UnplacedFiles&&) noexcept = default;
+
+namespace {
+
+// A device or a pipe cannot be taken back, so what goes into it is made first and written last.
+bool Made(const OutputFile& file, std::string* bytes, std::string* reason) {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* memory = open_memstream(&buffer, &size);
+  if (memory == nullptr) {
+    *reason = std::strerror(errno);
+    return false;
+  }
+  const bool written = file.write(memory, reason);
+  const bool closed = std::fclose(memory) == 0;
+  if (written && closed) bytes->assign(buffer, size);
+  std::free(buffer);
+  if (written && !closed) *reason = std::strerror(errno != 0 ? errno : EIO);
+  return written && closed;
+}
+
+}  // namespace
+
+bool UnplacedFiles::Write(const std::vector<OutputFile>& files, std::string* error, Temporaries temporaries) {
+  state_.reset();
+  auto state = std::make_unique<State>();
   for (const OutputFile& file : files) {
     std::string reason;
-    destinations.push_back(Classify(file.path, &reason));
+    state->destinations.push_back(Classify(file.path, &reason));
     if (file.path.empty() || file.path.back() == '/') {
       reason = "it is a folder";
-      destinations.back() = Destination::Refused;
+      state->destinations.back() = Destination::Refused;
     }
-    if (destinations.back() == Destination::Refused) {
+    if (state->destinations.back() == Destination::Refused) {
       *error = CannotWrite(file.path, reason);
       return false;
     }
-    paths.push_back(file.path);
+    state->paths.push_back(file.path);
   }
-  if (!DistinctOutputs(paths, error)) return false;
+  if (!DistinctOutputs(state->paths, error)) return false;
 
-  std::vector<PendingFile> pending(files.size());
+  state->pending = std::vector<PendingFile>(files.size());
+  state->direct.resize(files.size());
   std::string reason;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (destinations[i] != Destination::Replaced) continue;
-    if (!pending[i].Open(files[i].path, temporaries, &reason) || !pending[i].Write(files[i], &reason) ||
-        !pending[i].Prepare(&reason)) {
+    const bool ready = state->destinations[i] == Destination::Replaced
+                           ? state->pending[i].Open(files[i].path, temporaries, &reason) &&
+                                 state->pending[i].Write(files[i], &reason)
+                           : Made(files[i], &state->direct[i], &reason);
+    if (!ready) {
       *error = CannotWrite(files[i].path, reason);
+      return false;
+    }
+  }
+  state_ = std::move(state);
+  return true;
+}
+
+bool UnplacedFiles::PutInPlace(std::string* error, std::vector<std::string>* writtenOnFailure,
+                               const std::function<void()>& onceInPlace) {
+  if (writtenOnFailure != nullptr) writtenOnFailure->clear();
+  const std::unique_ptr<State> state = std::move(state_);
+  if (!state) return true;
+  const std::size_t count = state->paths.size();
+  std::string reason;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (state->destinations[i] == Destination::Replaced && !state->pending[i].Prepare(&reason)) {
+      *error = CannotWrite(state->paths[i], reason);
       return false;
     }
   }
   // Devices and pipes cannot be taken back, so they come once every file to replace is ready.
   std::vector<std::string> writtenInto;
   const auto failed = [&](std::size_t i) {
-    *error = CannotWrite(files[i].path, reason);
+    *error = CannotWrite(state->paths[i], reason);
     if (writtenOnFailure != nullptr) *writtenOnFailure = writtenInto;
     return false;
   };
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (destinations[i] != Destination::WrittenInto) continue;
-    if (!pending[i].OpenDirect(files[i].path, &reason) || !pending[i].Write(files[i], &reason)) return failed(i);
-    writtenInto.push_back(files[i].path);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (state->destinations[i] != Destination::WrittenInto) continue;
+    const std::string& bytes = state->direct[i];
+    const OutputFile made{state->paths[i], [&bytes](std::FILE* file, std::string* why) {
+                            if (std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size()) return true;
+                            *why = std::strerror(errno != 0 ? errno : EIO);
+                            return false;
+                          }};
+    if (!state->pending[i].OpenDirect(state->paths[i], &reason) || !state->pending[i].Write(made, &reason))
+      return failed(i);
+    writtenInto.push_back(state->paths[i]);
   }
   // Never half renamed, or half put back.
   const StopSignalsHeld held;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (destinations[i] != Destination::Replaced) continue;
-    if (!pending[i].PutInPlace(&reason)) {
-      for (std::size_t j = 0; j < i; ++j) pending[j].PutBack();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (state->destinations[i] != Destination::Replaced) continue;
+    if (!state->pending[i].PutInPlace(&reason)) {
+      for (std::size_t j = 0; j < i; ++j) state->pending[j].PutBack();
       return failed(i);
     }
   }
   if (onceInPlace) onceInPlace();
   return true;
+}
+
+bool WriteOutputFiles(const std::vector<OutputFile>& files, std::string* error, Temporaries temporaries,
+                      std::vector<std::string>* writtenOnFailure, const std::function<void()>& onceInPlace) {
+  if (writtenOnFailure != nullptr) writtenOnFailure->clear();
+  UnplacedFiles written;
+  return written.Write(files, error, temporaries) && written.PutInPlace(error, writtenOnFailure, onceInPlace);
 }

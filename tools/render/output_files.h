@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,28 @@ bool WriteOutputFiles(const std::vector<OutputFile>& files, std::string* error,
                       Temporaries temporaries = Temporaries::UnnamedWherePossible,
                       std::vector<std::string>* writtenOnFailure = nullptr,
                       const std::function<void()>& onceInPlace = {});
+
+// The same in two steps, so that files can be written on one thread and put in place on another
+// in an order of its own: Write checks the paths and writes every file to replace (and makes the
+// content of every device or pipe) without giving any its path, false with *error as above and
+// nothing kept on a failure; PutInPlace does the rest, as WriteOutputFiles does after writing.
+// Files written and never put in place are discarded with the object.
+class UnplacedFiles {
+ public:
+  UnplacedFiles();
+  ~UnplacedFiles();
+  UnplacedFiles(UnplacedFiles&&) noexcept;
+  UnplacedFiles& operator=(UnplacedFiles&&) noexcept;
+
+  bool Write(const std::vector<OutputFile>& files, std::string* error,
+             Temporaries temporaries = Temporaries::UnnamedWherePossible);
+  bool PutInPlace(std::string* error, std::vector<std::string>* writtenOnFailure = nullptr,
+                  const std::function<void()>& onceInPlace = {});
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // False, with the two paths in *error, when two of the paths name the same file, as it is now
 // or would be once written (through another spelling, a link or "..").

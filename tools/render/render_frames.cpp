@@ -97,6 +97,16 @@ bool RenderViewerFrames(const std::string& folder, ViewerFrames* frames, std::st
 
 bool RenderViewerFrames(const std::string& folder, const ViewerStart& start, ViewerFrames* frames,
                         std::string* error) {
+  ViewerRun run;
+  return run.Start(folder, start, frames, error);
+}
+
+ViewerRun::~ViewerRun() {
+  if (form_ != nullptr) form_->Free();
+  if (display_) d3d9::SetDisplayFactory({});
+}
+
+bool ViewerRun::Start(const std::string& folder, const ViewerStart& start, ViewerFrames* frames, std::string* error) {
   if (start.picture == nullptr) {
     try {
       ReadScreenFile(folder + "texture0.$c");
@@ -109,62 +119,84 @@ bool RenderViewerFrames(const std::string& folder, const ViewerStart& start, Vie
   if (!OpenWindowLayer(error)) return false;
 
   // The viewer takes the display in exactly its configured mode; this display offers that mode
-  // and nothing else, so what can be set up here is what the viewer would get.
+  // and nothing else, so what can be set up here is what the viewer would get. Pictures alone
+  // need no frame, so their display is one screen large, whatever the textures' scale.
+  SettingOverrides overrides = start.overrides;
   ViewerSettings settings = LoadSettings(folder);
-  ApplyOverrides(start.overrides, &settings);
-  auto display = std::make_shared<d3d9::HeadlessState>();
+  ApplyOverrides(overrides, &settings);
+  picturesOnly_ = start.picturesOnly;
+  if (picturesOnly_) {
+    overrides.width = settings.width = 256;
+    overrides.height = settings.height = 192;
+  }
+  display_ = std::make_shared<d3d9::HeadlessState>();
   const d3d9::DisplayMode mode{settings.width, settings.height, settings.frequency};
-  display->modes = {mode};
-  display->currentMode = mode;
-  d3d9::SetDisplayFactory(d3d9::HeadlessDisplayFactory(display));
+  display_->modes = {mode};
+  display_->currentMode = mode;
+  // Picture B comes once A has stayed its "hold" refreshes; only those frames are kept.
+  frameCount_ = std::max(1, int{settings.hold}) + 1;
+  display_->keepFrames = static_cast<std::size_t>(frameCount_);
+  d3d9::SetDisplayFactory(d3d9::HeadlessDisplayFactory(display_));
 
   // A run of the viewer starts with TextureA shown first.
   ShowB = false;
   CommandLine arguments;
-  arguments.overrides = start.overrides;
+  arguments.overrides = overrides;
   PictureList pictures;
   if (start.picture != nullptr) pictures.pictures = {*start.picture};
-  auto* form = new Tform1(Application, std::move(arguments), std::move(pictures));
-  form->Folder = folder;
-  form->WriteFailureLines = false;
+  form_ = new Tform1(Application, std::move(arguments), std::move(pictures));
+  form_->Folder = folder;
+  form_->WriteFailureLines = false;
   // As for a form made by the application: OnCreate runs the start-up; an exception in it goes to
   // the default handler, which cannot happen here short of a screen file vanishing since the check.
-  form->AfterConstruction();
+  form_->AfterConstruction();
+  if (!form_->Objects.device) {
+    frames->settings = Settings;
+    frames->geometry = Geometry;
+    *error = StartUpFailure(*form_);
+    return false;
+  }
+  return Frames(frames, error);
+}
+
+bool ViewerRun::Next(const PicturePair& picture, ViewerFrames* frames, std::string* error) {
+  // The same window, device and textures; the alternation starts again with TextureA, as a
+  // viewer started on this picture does.
+  ShowB = false;
+  form_->Views.shown = 0;
+  form_->Views.extraRefresh = false;
+  form_->Pictures.pictures = {picture};
+  form_->ShowPicture(0);
+  return Frames(frames, error);
+}
+
+bool ViewerRun::Frames(ViewerFrames* frames, std::string* error) {
+  *frames = ViewerFrames{};
   frames->settings = Settings;
   frames->geometry = Geometry;
-  bool ok = true;
-  if (!form->Objects.device) {
-    *error = StartUpFailure(*form);
-    ok = false;
-  }
-  // Picture B comes once A has stayed its "hold" refreshes.
-  const int count = std::max(1, int{Settings.hold}) + 1;
-  for (int frame = 0; ok && frame < count; ++frame) {
-    const HRESULT hr = form->Render();
-    if (FAILED(hr)) {
-      *error = "frame " + std::to_string(frame + 1) + " failed: " + DescribeResult(hr);
-      ok = false;
+  if (!picturesOnly_) {
+    const std::uint64_t before = display_->presentCount;
+    for (int frame = 0; frame < frameCount_; ++frame) {
+      const HRESULT hr = form_->Render();
+      if (FAILED(hr)) {
+        *error = "frame " + std::to_string(frame + 1) + " failed: " + DescribeResult(hr);
+        return false;
+      }
     }
-  }
-  if (ok) {
-    const auto& presented = display->frames;
-    if (presented.size() < static_cast<std::size_t>(count)) {
-      *error = "the display shows " + std::to_string(presented.size()) + " frames after " + std::to_string(count) +
+    const auto& presented = display_->frames;
+    const std::uint64_t shown = display_->presentCount - before;
+    if (shown < static_cast<std::uint64_t>(frameCount_) || presented.size() < static_cast<std::size_t>(frameCount_)) {
+      *error = "the display shows " + std::to_string(shown) + " frames after " + std::to_string(frameCount_) +
                " were presented";
-      ok = false;
-    } else {
-      const auto& first = presented[presented.size() - static_cast<std::size_t>(count)];
-      const auto& second = presented[presented.size() - 1];
-      frames->frameA = PresentedImage(first);
-      frames->frameB = PresentedImage(second);
-      frames->pictureA = ReadTexture(form->Objects.TextureA.get());
-      frames->pictureB = ReadTexture(form->Objects.TextureB.get());
-      if (frames->pictureA.rgb.empty() || frames->pictureB.rgb.empty())
-        frames->note = "the textures of 256 x 192 times \"texturemode\" " + std::to_string(Settings.texturemode) +
-                       " could not be created";
+      return false;
     }
+    frames->frameA = PresentedImage(presented[presented.size() - static_cast<std::size_t>(frameCount_)]);
+    frames->frameB = PresentedImage(presented.back());
   }
-  form->Free();
-  d3d9::SetDisplayFactory({});
-  return ok;
+  frames->pictureA = ReadTexture(form_->Objects.TextureA.get());
+  frames->pictureB = ReadTexture(form_->Objects.TextureB.get());
+  if (frames->pictureA.rgb.empty() || frames->pictureB.rgb.empty())
+    frames->note = "the textures of 256 x 192 times \"texturemode\" " + std::to_string(Settings.texturemode) +
+                   " could not be created";
+  return true;
 }

@@ -1,6 +1,7 @@
 // The viewer's own start-up and first two frames, on a display without a screen.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "cli/command_line.h"
@@ -8,6 +9,11 @@
 #include "platform/win/windows.h"
 #include "screen/settings.h"
 #include "tools/render/rgb_image.h"
+
+class Tform1;
+namespace d3d9 {
+struct HeadlessState;
+}
 
 struct ViewerFrames {
   ViewerSettings settings;
@@ -30,11 +36,38 @@ bool RenderViewerFrames(const std::string& folder, ViewerFrames* frames, std::st
 struct ViewerStart {
   SettingOverrides overrides;
   const PicturePair* picture = nullptr;
+  // Only the textures are wanted: the display offers their size instead of the configured mode,
+  // and no frame is rendered (frameA and frameB stay empty).
+  bool picturesOnly = false;
 };
 
 // The same, started as the command line starts the viewer.
 bool RenderViewerFrames(const std::string& folder, const ViewerStart& start, ViewerFrames* frames,
                         std::string* error);
+
+// One run of the viewer for a list of pictures: one window, display, device and set of textures,
+// each picture filled into them in turn as the viewer's PageDown does.
+class ViewerRun {
+ public:
+  ViewerRun() = default;
+  ~ViewerRun();
+  ViewerRun(const ViewerRun&) = delete;
+  ViewerRun& operator=(const ViewerRun&) = delete;
+
+  // Starts the viewer and renders the first picture's frames, as RenderViewerFrames does; the
+  // other calls are for a run that started.
+  bool Start(const std::string& folder, const ViewerStart& start, ViewerFrames* frames, std::string* error);
+  // The frames of the next picture, as a viewer started on it would present them.
+  bool Next(const PicturePair& picture, ViewerFrames* frames, std::string* error);
+
+ private:
+  bool Frames(ViewerFrames* frames, std::string* error);
+
+  std::shared_ptr<d3d9::HeadlessState> display_;
+  Tform1* form_ = nullptr;
+  bool picturesOnly_ = false;
+  int frameCount_ = 2;
+};
 
 // "D3DERR_NOTAVAILABLE (the display has no such mode)", or the code in hex where it has no name.
 std::string DescribeResult(HRESULT result);

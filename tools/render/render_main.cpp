@@ -8,6 +8,15 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "cli/command_line.h"
 #include "pictures/picture_formats.h"
@@ -21,6 +30,8 @@
 #include "tools/render/output_files.h"
 #include "tools/render/png_output.h"
 #include "tools/render/render_frames.h"
+#include "tools/render/sheet.h"
+#include "tools/render/stop_signals.h"
 #include "tools/render/thumbnail.h"
 
 namespace {
@@ -88,6 +99,8 @@ int OutputFailed(std::ostream& err, int error) {
 
 // The display mode is refused before any of its frames are made where they could not be written.
 bool ModeCanBeWritten(const std::string& folder, const CommandLine& line, std::ostream& err) {
+  // The pictures alone are rendered on a display of their own size.
+  if (line.pictures) return true;
   ViewerSettings settings = LoadSettings(folder);
   ApplyOverrides(line.overrides, &settings);
   const std::int64_t pixels = std::int64_t{settings.width} * settings.height;
@@ -105,6 +118,7 @@ bool RunOutputsDistinct(const CommandLine& line, const std::string& prefix, std:
     const std::string picture = PicturePrefix(prefix, i, count);
     paths.insert(paths.end(), {FramePath(picture, 'a'), FramePath(picture, 'b'), MixPath(picture)});
     if (line.flickerMap) paths.push_back(FlickerPath(picture));
+    if (line.sheet) paths.push_back(SheetPath(picture));
     if (!line.animation.empty()) paths.push_back(AnimationPath(line.animation, i, count));
   }
   std::string error;
@@ -113,43 +127,73 @@ bool RunOutputsDistinct(const CommandLine& line, const std::string& prefix, std:
   return false;
 }
 
-// One picture's files, each set whole or not at all, and its flicker score when asked for.
-int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std::string& prefix,
-                 const std::string& animation, const std::string& source, const std::string& name, bool first,
-                 std::ostream& out, std::ostream& err) {
+// One picture's files made ready on any thread: what goes to stderr first (a note, or the reason
+// nothing can be written), its flicker score, the files written but not yet in place, and the
+// lines that list them.
+struct PreparedPicture {
+  int status = kExitWritten;
+  std::string errText;
+  std::optional<std::string> scoreLine;
+  bool filesWanted = true;
+  bool reportOnErr = false;  // with the scores on standard output, the list of files goes to stderr
+  std::vector<std::string> listing;
+  UnplacedFiles files;
+  std::string writeError;  // why the files could not be written, when they could not
+  std::string nothing;     // how the line of a failed write ends
+};
+
+PreparedPicture PreparePicture(const CommandLine& line, const ViewerFrames& frames, const std::string& prefix,
+                               const std::string& animation, const std::string& source, const std::string& name,
+                               bool first) {
+  PreparedPicture prepared;
+  const auto fail = [&prepared](const std::string& text) {
+    prepared.errText += text;
+    prepared.status = kExitFailed;
+    return std::move(prepared);
+  };
   const RgbImage* a = &frames.frameA;
   const RgbImage* b = &frames.frameB;
-  const char* nothing = first ? "nothing was written" : "nothing more was written";
+  const std::string nothing = first ? "nothing was written" : "nothing more was written";
   if (line.pictures) {
-    if (frames.pictureA.rgb.empty() || frames.pictureB.rgb.empty()) {
-      err << kProgram << "no pictures to write: " << frames.note << "\n";
-      return kExitFailed;
-    }
+    if (frames.pictureA.rgb.empty() || frames.pictureB.rgb.empty())
+      return fail(std::string(kProgram) + "no pictures to write: " + frames.note + "\n");
     a = &frames.pictureA;
     b = &frames.pictureB;
   } else if (!frames.note.empty()) {
     // The viewer would show no picture: frames of its black screen are no rendering of it.
-    err << kProgram << source << ": " << frames.note << ", so the viewer shows no picture; " << nothing << "\n";
-    return kExitFailed;
+    return fail(std::string(kProgram) + source + ": " + frames.note + ", so the viewer shows no picture; " + nothing +
+                "\n");
   }
 
+  // The score is the pictures' own, without the display's margins, where they were built.
+  const bool built = !frames.pictureA.rgb.empty() && !frames.pictureB.rgb.empty();
+  const FlickerScore score = !line.flickerScore && !line.sheet ? FlickerScore{}
+                             : built ? FlickerScoreOf({&frames.pictureA, &frames.pictureB})
+                                     : FlickerScoreOf({a, b});
   if (line.flickerScore) {
-    // The score is the pictures' own, without the display's margins, where they were built.
-    const bool built = !frames.pictureA.rgb.empty() && !frames.pictureB.rgb.empty();
-    const FlickerScore score = built ? FlickerScoreOf({&frames.pictureA, &frames.pictureB}) : FlickerScoreOf({a, b});
-    errno = 0;
-    if (!ListLine(out, FlickerScoreLine(name, score))) return OutputFailed(err, errno);
-    if (!line.flickerMap && animation.empty()) return kExitWritten;
+    prepared.scoreLine = FlickerScoreLine(name, score);
+    prepared.reportOnErr = true;
+    if (!line.flickerMap && !line.sheet && animation.empty()) {
+      prepared.filesWanted = false;
+      return prepared;
+    }
   }
-  // With the scores on standard output, the list of files goes to standard error.
-  std::ostream& report = line.flickerScore ? err : out;
 
   const std::int64_t width = std::int64_t{a->width} * line.zoom;
   const std::int64_t height = std::int64_t{a->height} * line.zoom;
   if (width * height > kMaxWrittenPixels) {
-    err << kProgram << "a zoom of " << line.zoom << " makes pictures of " << width << " x " << height
-        << " pixels, more than the " << kMaxWrittenPixels << " (8192 x 8192) written at most; nothing was written\n";
-    return kExitFailed;
+    return fail(std::string(kProgram) + "a zoom of " + std::to_string(line.zoom) + " makes pictures of " +
+                std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the " +
+                std::to_string(kMaxWrittenPixels) + " (8192 x 8192) written at most; nothing was written\n");
+  }
+  if (line.sheet) {
+    const SheetLayout sheet = LayOutSheet(static_cast<int>(width), static_cast<int>(height), 4);
+    if (std::int64_t{sheet.width} * sheet.height > kMaxWrittenPixels) {
+      return fail(std::string(kProgram) + "the sheet of four pictures of " + std::to_string(width) + " x " +
+                  std::to_string(height) + " pixels would be " + std::to_string(sheet.width) + " x " +
+                  std::to_string(sheet.height) + ", more than the " + std::to_string(kMaxWrittenPixels) +
+                  " (8192 x 8192) written at most; nothing was written\n");
+    }
   }
 
   const MixMode mode = line.plainMix ? MixMode::Stored : MixMode::Linear;
@@ -162,53 +206,79 @@ int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std:
       PngFile(FramePath(prefix, 'b'), largeB),
       PngFile(MixPath(prefix), mix),
   };
-  RgbImage flicker;
-  if (line.flickerMap) {
-    flicker = Enlarge(FlickerMapImage({a, b}, mixed), line.zoom);
-    outputs.push_back(PngFile(FlickerPath(prefix), flicker));
+  RgbImage flicker, sheet;
+  if (line.flickerMap || line.sheet) flicker = Enlarge(FlickerMapImage({a, b}, mixed), line.zoom);
+  if (line.flickerMap) outputs.push_back(PngFile(FlickerPath(prefix), flicker));
+  const bool linear = PaletteOf(frames.settings) == PaletteName::Linear;
+  const std::string palette(kPaletteNames[static_cast<std::size_t>(PaletteOf(frames.settings))]);
+  if (line.sheet) {
+    const std::string which = line.pictures ? "picture " : "frame ";
+    const std::string mixLabel = mode == MixMode::Stored ? "plain average" : linear ? "mix" : "mix, " + palette + " palette";
+    char share[48];
+    std::snprintf(share, sizeof share, "flicker %.1f%% visible", score.visiblePercent);
+    sheet = MakeSheet(name, {{&largeA, which + "a"}, {&largeB, which + "b"}, {&mix, mixLabel}, {&flicker, share}});
+    outputs.push_back(PngFile(SheetPath(prefix), sheet));
   }
   const std::vector<AnimationFrame> cycle =
       ViewerCycle(largeA, largeB, frames.settings.frequency, frames.settings.hold);
   if (!animation.empty()) {
-    if (cycle.empty()) {
-      err << kProgram << "a refresh rate of 0 Hz gives the animation's frames no duration; nothing was written\n";
-      return kExitFailed;
-    }
+    if (cycle.empty())
+      return fail(std::string(kProgram) +
+                  "a refresh rate of 0 Hz gives the animation's frames no duration; nothing was written\n");
     outputs.push_back(AnimationFile(animation, cycle));
   }
   const char* what = line.pictures ? "picture" : "frame";
   const std::string size = std::to_string(mix.width) + " x " + std::to_string(mix.height);
-  std::vector<std::string> listing = {
+  prepared.listing = {
       "Wrote " + source + ", " + size + " each:",
       "  " + EscapeControlCharacters(outputs[0].path) + "  " + what + " A",
       "  " + EscapeControlCharacters(outputs[1].path) + "  " + what + " B",
       "  " + EscapeControlCharacters(outputs[2].path) + "  A and B mixed " +
           (mode == MixMode::Stored ? "by the plain average of their stored values"
-           : PaletteOf(frames.settings) == PaletteName::Linear
-               ? "in linear light, as the eye sees them alternate"
-               : "as the " + std::string(kPaletteNames[frames.settings.palette]) + " palette shows each pair"),
+           : linear                 ? "in linear light, as the eye sees them alternate"
+                                    : "as the " + palette + " palette shows each pair"),
   };
   if (line.flickerMap)
-    listing.push_back("  " + EscapeControlCharacters(FlickerPath(prefix)) +
-                      "  where A and B flicker: orange a visible brightness swing, blue colour alone");
+    prepared.listing.push_back("  " + EscapeControlCharacters(FlickerPath(prefix)) +
+                               "  where A and B flicker: orange a visible brightness swing, blue colour alone");
+  if (line.sheet)
+    prepared.listing.push_back("  " + EscapeControlCharacters(SheetPath(prefix)) +
+                               "  A, B, the mix and the flicker map, " + std::to_string(sheet.width) + " x " +
+                               std::to_string(sheet.height));
   if (!animation.empty())
-    listing.push_back("  " + EscapeControlCharacters(animation) + "  A and B alternating, each for " +
-                      std::to_string(cycle[0].delayNumerator) + "/" + std::to_string(cycle[0].delayDenominator) +
-                      " s, looping");
+    prepared.listing.push_back("  " + EscapeControlCharacters(animation) + "  A and B alternating, each for " +
+                               std::to_string(cycle[0].delayNumerator) + "/" +
+                               std::to_string(cycle[0].delayDenominator) + " s, looping");
+  if (!prepared.files.Write(outputs, &prepared.writeError) && prepared.writeError.empty())
+    prepared.writeError = "the files cannot be written";
+  prepared.nothing = nothing;
+  return prepared;
+}
+
+// One picture's files, each set whole or not at all, and its flicker score when asked for.
+int CommitPicture(PreparedPicture& prepared, std::ostream& out, std::ostream& err) {
+  err << prepared.errText;
+  if (prepared.status != kExitWritten) return prepared.status;
+  if (prepared.scoreLine) {
+    errno = 0;
+    if (!ListLine(out, *prepared.scoreLine)) return OutputFailed(err, errno);
+  }
+  if (!prepared.filesWanted) return kExitWritten;
+  std::ostream& report = prepared.reportOnErr ? err : out;
   bool listed = true;
   int listError = 0;
   const auto list = [&] {
     errno = 0;
-    for (const std::string& text : listing) listed = listed && ListLine(report, text);
+    for (const std::string& text : prepared.listing) listed = listed && ListLine(report, text);
     listError = errno;
   };
 
-  std::string error;
+  std::string error = prepared.writeError;
   std::vector<std::string> writtenInto;
-  if (!WriteOutputFiles(outputs, &error, Temporaries::UnnamedWherePossible, &writtenInto, list)) {
+  if (!error.empty() || !prepared.files.PutInPlace(&error, &writtenInto, list)) {
     err << kProgram << EscapeControlCharacters(error) << "; ";
     if (writtenInto.empty()) {
-      err << nothing << "\n";
+      err << prepared.nothing << "\n";
     } else {
       err << "of this picture's files only";
       for (const std::string& path : writtenInto) err << " " << QuotedPath(path);
@@ -218,6 +288,81 @@ int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std:
   }
   if (!listed) return OutputFailed(err, listError);
   return kExitWritten;
+}
+
+int WritePicture(const CommandLine& line, const ViewerFrames& frames, const std::string& prefix,
+                 const std::string& animation, const std::string& source, const std::string& name, bool first,
+                 std::ostream& out, std::ostream& err) {
+  PreparedPicture prepared = PreparePicture(line, frames, prefix, animation, source, name, first);
+  return CommitPicture(prepared, out, err);
+}
+
+// Threads that each take the next job given; joined when it ends, after the jobs given.
+class Workers {
+ public:
+  explicit Workers(int count) {
+    for (int i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
+  }
+  ~Workers() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
+
+  std::future<void> Add(std::function<void()> job) {
+    std::packaged_task<void()> task(std::move(job));
+    std::future<void> done = task.get_future();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      jobs_.push_back(std::move(task));
+    }
+    wake_.notify_one();
+    return done;
+  }
+
+ private:
+  void Work() {
+    for (;;) {
+      std::packaged_task<void()> task;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;
+        task = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      task();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::packaged_task<void()>> jobs_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// Each picture waiting holds its frames, their enlargements and mix and its written files: about
+// seven images of three bytes a pixel, twelve with a sheet (the map and the sheet's four).
+std::size_t InFlight(const CommandLine& line, const ViewerFrames& frames, int jobs) {
+  constexpr std::int64_t kWaitingBytes = std::int64_t{512} << 20;
+  const RgbImage& image = line.pictures ? frames.pictureA : frames.frameA;
+  const std::int64_t bytes =
+      std::max<std::int64_t>(1, std::int64_t{image.width} * image.height) * line.zoom * line.zoom * 3 *
+      (line.sheet ? 12 : 7);
+  // Each waiting picture may hold six named temporaries where a file system has no unnamed ones.
+  const std::int64_t most = std::min<std::int64_t>(2 * std::int64_t{jobs}, kMaxTemporaries / 10 - 1);
+  return static_cast<std::size_t>(std::clamp<std::int64_t>(kWaitingBytes / bytes, 1, most));
+}
+
+int JobCount(const CommandLine& line) {
+  if (line.jobs > 0) return line.jobs;
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
 // A folder given alone is read as the viewer's own; one of pictures without the pair is more
@@ -244,7 +389,7 @@ int RenderFolder(const CommandLine& line, std::ostream& out, std::ostream& err) 
   if (!RunOutputsDistinct(line, prefix, 1, err) || !ModeCanBeWritten(folder, line, err)) return kExitFailed;
 
   ViewerFrames frames;
-  if (!RenderViewerFrames(folder, ViewerStart{line.overrides, nullptr}, &frames, &error)) {
+  if (!RenderViewerFrames(folder, ViewerStart{line.overrides, nullptr, line.pictures}, &frames, &error)) {
     const bool pairMissing =
         error.find("texture0.$c") != std::string::npos || error.find("texture1.$c") != std::string::npos;
     const std::string hint = pairMissing && !line.files.empty() ? ListHint(folder, line.files.front()) : "";
@@ -277,19 +422,66 @@ int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
   const std::string prefix = OutputPrefix(FolderAsFolder(line.prefix));
   if (!RunOutputsDistinct(line, prefix, list.pictures.size(), err) || !ModeCanBeWritten(folder, line, err))
     return kExitFailed;
-  for (std::size_t i = 0; i < list.pictures.size(); ++i) {
-    ViewerFrames frames;
-    if (!RenderViewerFrames(folder, ViewerStart{line.overrides, &list.pictures[i]}, &frames, &error)) {
+  // The viewer renders on this thread, one picture after another on one device; the files of
+  // each are encoded and written on the workers and put in place here, whole and in the order of
+  // the list. Pictures wait for their turn within a bound of memory.
+  const std::size_t count = list.pictures.size();
+  const int jobs = JobCount(line);
+  std::optional<Workers> workers;
+  if (jobs > 1) workers.emplace(jobs);
+  struct Pending {
+    std::future<void> done;
+    std::unique_ptr<ViewerFrames> frames;
+    PreparedPicture prepared;
+  };
+  std::deque<std::unique_ptr<Pending>> pending;
+  const auto discardAll = [&]() {
+    for (; !pending.empty(); pending.pop_front()) pending.front()->done.wait();
+  };
+  const auto commitOldest = [&]() {
+    pending.front()->done.wait();
+    const int status = CommitPicture(pending.front()->prepared, out, err);
+    pending.pop_front();
+    if (status != kExitWritten) discardAll();
+    return status;
+  };
+  std::size_t inFlight = 1;
+
+  ViewerRun run;
+  for (std::size_t i = 0; i < count; ++i) {
+    auto job = std::make_unique<Pending>();
+    job->frames = std::make_unique<ViewerFrames>();
+    const ViewerStart start{line.overrides, &list.pictures[i], line.pictures};
+    const bool rendered = i == 0 ? run.Start(folder, start, job->frames.get(), &error)
+                                 : run.Next(list.pictures[i], job->frames.get(), &error);
+    if (!rendered) {
+      while (!pending.empty())
+        if (commitOldest() != kExitWritten) return kExitFailed;
       err << kProgram << EscapeControlCharacters(list.pictures[i].name) << ": " << EscapeControlCharacters(error)
           << "\n";
       return kExitFailed;
     }
-    const std::size_t count = list.pictures.size();
-    const std::string animation = line.animation.empty() ? "" : AnimationPath(line.animation, i, count);
-    const int status = WritePicture(line, frames, PicturePrefix(prefix, i, count), animation,
-                                    Quoted(list.pictures[i].name), list.pictures[i].name, i == 0, out, err);
-    if (status != kExitWritten) return status;
+    if (i == 0) inFlight = InFlight(line, *job->frames, jobs);
+    Pending* p = job.get();
+    const auto prepare = [&line, p, prefix = PicturePrefix(prefix, i, count),
+                          animation = line.animation.empty() ? "" : AnimationPath(line.animation, i, count),
+                          source = Quoted(list.pictures[i].name), name = list.pictures[i].name, first = i == 0] {
+      p->prepared = PreparePicture(line, *p->frames, prefix, animation, source, name, first);
+      p->frames.reset();
+    };
+    if (workers) {
+      p->done = workers->Add(prepare);
+    } else {
+      std::promise<void> now;
+      prepare();
+      now.set_value();
+      p->done = now.get_future();
+    }
+    pending.push_back(std::move(job));
+    if (pending.size() >= inFlight && commitOldest() != kExitWritten) return kExitFailed;
   }
+  while (!pending.empty())
+    if (commitOldest() != kExitWritten) return kExitFailed;
   return kExitWritten;
 }
 
@@ -311,9 +503,9 @@ int RenderThumbnail(const CommandLine& line, std::ostream& out, std::ostream& er
     return kExitUsage;
   }
   if (line.prefix != plain.prefix || line.pictures || line.plainMix || line.zoom != plain.zoom ||
-      !line.animation.empty() || line.flickerMap || line.flickerScore) {
+      !line.animation.empty() || line.flickerMap || line.flickerScore || line.sheet) {
     err << kProgram << "--thumbnail writes OUTPUT only: it takes no --output, --pictures, --plain-mix, --zoom, "
-                       "--animation, --flicker-map or --flicker-score\n";
+                       "--animation, --flicker-map, --flicker-score or --sheet\n";
     return kExitUsage;
   }
   const std::string& input = line.files[0];

@@ -12,9 +12,11 @@
 namespace {
 
 // Filled and read without locks, since the handler may run between any two instructions: a slot
-// is written while its flag is clear and published by setting it.
+// is claimed by one thread, written, and then published.
+enum SlotState : int { kFree, kClaimed, kPublished };
+
 struct TemporarySlot {
-  std::atomic<bool> used{false};
+  std::atomic<int> state{kFree};
   int folderFd = -1;
   char name[kMaxTemporaryName + 1] = {};
 };
@@ -26,7 +28,7 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 void OnStopSignal(int signalNumber) {
   const int savedErrno = errno;
   for (TemporarySlot& slot : slots) {
-    if (slot.used.load(std::memory_order_acquire)) ::unlinkat(slot.folderFd, slot.name, 0);
+    if (slot.state.load(std::memory_order_acquire) == kPublished) ::unlinkat(slot.folderFd, slot.name, 0);
   }
   errno = savedErrno;
   // SA_RESETHAND put the default action back; the signal stays blocked until the handler
@@ -50,17 +52,18 @@ int RegisterTemporary(int folderFd, const char* name) {
   if (std::strlen(name) > static_cast<std::size_t>(kMaxTemporaryName)) return -1;
   for (int i = 0; i < kMaxTemporaries; ++i) {
     TemporarySlot& slot = slots[i];
-    if (slot.used.load(std::memory_order_acquire)) continue;
+    int expected = kFree;
+    if (!slot.state.compare_exchange_strong(expected, kClaimed, std::memory_order_acquire)) continue;
     slot.folderFd = folderFd;
     std::strcpy(slot.name, name);
-    slot.used.store(true, std::memory_order_release);
+    slot.state.store(kPublished, std::memory_order_release);
     return i;
   }
   return -1;
 }
 
 void ForgetTemporary(int slot) {
-  if (slot >= 0 && slot < kMaxTemporaries) slots[slot].used.store(false, std::memory_order_release);
+  if (slot >= 0 && slot < kMaxTemporaries) slots[slot].state.store(kFree, std::memory_order_release);
 }
 
 StopSignalsHeld::StopSignalsHeld() {

@@ -16,7 +16,7 @@ int RegisterTemporary(int folderFd, const char* name);
 void ForgetTemporary(int slot);
 
 // The most temporaries that can be registered at once, and the longest name one may have.
-inline constexpr int kMaxTemporaries = 16;
+inline constexpr int kMaxTemporaries = 256;
 inline constexpr int kMaxTemporaryName = 31;
 
 // While one lives, the stop signals wait; one that came meanwhile ends the process once the last

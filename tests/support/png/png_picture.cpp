@@ -6,12 +6,12 @@
 
 namespace qmtest {
 
-std::uint32_t PngPicture::At(int x, int y) const {
-  const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
-  return static_cast<std::uint32_t>(rgb[i]) << 16 | static_cast<std::uint32_t>(rgb[i + 1]) << 8 | rgb[i + 2];
+std::uint32_t RgbAt(const RgbImage& picture, int x, int y) {
+  const std::uint8_t* pixel = picture.Pixel(x, y);
+  return std::uint32_t{pixel[0]} << 16 | std::uint32_t{pixel[1]} << 8 | pixel[2];
 }
 
-bool ReadPngPicture(const std::string& path, PngPicture* picture, std::string* error) {
+bool ReadPngPicture(const std::string& path, RgbImage* picture, std::string* error) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;

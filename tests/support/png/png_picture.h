@@ -1,21 +1,17 @@
-// Reads an 8-bit RGB picture back from a PNG file.
+// Reads a PNG file back into the render tool's own picture type, 8-bit RGB.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
+
+#include "tools/render/rgb_image.h"
 
 namespace qmtest {
 
-struct PngPicture {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;  // rows top to bottom, 3 bytes a pixel
-
-  // 0xRRGGBB of the pixel at (x, y).
-  std::uint32_t At(int x, int y) const;
-};
-
 // False with the reason in *error when the file is not a PNG that can be read.
-bool ReadPngPicture(const std::string& path, PngPicture* picture, std::string* error);
+bool ReadPngPicture(const std::string& path, RgbImage* picture, std::string* error);
+
+// 0xRRGGBB of the pixel at (x, y).
+std::uint32_t RgbAt(const RgbImage& picture, int x, int y);
 
 }  // namespace qmtest

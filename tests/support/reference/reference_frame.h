@@ -10,17 +10,9 @@
 #include "screen/linear_mix.h"
 #include "screen/screen_file.h"
 #include "screen/settings.h"
+#include "tests/support/reference/picture32.h"
 
 namespace reference {
-
-// 32-bit pixels, row after row without padding.
-struct Picture32 {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> pixels;
-
-  std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
-};
 
 // The picture the core builds into a texture of exactly 256·N × 192·N texels.
 inline Picture32 BuiltPicture(::Picture picture, const ScreenImage& screen0, const ScreenImage& screen1,

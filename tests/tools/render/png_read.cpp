@@ -3,7 +3,6 @@
 #include <array>
 #include <cstring>
 #include <fstream>
-#include <utility>
 
 #include "tests/support/png/png_picture.h"
 
@@ -25,12 +24,8 @@ bool ReadPngHeader(const std::string& path, PngHeader* header) {
 }
 
 RgbImage ReadPng(const std::string& path) {
-  qmtest::PngPicture picture;
-  std::string error;
   RgbImage image;
-  if (!qmtest::ReadPngPicture(path, &picture, &error)) return image;
-  image.width = picture.width;
-  image.height = picture.height;
-  image.rgb = std::move(picture.rgb);
+  std::string error;
+  if (!qmtest::ReadPngPicture(path, &image, &error)) return {};
   return image;
 }

@@ -95,7 +95,14 @@ HRESULT HeadlessDisplay::PresentFrame(const FrameView& frame) {
     return E_OUTOFMEMORY;
   }
   ++s.presentCount;
-  if (s.accounting) s.accounting->Shown(s.clock ? s.clock() : std::chrono::steady_clock::now());
+  if (s.accounting) {
+    const auto when = s.clock ? s.clock() : std::chrono::steady_clock::now();
+    if (s.counter) {
+      s.accounting->ShownOnRefresh(s.counter(), when);
+    } else {
+      s.accounting->Shown(when);
+    }
+  }
   return S_OK;
 }
 

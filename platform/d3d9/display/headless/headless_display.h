@@ -37,6 +37,9 @@ struct HeadlessState {
   std::size_t keepFrames = 0;  // keep only the last K frames; 0 keeps all
   // The moment of each present, for the frame counts; empty: the steady clock.
   std::function<std::chrono::steady_clock::time_point()> clock;
+  // The refresh of a display counter each present is shown on, as a window system that reports
+  // one would give it; empty: the presents are counted by the timer.
+  std::function<std::uint64_t()> counter;
 
   // What the display did.
   bool fullscreen = false;

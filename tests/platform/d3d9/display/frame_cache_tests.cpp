@@ -5,22 +5,20 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/support/reference/picture32.h"
+
 namespace d3d9 {
 namespace {
 
-// A frame whose rows are padded with bytes that do not belong to the picture.
+// A picture presented with an id; its rows are padded with bytes that do not belong to it, every
+// byte `fill`.
 struct Frame {
-  Frame(UINT w, UINT h, std::uint8_t fill, std::uint64_t id = 0)
-      : width(w), height(h), frameId(id), bytes((std::size_t{w} * 4 + 8) * h, fill) {}
-  FrameView View() const {
-    return {bytes.data(), width, height, static_cast<std::ptrdiff_t>(std::size_t{width} * 4 + 8),
-            frameId};
-  }
+  Frame(int width, int height, std::uint8_t fill, std::uint64_t id = 0)
+      : picture(reference::Picture32::Padded(width, height, 8, fill)), frameId(id) {}
+  FrameView View() const { return picture.View(frameId); }
 
-  UINT width;
-  UINT height;
+  reference::Picture32 picture;
   std::uint64_t frameId;
-  std::vector<std::uint8_t> bytes;
 };
 
 TEST(FrameCache, TwoFramesInTurnAreEachTakenOnce) {

@@ -19,6 +19,7 @@
 #include "platform/d3d9/display/sdl2/presenter_choice.h"
 #include "tests/platform/d3d9/display/sdl2/x_screen.h"
 #include "tests/support/process/subprocess.h"
+#include "tests/support/reference/picture32.h"
 #include "tests/support/wait/wait_for.h"
 
 namespace d3d9 {
@@ -29,52 +30,13 @@ using Clock = std::chrono::steady_clock;
 using qmtest::WaitFor;
 using testing_x::XScreen;
 
+using reference::Picture32;
+
 // An A8R8G8B8 frame with a different colour in every pixel, a random alpha that must not show,
 // and rows padded past their width with bytes that must not show either.
-class TestFrame {
- public:
-  TestFrame(UINT width, UINT height, std::uint32_t seed, std::size_t padding = 52)
-      : width_(width), height_(height), pitch_(std::size_t{width} * 4 + padding),
-        bytes_(pitch_ * height, 0xAB) {
-    Fill(seed);
-  }
-
-  // New pixels in the same memory.
-  void Fill(std::uint32_t seed) {
-    std::uint32_t state = seed;
-    for (UINT y = 0; y < height_; ++y) {
-      for (UINT x = 0; x < width_; ++x) {
-        state = state * 1664525u + 1013904223u;
-        std::uint8_t* p = &bytes_[y * pitch_ + std::size_t{x} * 4];
-        p[0] = static_cast<std::uint8_t>(state >> 8);   // blue
-        p[1] = static_cast<std::uint8_t>(state >> 16);  // green
-        p[2] = static_cast<std::uint8_t>(state >> 24);  // red
-        p[3] = static_cast<std::uint8_t>(state);        // alpha
-      }
-    }
-  }
-
-  FrameView View(std::uint64_t frameId = 0) const {
-    return {bytes_.data(), width_, height_, static_cast<std::ptrdiff_t>(pitch_), frameId};
-  }
-
-  std::vector<std::uint32_t> Rgb() const {
-    std::vector<std::uint32_t> rgb;
-    for (UINT y = 0; y < height_; ++y) {
-      for (UINT x = 0; x < width_; ++x) {
-        const std::uint8_t* p = &bytes_[y * pitch_ + std::size_t{x} * 4];
-        rgb.push_back(std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0]);
-      }
-    }
-    return rgb;
-  }
-
- private:
-  UINT width_;
-  UINT height_;
-  std::size_t pitch_;
-  std::vector<std::uint8_t> bytes_;
-};
+Picture32 TestFrame(UINT width, UINT height, std::uint32_t seed, std::ptrdiff_t padding = 52) {
+  return reference::SeededPicture(static_cast<int>(width), static_cast<int>(height), seed, padding);
+}
 
 std::string Difference(const std::vector<std::uint32_t>& shot,
                        const std::vector<std::uint32_t>& expected, int width) {
@@ -168,7 +130,7 @@ class Sdl2DisplayTest : public testing::Test {
   }
 
   // Presents until the window manager has handed the full-screen window the focus.
-  ::testing::AssertionResult PresentUntilFocused(const TestFrame& frame) {
+  ::testing::AssertionResult PresentUntilFocused(const Picture32& frame) {
     HRESULT last = S_OK;
     const bool focused = WaitFor([&] {
       last = display_->PresentFrame(frame.View());
@@ -259,7 +221,7 @@ TEST_P(Sdl2DisplayScreenshot, PresentedFramesReachTheScreenUnchanged) {
   // Two pictures in turn, so a stale screen cannot pass for the second.
   for (std::uint32_t seed : {1u, 2u}) {
     SCOPED_TRACE(seed);
-    const TestFrame frame(ScreenWidth(), ScreenHeight(), seed, GetParam().padding);
+    const Picture32 frame = TestFrame(ScreenWidth(), ScreenHeight(), seed, GetParam().padding);
     const std::vector<std::uint32_t> expected = frame.Rgb();
     std::vector<std::uint32_t> shot;
     HRESULT hr = S_OK;
@@ -307,7 +269,7 @@ class Sdl2DisplayKeptFrames : public Sdl2DisplayTest,
                               public testing::WithParamInterface<KeptFrames> {
  protected:
   // The screen shows the frame after one present, with no present after it to mend a stale one.
-  ::testing::AssertionResult ShownAfterOnePresent(const TestFrame& frame, std::uint64_t id) {
+  ::testing::AssertionResult ShownAfterOnePresent(const Picture32& frame, std::uint64_t id) {
     const HRESULT hr = display_->PresentFrame(frame.View(id));
     if (hr != S_OK) return ::testing::AssertionFailure() << "present failed: " << std::hex << hr;
     const std::vector<std::uint32_t> expected = frame.Rgb();
@@ -324,8 +286,8 @@ TEST_P(Sdl2DisplayKeptFrames, EachPresentShowsItsOwnFrame) {
   const KeptFrames& c = GetParam();
   const ForcedPresenter forced(c.way);
   ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
-  TestFrame a(ScreenWidth(), ScreenHeight(), 11);
-  const TestFrame b(ScreenWidth(), ScreenHeight(), 12);
+  Picture32 a = TestFrame(ScreenWidth(), ScreenHeight(), 11);
+  const Picture32 b = TestFrame(ScreenWidth(), ScreenHeight(), 12);
   // Until the window has the screen's size, a frame may not cover it.
   const std::vector<std::uint32_t> expected = a.Rgb();
   ASSERT_TRUE(WaitFor([&] {
@@ -339,7 +301,7 @@ TEST_P(Sdl2DisplayKeptFrames, EachPresentShowsItsOwnFrame) {
     ASSERT_TRUE(ShownAfterOnePresent(a, id(1)));
   }
   // The same memory and size, new pixels: with a new id, or with none at all.
-  a.Fill(13);
+  reference::FillSeeded(a, 13);
   ASSERT_TRUE(ShownAfterOnePresent(a, id(3)));
   ASSERT_TRUE(ShownAfterOnePresent(b, id(2)));
   ASSERT_TRUE(ShownAfterOnePresent(a, id(3)));
@@ -371,8 +333,8 @@ TEST_F(Sdl2DisplayTest, SaysHowItPresentsAndWhy) {
 
 TEST_F(Sdl2DisplayTest, FramesOfAnotherShapeAreRefused) {
   ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(0)), S_OK);
-  const TestFrame small(ScreenWidth() - 1, ScreenHeight(), 3);
-  const TestFrame right(ScreenWidth(), ScreenHeight(), 3);
+  const Picture32 small = TestFrame(ScreenWidth() - 1, ScreenHeight(), 3);
+  const Picture32 right = TestFrame(ScreenWidth(), ScreenHeight(), 3);
   FrameView shortPitch = right.View();
   shortPitch.pitch = static_cast<std::ptrdiff_t>(ScreenWidth()) * 4 - 4;
   FrameView noPixels = right.View();
@@ -386,7 +348,7 @@ TEST_F(Sdl2DisplayTest, FramesOfAnotherShapeAreRefused) {
 TEST_F(Sdl2DisplayTest, AWindowThatCoveredTheScreenCoversItAgainAfterwards) {
   ASSERT_NO_FATAL_FAILURE(StartHiddenCoveringTheScreen());
   ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
-  const TestFrame frame(ScreenWidth(), ScreenHeight(), 27);
+  const Picture32 frame = TestFrame(ScreenWidth(), ScreenHeight(), 27);
   ASSERT_TRUE(PresentUntilFocused(frame));
   display_->LeaveFullscreen();
   EXPECT_TRUE(WaitFor([&] {
@@ -419,7 +381,7 @@ class Sdl2DisplayWindowed : public Sdl2DisplayTest {
     return area;
   }
 
-  ::testing::AssertionResult ShownInTheWindow(const TestFrame& frame, UINT width, UINT height) {
+  ::testing::AssertionResult ShownInTheWindow(const Picture32& frame, UINT width, UINT height) {
     const std::vector<std::uint32_t> expected = frame.Rgb();
     std::vector<std::uint32_t> area;
     HRESULT hr = S_OK;
@@ -454,7 +416,7 @@ TEST_F(Sdl2DisplayWindowed, FramesReachTheWindowAndFollowItsSize) {
 
 TEST_F(Sdl2DisplayWindowed, MinimisingDoesNotLoseIt) {
   ASSERT_EQ(display_->EnterWindowed(Hwnd()), S_OK);
-  const TestFrame frame(kWindowWidth, kWindowHeight, 30);
+  const Picture32 frame = TestFrame(kWindowWidth, kWindowHeight, 30);
   ASSERT_TRUE(ShownInTheWindow(frame, kWindowWidth, kWindowHeight));
   x_->Iconify(window_);
   ASSERT_TRUE(WaitFor([&] { return WindowFlag(SDL_WINDOW_MINIMIZED); }, 10s));
@@ -469,7 +431,7 @@ TEST_F(Sdl2DisplayWindowed, FullScreenAndBack) {
   ASSERT_EQ(display_->EnterWindowed(Hwnd()), S_OK);
   ASSERT_TRUE(ShownInTheWindow(TestFrame(kWindowWidth, kWindowHeight, 31), kWindowWidth, kWindowHeight));
   ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
-  const TestFrame whole(ScreenWidth(), ScreenHeight(), 32);
+  const Picture32 whole = TestFrame(ScreenWidth(), ScreenHeight(), 32);
   ASSERT_TRUE(PresentUntilFocused(whole));
   ASSERT_EQ(display_->EnterWindowed(Hwnd()), S_OK);
   EXPECT_FALSE(WindowFlag(SDL_WINDOW_FULLSCREEN));
@@ -513,7 +475,7 @@ TEST_P(Sdl2DisplayAbsentMode, IsNotAvailableAndChangesNothing) {
   EXPECT_EQ(after.width, before.width);
   EXPECT_EQ(after.height, before.height);
   EXPECT_EQ(after.refreshRate, before.refreshRate);
-  const TestFrame frame(wanted.width, wanted.height, 4);
+  const Picture32 frame = TestFrame(wanted.width, wanted.height, 4);
   EXPECT_EQ(display_->PresentFrame(frame.View()), D3DERR_INVALIDCALL);
   EXPECT_FALSE(display_->IsLost());
 }
@@ -542,7 +504,7 @@ class Sdl2DisplayLeaving : public Sdl2DisplayTest,
 
 TEST_P(Sdl2DisplayLeaving, TheWindowComesBackFromFullScreen) {
   ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
-  const TestFrame frame(ScreenWidth(), ScreenHeight(), 5);
+  const Picture32 frame = TestFrame(ScreenWidth(), ScreenHeight(), 5);
   ASSERT_EQ(display_->PresentFrame(frame.View()), S_OK);
   ASSERT_TRUE(WaitFor([&] {
     int width = 0;
@@ -583,7 +545,7 @@ class Sdl2DisplayLoss : public Sdl2DisplayTest, public testing::WithParamInterfa
 TEST_P(Sdl2DisplayLoss, LeavingFullScreenLosesTheDeviceForGood) {
   ASSERT_NO_FATAL_FAILURE(StartHidden());
   ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
-  const TestFrame frame(ScreenWidth(), ScreenHeight(), 6);
+  const Picture32 frame = TestFrame(ScreenWidth(), ScreenHeight(), 6);
   ASSERT_TRUE(PresentUntilFocused(frame));
   ASSERT_EQ(display_->PresentFrame(frame.View()), S_OK);
   EXPECT_FALSE(display_->IsLost());
@@ -612,7 +574,7 @@ TEST_P(Sdl2DisplayLoss, LeavingFullScreenLosesTheDeviceForGood) {
 TEST_P(Sdl2DisplayLoss, LossWhileNothingIsPresentedIsStillALoss) {
   ASSERT_NO_FATAL_FAILURE(StartHidden());
   ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
-  const TestFrame frame(ScreenWidth(), ScreenHeight(), 9);
+  const Picture32 frame = TestFrame(ScreenWidth(), ScreenHeight(), 9);
   ASSERT_TRUE(PresentUntilFocused(frame));
 
   ASSERT_TRUE(GetParam().act(window_, *x_));
@@ -646,7 +608,7 @@ TEST_P(Sdl2DisplayLoss, LossWhileNothingIsPresentedIsStillALoss) {
 TEST_F(Sdl2DisplayTest, IconifiedBeforeTheFirstFocusIsALoss) {
   ASSERT_NO_FATAL_FAILURE(StartHidden());
   ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
-  const TestFrame frame(ScreenWidth(), ScreenHeight(), 13);
+  const Picture32 frame = TestFrame(ScreenWidth(), ScreenHeight(), 13);
   ASSERT_EQ(display_->PresentFrame(frame.View()), S_OK);
   ASSERT_FALSE(WindowFlag(SDL_WINDOW_INPUT_FOCUS)) << "the focus came before the iconifying";
   x_->Iconify(window_);
@@ -665,7 +627,7 @@ TEST_F(Sdl2DisplayTest, IconifiedBeforeTheFirstFocusIsALoss) {
 TEST_P(Sdl2DisplayLoss, BackInFrontTheDisplayCanBeTakenAgain) {
   ASSERT_NO_FATAL_FAILURE(StartHidden());
   ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
-  const TestFrame frame(ScreenWidth(), ScreenHeight(), 11);
+  const Picture32 frame = TestFrame(ScreenWidth(), ScreenHeight(), 11);
   ASSERT_TRUE(PresentUntilFocused(frame));
   EXPECT_FALSE(display_->CanRestore()) << "nothing to restore before a loss";
 
@@ -709,7 +671,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Sdl2DisplayTest, AWindowDestroyedFirstIsALostDevice) {
   ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
-  const TestFrame frame(ScreenWidth(), ScreenHeight(), 7);
+  const Picture32 frame = TestFrame(ScreenWidth(), ScreenHeight(), 7);
   ASSERT_EQ(display_->PresentFrame(frame.View()), S_OK);
   SDL_DestroyWindow(window_);
   window_ = nullptr;
@@ -723,7 +685,7 @@ TEST_F(Sdl2DisplayTest, AWindowDestroyedFirstIsALostDevice) {
 TEST_F(Sdl2DisplayTest, TheCurrentModeIsTakenWithoutAModeSet) {
   const unsigned long before = x_->OutputModeSetAt();
   ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
-  const TestFrame frame(ScreenWidth(), ScreenHeight(), 24);
+  const Picture32 frame = TestFrame(ScreenWidth(), ScreenHeight(), 24);
   ASSERT_TRUE(PresentUntilFocused(frame));
   EXPECT_EQ(x_->OutputModeSetAt(), before);
   display_.reset();
@@ -745,7 +707,7 @@ TEST_P(Sdl2DisplayModeBack, TheModeOfTheDesktopComesBack) {
   const DisplayMode other{kOtherModeWidth, kOtherModeHeight, 60};
   ASSERT_EQ(display_->EnterFullscreen(Hwnd(), other), S_OK);
   ASSERT_TRUE(OutputShows(kOtherModeWidth, kOtherModeHeight)) << "no mode switch";
-  const TestFrame frame(other.width, other.height, 21);
+  const Picture32 frame = TestFrame(other.width, other.height, 21);
   ASSERT_TRUE(PresentUntilFocused(frame));
 
   ASSERT_TRUE(GetParam().act(display_, window_, *x_));
@@ -809,7 +771,7 @@ class Sdl2DisplayReEntry : public Sdl2DisplayTest, public testing::WithParamInte
     return display_->EnterWindowed(Hwnd()) == S_OK && OutputShows(x_->Width(), x_->Height());
   }
   bool LoseAndTakeAgain() {
-    const TestFrame frame(kOther.width, kOther.height, 41);
+    const Picture32 frame = TestFrame(kOther.width, kOther.height, 41);
     x_->Iconify(window_);
     if (!WaitFor([&] { return display_->PresentFrame(frame.View()) == D3DERR_DEVICELOST; }, 10s)) return false;
     if (!OutputShows(x_->Width(), x_->Height())) return false;
@@ -848,7 +810,7 @@ TEST_F(Sdl2DisplayTest, SecondViewer) {
   if (std::getenv(kSecondViewer) == nullptr) GTEST_SKIP() << "run by Sdl2DisplayTwoViewers";
   ASSERT_NO_FATAL_FAILURE(StartHidden());
   ASSERT_EQ(display_->EnterFullscreen(Hwnd(), {kOtherModeWidth, kOtherModeHeight, 60}), S_OK);
-  const TestFrame frame(kOtherModeWidth, kOtherModeHeight, 22);
+  const Picture32 frame = TestFrame(kOtherModeWidth, kOtherModeHeight, 22);
   ASSERT_TRUE(PresentUntilFocused(frame));
   for (int i = 0; i < 30; ++i) ASSERT_EQ(display_->PresentFrame(frame.View()), S_OK);
 }
@@ -861,7 +823,7 @@ TEST_P(Sdl2DisplayTwoViewers, LeaveTheDesktopsMode) {
   ASSERT_TRUE(SdlVideoForTheProgram::otherMode()) << "the X server took no second mode";
   ASSERT_NO_FATAL_FAILURE(StartHidden());
   ASSERT_EQ(display_->EnterFullscreen(Hwnd(), {kOtherModeWidth, kOtherModeHeight, 60}), S_OK);
-  const TestFrame frame(kOtherModeWidth, kOtherModeHeight, 23);
+  const Picture32 frame = TestFrame(kOtherModeWidth, kOtherModeHeight, 23);
   ASSERT_TRUE(PresentUntilFocused(frame));
 
   qmtest::RunOptions second;
@@ -892,8 +854,8 @@ INSTANTIATE_TEST_SUITE_P(Orders, Sdl2DisplayTwoViewers, testing::Bool(),
 TEST_F(Sdl2DisplayTest, PresentShowsEachFrameOnTheNextRefreshOfTheDisplayCounter) {
   ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
   EXPECT_EQ(display_->Presenter().rfind("X11 Present: ", 0), 0u) << display_->Presenter();
-  const TestFrame a(ScreenWidth(), ScreenHeight(), 31);
-  const TestFrame b(ScreenWidth(), ScreenHeight(), 32);
+  const Picture32 a = TestFrame(ScreenWidth(), ScreenHeight(), 31);
+  const Picture32 b = TestFrame(ScreenWidth(), ScreenHeight(), 32);
   ASSERT_TRUE(PresentUntilFocused(a));
   const std::vector<std::uint32_t> rgbA = a.Rgb();
   const std::vector<std::uint32_t> rgbB = b.Rgb();
@@ -944,7 +906,7 @@ class Sdl2DisplayCounterRate : public Sdl2DisplayTest, public testing::WithParam
 TEST_P(Sdl2DisplayCounterRate, PresentStaysOnlyWhereTheCounterKeepsTheModesRate) {
   const CounterRate& c = GetParam();
   ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(c.rate)), S_OK);
-  const TestFrame frame(ScreenWidth(), ScreenHeight(), 33);
+  const Picture32 frame = TestFrame(ScreenWidth(), ScreenHeight(), 33);
   for (std::size_t i = 0; i < kCounterSamples + 10; ++i) ASSERT_EQ(display_->PresentFrame(frame.View(1)), S_OK);
   EXPECT_EQ(display_->Counts().clock, c.clock);
   EXPECT_EQ(display_->Presenter().rfind(c.presenter, 0), 0u) << display_->Presenter();
@@ -967,7 +929,7 @@ class Sdl2DisplayPacing : public Sdl2DisplayTest, public testing::WithParamInter
 TEST_P(Sdl2DisplayPacing, MeanRateIsTheModesWithinOnePercent) {
   const UINT rate = GetParam();
   ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(rate)), S_OK);
-  const TestFrame frame(ScreenWidth(), ScreenHeight(), 8);
+  const Picture32 frame = TestFrame(ScreenWidth(), ScreenHeight(), 8);
   const std::size_t settling = kCounterSamples + FramePacer::kWarmupFrames + FramePacer::kProbeFrames;
   for (std::size_t i = 0; i < settling; ++i) ASSERT_EQ(display_->PresentFrame(frame.View()), S_OK);
 
