@@ -137,6 +137,7 @@ const Option kOptions[] = {
     {"flicker-map", 0, For::Render, nullptr, [](const std::string&, CommandLine* l) { return l->flickerMap = true; }},
     {"flicker-score", 0, For::Render, nullptr,
      [](const std::string&, CommandLine* l) { return l->flickerScore = true; }},
+    {"sheet", 0, For::Render, nullptr, [](const std::string&, CommandLine* l) { return l->sheet = true; }},
     {"thumbnail", 0, For::Render, "a size in pixels from 1 to 4096",
      [](const std::string& v, CommandLine* l) {
        std::uint32_t size = 0;
@@ -429,10 +430,13 @@ std::string HelpText(Program program) {
          "      --flicker-map     also write PREFIX-flicker.png, where the pictures flicker: orange\n"
          "                        where the brightness swings visibly, brighter with the swing,\n"
          "                        blue where only the colour differs, the mix dimmed elsewhere\n"
+         "      --sheet           also write PREFIX-sheet.png: A, B, the mix and the flicker map\n"
+         "                        side by side at the same scale, each labelled, under the\n"
+         "                        picture's name\n"
          "      --flicker-score   print NAME, visible %, mean swing and colour-only % of each\n"
          "                        picture, tab-separated, one line each, on standard output; no\n"
-         "                        file is written unless --flicker-map or --animation asks\n"
-         "                        for files, whose list then goes to standard error\n"
+         "                        file is written unless --flicker-map, --sheet or --animation\n"
+         "                        asks for files, whose list then goes to standard error\n"
          "      --pair            pair consecutive single screens of the list\n"
          "      --thumbnail SIZE  write only OUTPUT, a PNG preview of the first picture of INPUT\n"
          "                        as the eye sees it (its screens mixed in linear light), at\n"

@@ -49,6 +49,7 @@ struct CommandLine {
   int jobs = 0;            // threads that render and encode; 0: one per core
   bool flickerMap = false;    // PREFIX-flicker.png beside the three files
   bool flickerScore = false;  // one line of flicker score per picture on stdout
+  bool sheet = false;         // PREFIX-sheet.png: screens, mix and flicker map side by side
   int thumbnail = 0;       // --thumbnail SIZE: one preview of at most SIZE x SIZE; 0 for none
 
   bool operator==(const CommandLine&) const = default;
