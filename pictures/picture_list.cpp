@@ -23,6 +23,7 @@ struct Found {
 struct Opened {
   std::vector<Found> found;
   std::vector<std::string> notes;
+  bool full = false;  // kMostPictures found: nothing more is opened
 };
 
 // Where a file or entry is met decides what it may be: files and zip members may be containers
@@ -32,7 +33,8 @@ enum class Place { File, ZipMember, ContainerEntry };
 std::string Bytes(std::size_t size) { return std::to_string(size) + (size == 1 ? " byte" : " bytes"); }
 
 bool IsPicture(FileKind kind) {
-  return kind == FileKind::Screen || kind == FileKind::Hobeta || kind == FileKind::TwoScreen || kind == FileKind::Mgh;
+  return kind != FileKind::Unknown && kind != FileKind::Trd && kind != FileKind::Scl && kind != FileKind::Tap &&
+         kind != FileKind::Zip;
 }
 
 bool Allowed(FileKind kind, Place place) {
@@ -47,6 +49,15 @@ ParsedPicture ParsePicture(FileKind kind, std::span<const std::uint8_t> bytes) {
     case FileKind::Screen: return ParseScreen(bytes);
     case FileKind::Hobeta: return ParseHobeta(bytes);
     case FileKind::TwoScreen: return ParseTwoScreen(bytes);
+    case FileKind::Mlt: return ParseMlt(bytes);
+    case FileKind::Mc: return ParseMc(bytes);
+    case FileKind::Ifl: return ParseIfl(bytes);
+    case FileKind::Mc4: return ParseMc4(bytes);
+    case FileKind::Attributes: return ParseAttributes(bytes);
+    case FileKind::Hlr: return ParseHlr(bytes);
+    case FileKind::Stl: return ParseStl(bytes);
+    case FileKind::Sna: return ParseSna(bytes);
+    case FileKind::Z80: return ParseZ80(bytes);
     default: return ParseMgh(bytes);
   }
 }
@@ -61,6 +72,18 @@ ContainerContents ReadContainer(FileKind kind, std::span<const std::uint8_t> byt
 }
 
 void OpenBytes(const std::string& name, std::span<const std::uint8_t> bytes, Place place, Opened& opened);
+bool OpenAs(FileKind kind, const std::string& name, std::span<const std::uint8_t> bytes, Opened& opened,
+            std::string* problem);
+
+// An entry whose container says what it is: opened as that, whatever its bytes look like.
+void OpenByContainer(const std::string& name, const ContainerEntry& entry, Opened& opened) {
+  if (opened.full) return;
+  std::string problem;
+  if (OpenAs(entry.kind, name, entry.bytes, opened, &problem)) return;
+  std::string note = name + ": " + Bytes(entry.bytes.size()) + ", not " + std::string(KindDescription(entry.kind));
+  if (!problem.empty()) note += ": " + problem;
+  opened.notes.push_back(note + "; skipped");
+}
 
 // Two single screens on the same canvas may be one pair.
 bool PairsWith(const Found& first, const Found& second) {
@@ -76,7 +99,12 @@ void OpenEntries(const std::string& name, FileKind kind, std::size_t size, const
   int previousPosition = -2;
   for (const ContainerEntry& entry : contents.entries) {
     const std::size_t count = opened.found.size();
-    OpenBytes(name + ":" + EscapeControlCharacters(entry.name), entry.bytes, entryPlace, opened);
+    const std::string entryName = name + ":" + EscapeControlCharacters(entry.name);
+    if (entry.kind != FileKind::Unknown) {
+      OpenByContainer(entryName, entry, opened);
+    } else {
+      OpenBytes(entryName, entry.bytes, entryPlace, opened);
+    }
     const bool oneScreen = opened.found.size() == count + 1 && opened.found.back().Single();
     if (contents.pairsScreens && oneScreen && count > before && previousPosition == entry.position - 1 &&
         PairsWith(opened.found[count - 1], opened.found.back())) {
@@ -91,7 +119,7 @@ void OpenEntries(const std::string& name, FileKind kind, std::size_t size, const
   }
   if (opened.found.size() == before) {
     opened.notes.push_back(name + ": " + Bytes(size) + ", " + std::string(KindDescription(kind)) +
-                           " without a picture in it (a screen, Hobeta, .img or MGH file); skipped");
+                           " without a picture in it (a screen, Hobeta, .img, MGH or another picture file); skipped");
   }
 }
 
@@ -117,6 +145,11 @@ bool OpenAs(FileKind kind, const std::string& name, std::span<const std::uint8_t
     if (kind == FileKind::Mgh && KindByName(name) == FileKind::Mgh) NoteMghExtension(name, parsed.screens[0], opened);
     for (const std::string& note : parsed.notes) opened.notes.push_back(name + ": " + note);
     opened.found.push_back({name, std::move(parsed.screens), parsed.canvas, std::move(parsed.title)});
+    if (opened.found.size() == kMostPictures) {
+      opened.full = true;
+      opened.notes.push_back("the list holds the most pictures it may (" + std::to_string(kMostPictures) +
+                             "), the last of them " + name + "; the rest is not opened");
+    }
     return true;
   }
   ContainerContents contents = ReadContainer(kind, bytes);
@@ -129,6 +162,7 @@ bool OpenAs(FileKind kind, const std::string& name, std::span<const std::uint8_t
 }
 
 void OpenBytes(const std::string& name, std::span<const std::uint8_t> bytes, Place place, Opened& opened) {
+  if (opened.full) return;
   const FileKind byName = KindByName(name);
   const FileKind byContent = KindByContent(bytes);
   std::string problem;
@@ -154,13 +188,15 @@ void OpenBytes(const std::string& name, std::span<const std::uint8_t> bytes, Pla
 }
 
 // Reads at most one byte more than bound, so that a file too large shows as such and a device
-// that never ends does not hold the start.
+// that never ends does not hold the start; a pipe or device that stops sending without ending
+// holds it no longer than the deadline.
 bool ReadBounded(const std::string& path, std::size_t bound, std::vector<std::uint8_t>& bytes, std::string* problem) {
   bytes.assign(bound + 1, 0);
   try {
     TUntypedFile file;
     AssignFile(file, path);
     Reset(file, 1);
+    SetReadDeadline(file, kNotRegularReadMilliseconds);
     std::size_t amountRead = 0;
     BlockRead(file, bytes.data(), bytes.size(), &amountRead);
     CloseFile(file);
@@ -173,6 +209,7 @@ bool ReadBounded(const std::string& path, std::size_t bound, std::vector<std::ui
 }
 
 void OpenFile(const std::string& path, Opened& opened) {
+  if (opened.full) return;
   const std::string name = EscapeControlCharacters(path);
   const FileKind byName = KindByName(path);
   const std::size_t bound = ReadBound(byName);
@@ -200,22 +237,33 @@ void OpenFile(const std::string& path, Opened& opened) {
 void OpenFolder(const std::string& path, Opened& opened) {
   std::vector<std::string> names;
   std::error_code error;
+  std::vector<std::string> notRegular;
   for (std::filesystem::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
-    std::error_code typeError;
-    if (!it->is_regular_file(typeError)) continue;
     const std::string fileName = it->path().filename().string();
-    if (KindByName(fileName) != FileKind::Unknown) names.push_back(fileName);
+    if (KindByName(fileName) == FileKind::Unknown) continue;
+    std::error_code typeError;
+    if (it->is_regular_file(typeError)) {
+      names.push_back(fileName);
+    } else if (!it->is_directory(typeError)) {
+      notRegular.push_back(fileName);
+    }
   }
   if (error) {
     opened.notes.push_back(EscapeControlCharacters(path) + ": the folder cannot be listed (" + error.message() + "); skipped");
     return;
+  }
+  const std::string prefix = path.back() == '/' ? path : path + "/";
+  // A pipe or device among them would hold the start until it ends; they are named, not read.
+  std::sort(notRegular.begin(), notRegular.end());
+  for (const std::string& fileName : notRegular) {
+    opened.notes.push_back(EscapeControlCharacters(prefix + fileName) +
+                           ": not a regular file (a pipe, a device or a broken link), which a folder's files are; skipped");
   }
   if (names.empty()) {
     opened.notes.push_back(EscapeControlCharacters(path) + ": a folder without picture files; skipped");
     return;
   }
   std::sort(names.begin(), names.end());
-  const std::string prefix = path.back() == '/' ? path : path + "/";
   for (const std::string& fileName : names) OpenFile(prefix + fileName, opened);
 }
 

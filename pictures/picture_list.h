@@ -27,10 +27,19 @@ struct PictureList {
   std::vector<std::string> notes;
 };
 
+// The most pictures a list holds: at most kMostPictures pairs of screens are kept at once,
+// whatever the files given; where the list is full a note says after which picture, and the rest
+// is not opened. A FILE that is not a regular file (a pipe, a device) is read as one, but a read
+// that waits longer than kNotRegularReadMilliseconds for more gives up with a note.
+inline constexpr std::size_t kMostPictures = 4096;
+inline constexpr int kNotRegularReadMilliseconds = 2000;
+
 // Opens every argument in order: a picture file, a single screen, a container or a folder (its
 // picture files and containers in name order, not its subfolders). Each file is read to the bound
 // of its kind only; its kind comes from its extension, then its content; where the two disagree
-// the content wins, with a note. Exactly two single screens and nothing else make one pair; in any
+// the content wins, with a note. A container's entry is what the container's own information
+// makes it (a TR-DOS file's or tape block's length, a zip member's size where its name has no
+// known extension) before its content is looked at. Exactly two single screens and nothing else make one pair; in any
 // other list a single screen is a pair with itself, unless pairSingles pairs consecutive ones.
 // Unreadable and unknown files are skipped with a note; no pictures means nothing to show.
 PictureList OpenPictureFiles(const std::vector<std::string>& arguments, bool pairSingles);
