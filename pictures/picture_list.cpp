@@ -33,7 +33,8 @@ enum class Place { File, ZipMember, ContainerEntry };
 std::string Bytes(std::size_t size) { return std::to_string(size) + (size == 1 ? " byte" : " bytes"); }
 
 bool IsPicture(FileKind kind) {
-  return kind == FileKind::Screen || kind == FileKind::Hobeta || kind == FileKind::TwoScreen || kind == FileKind::Mgh;
+  return kind != FileKind::Unknown && kind != FileKind::Trd && kind != FileKind::Scl && kind != FileKind::Tap &&
+         kind != FileKind::Zip;
 }
 
 bool Allowed(FileKind kind, Place place) {
@@ -48,6 +49,15 @@ ParsedPicture ParsePicture(FileKind kind, std::span<const std::uint8_t> bytes) {
     case FileKind::Screen: return ParseScreen(bytes);
     case FileKind::Hobeta: return ParseHobeta(bytes);
     case FileKind::TwoScreen: return ParseTwoScreen(bytes);
+    case FileKind::Mlt: return ParseMlt(bytes);
+    case FileKind::Mc: return ParseMc(bytes);
+    case FileKind::Ifl: return ParseIfl(bytes);
+    case FileKind::Mc4: return ParseMc4(bytes);
+    case FileKind::Attributes: return ParseAttributes(bytes);
+    case FileKind::Hlr: return ParseHlr(bytes);
+    case FileKind::Stl: return ParseStl(bytes);
+    case FileKind::Sna: return ParseSna(bytes);
+    case FileKind::Z80: return ParseZ80(bytes);
     default: return ParseMgh(bytes);
   }
 }
@@ -109,7 +119,7 @@ void OpenEntries(const std::string& name, FileKind kind, std::size_t size, const
   }
   if (opened.found.size() == before) {
     opened.notes.push_back(name + ": " + Bytes(size) + ", " + std::string(KindDescription(kind)) +
-                           " without a picture in it (a screen, Hobeta, .img or MGH file); skipped");
+                           " without a picture in it (a screen, Hobeta, .img, MGH or another picture file); skipped");
   }
 }
 

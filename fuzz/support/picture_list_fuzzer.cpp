@@ -79,7 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #ifdef QM_FUZZ_NAME
   const std::string name = QM_FUZZ_NAME;
 #else
-  static const char* const kNames[] = {"f.scr", "f.$c", "f.img", "f.mg1", "f.mg2", "f.mg4", "f.mg8", "f.bin"};
+  static const char* const kNames[] = {"f.scr", "f.$c",  "f.img", "f.mg1", "f.mg2", "f.mg4", "f.mg8",
+                                       "f.mlt", "f.mc",  "f.ifl", "f.mc4", "f.atr", "f.hlr", "f.stl",
+                                       "f.sna", "f.z80", "f.bin"};
   if (bytes.empty()) return 0;
   const std::string name = kNames[bytes[0] % std::size(kNames)];
   bytes = bytes.subspan(1);

@@ -216,10 +216,10 @@ TEST_P(Skipped, FileIsNamedWithItsSizeAndWhatWasExpected) {
 std::vector<std::uint8_t> Filled(std::size_t size, std::uint8_t value = 0) { return std::vector<std::uint8_t>(size, value); }
 
 const SkipCase kSkipCases[] = {
-    {"junk.bin", Filled(1234), "1234 bytes, not a picture file (a screen, Hobeta, .img, MGH, .trd, .scl, .tap or .zip); skipped"},
-    {"empty.scr", {}, "0 bytes, not a 6912-byte screen; skipped"},
-    {"short.scr", Filled(6911), "6911 bytes, not a 6912-byte screen; skipped"},
-    {"big.scr", Filled(19457), "19457 bytes, larger than a 6912-byte screen can be (at most 19456 bytes); skipped"},
+    {"junk.bin", Filled(1234), "1234 bytes, not a picture file (a screen, Hobeta, .img, MGH, multicolour, attribute, snapshot, .trd, .scl, .tap or .zip); skipped"},
+    {"empty.scr", {}, "0 bytes, not a .scr screen (6144, 6912, 6913, 6976, 12288 or 12352 bytes); skipped"},
+    {"short.scr", Filled(6911), "6911 bytes, not a .scr screen (6144, 6912, 6913, 6976, 12288 or 12352 bytes); skipped"},
+    {"big.scr", Filled(147488), "147488 bytes, larger than a .scr screen (6144, 6912, 6913, 6976, 12288 or 12352 bytes) can be (at most 147487 bytes); skipped"},
     {"short.mg8", Filled(14079), "14079 bytes, not an MGH multicolour file (14080, 15616, 18688 or 19456 bytes): "
                                  "14079 bytes without the MGH header; skipped"},
     {"disk.trd", Filled(4096), "4096 bytes, not a TR-DOS disk image: no TR-DOS disk identifier (0x10 at offset 0x8E7); skipped"},
@@ -229,7 +229,7 @@ const SkipCase kSkipCases[] = {
        bytes[0] = 'M', bytes[1] = 'G', bytes[2] = 'H', bytes[3] = 1;
        return bytes;
      }(),
-     "100 bytes, not a 6912-byte screen; skipped"},
+     "100 bytes, not a .scr screen (6144, 6912, 6913, 6976, 12288 or 12352 bytes); skipped"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Skipped, ::testing::ValuesIn(kSkipCases));
@@ -268,8 +268,8 @@ TEST(OpenPictureFiles, AContainerWithoutAPictureIsNamed) {
   const PictureList list = OpenPictureFiles({folder / "empty.tap", folder / "blank.trd"}, false);
   EXPECT_TRUE(list.pictures.empty());
   EXPECT_EQ(list.notes, (std::vector<std::string>{
-                            folder / "empty.tap" + ": 0 bytes, a tape without a picture in it (a screen, Hobeta, .img or MGH file); skipped",
-                            folder / "blank.trd" + ": 655360 bytes, a TR-DOS disk image without a picture in it (a screen, Hobeta, .img or MGH file); skipped"}));
+                            folder / "empty.tap" + ": 0 bytes, a tape without a picture in it (a screen, Hobeta, .img, MGH or another picture file); skipped",
+                            folder / "blank.trd" + ": 655360 bytes, a TR-DOS disk image without a picture in it (a screen, Hobeta, .img, MGH or another picture file); skipped"}));
 }
 
 TEST(OpenPictureFiles, AFolderWithoutPictureFilesIsNamed) {
