@@ -1,9 +1,12 @@
 // The main window beyond the designed viewer: views, filter, line mixing, the LCD phase guard,
-// the window and full-screen, taking a lost display again, and the picture list's keys and caption.
+// the window and full-screen, taking a lost display again, the picture list's keys and caption,
+// and files dropped on the window.
 #include "app/Unit1.h"
 
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/display_mode.h"
 #include "app/failure_lines.h"
@@ -239,6 +242,24 @@ bool Tform1::PictureKey(WORD key) {
     return false;
   }
   return true;
+}
+
+void Tform1::FormDropFiles(TObject*, const std::vector<std::string>& files, int ignored) {
+  if (ignored > 0)
+    WriteErrorLine(std::to_string(ignored) + (ignored == 1 ? " item of the drop names" : " items of the drop name") +
+                   " no local file (only file:// addresses are opened); ignored");
+  if (files.empty()) return;
+  PictureList dropped = OpenPictureIndex(files, Arguments.pair);
+  for (const std::string& note : dropped.notes) WriteErrorLine(note);
+  if (dropped.pictures.empty()) {
+    WriteErrorLine(files.size() == 1 ? std::string("the file dropped holds no picture")
+                                     : "none of the " + std::to_string(files.size()) + " files dropped holds a picture");
+    return;
+  }
+  // After the picture shown; before any list the designed pair is what is shown.
+  const std::size_t at = Pictures.pictures.empty() ? 0 : PictureIndex + 1;
+  InsertPictures(Pictures, at, std::move(dropped));
+  ShowPicture(at);
 }
 
 void Tform1::ShowPicture(std::size_t index, bool backwards) {

@@ -437,6 +437,17 @@ bool LoadPicture(const PictureList& list, std::size_t index, PicturePair* pictur
   return true;
 }
 
+void InsertPictures(PictureList& list, std::size_t at, PictureList&& more) {
+  // A picture that holds its screens needs no source; both lists get one for each picture.
+  list.sources.resize(list.pictures.size());
+  more.sources.resize(more.pictures.size());
+  at = std::min(at, list.pictures.size());
+  list.pictures.insert(list.pictures.begin() + static_cast<std::ptrdiff_t>(at),
+                       std::make_move_iterator(more.pictures.begin()), std::make_move_iterator(more.pictures.end()));
+  list.sources.insert(list.sources.begin() + static_cast<std::ptrdiff_t>(at),
+                      std::make_move_iterator(more.sources.begin()), std::make_move_iterator(more.sources.end()));
+}
+
 void DropPicture(PictureList& list, std::size_t index) {
   if (index >= list.pictures.size()) return;
   list.pictures.erase(list.pictures.begin() + static_cast<std::ptrdiff_t>(index));

@@ -76,6 +76,10 @@ PictureList OpenPictureIndex(const std::vector<std::string>& arguments, bool pai
 // (...); skipped"), when its file no longer gives it: it was changed or removed since.
 bool LoadPicture(const PictureList& list, std::size_t index, PicturePair* picture, std::string* note);
 
+// Puts the pictures of more into list before its picture at (at its end past it), with where
+// their screens are; either list may be an index or hold its screens.
+void InsertPictures(PictureList& list, std::size_t at, PictureList&& more);
+
 // Takes a picture found bad when reached out of the list, so that the count stays true.
 void DropPicture(PictureList& list, std::size_t index);
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/icon.h"
 #include "platform/rtl/SysUtils.h"
 #include "screen/linear_mix.h"
 #include "tests/app/main_window_fixture.h"
@@ -405,6 +406,94 @@ TEST_F(PictureListWindow, AStepBeforeTheFirstRateLeavesTheDesignedCaption) {
   form.FormKeyDown(&form, key, 0);
   ExpectShowing(form, 1);
   EXPECT_EQ(form.Caption(), "Kalvenor_Quillmesh");
+}
+
+// Files dropped on the form's window, as the window system hands a drop to the forms.
+class DropWindow : public PictureListWindow {
+ protected:
+  void SetUp() override {
+    PictureListWindow::SetUp();
+    dropped0_ = RandomScreen(77);
+    dropped1_ = RandomScreen(88);
+    std::ofstream img(screens_.Path("drop.img"), std::ios::binary);
+    for (const ScreenImage* screen : {&dropped0_, &dropped1_})
+      img.write(reinterpret_cast<const char*>(screen->bytes.data() + kScreenBitmapOffset), 6912);
+    std::ofstream(screens_.Path("junk.bin")) << "not a picture";
+  }
+
+  std::string Drop(Tform1& form, std::vector<std::string> files, int ignored) {
+    vcl::WindowEvent event{vcl::EventKind::FilesDropped};
+    event.window = static_cast<vcl::WindowId>(reinterpret_cast<std::uintptr_t>(form.Handle()));
+    event.files = std::move(files);
+    event.ignored = ignored;
+    windows_->Push(event);
+    return CaptureStderr([] { Application->ProcessMessages(); });
+  }
+
+  void ExpectDroppedShown(Tform1& form) {
+    EXPECT_EQ(reference::TextureTexels(form.Objects.TextureA.get()),
+              reference::BuiltPicture(Picture::A, dropped0_, dropped1_, Settings).pixels);
+    EXPECT_EQ(reference::TextureTexels(form.Objects.TextureB.get()),
+              reference::BuiltPicture(Picture::B, dropped0_, dropped1_, Settings).pixels);
+  }
+
+  // A line the viewer writes on stderr, under the name this test runs by.
+  static std::string Said(const std::string& line) {
+    return std::string(program_invocation_short_name) + ": " + line + "\n";
+  }
+
+  static std::vector<std::string> Names(const Tform1& form) {
+    std::vector<std::string> names;
+    for (const PicturePair& picture : form.Pictures.pictures) names.push_back(picture.name);
+    return names;
+  }
+
+  ScreenImage dropped0_, dropped1_;
+};
+
+TEST_F(DropWindow, DroppedPicturesJoinTheListAfterThePictureShownAndTheFirstIsShown) {
+  Tform1& form = CreateRendering();
+  WORD key = VK_NEXT;
+  form.FormKeyDown(&form, key, 0);
+  const std::string said = Drop(form, {screens_.Path("drop.img"), screens_.Path("junk.bin")}, 1);
+  EXPECT_EQ(Names(form), (std::vector<std::string>{"one.img", "art/disk.trd:TWO.C", screens_.Path("drop.img"),
+                                                   "three.mg8"}));
+  EXPECT_EQ(form.PictureIndex, 2u);
+  ExpectDroppedShown(form);
+  EXPECT_EQ(said.rfind(Said("1 item of the drop names no local file (only file:// addresses are opened); ignored") +
+                           program_invocation_short_name + ": " + screens_.Path("junk.bin") + ": ",
+                       0),
+            0u)
+      << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+}
+
+TEST_F(DropWindow, ADropOnThePairBesideTheViewerMakesTheList) {
+  pictures_.pictures.clear();
+  Tform1& form = CreateRendering();
+  EXPECT_EQ(Drop(form, {screens_.Path("drop.img")}, 0), "");
+  EXPECT_EQ(Names(form), std::vector<std::string>{screens_.Path("drop.img")});
+  EXPECT_EQ(form.PictureIndex, 0u);
+  ExpectDroppedShown(form);
+}
+
+TEST_F(DropWindow, ADropWithoutAPictureChangesNothingAndSaysWhy) {
+  Tform1& form = CreateRendering();
+  const std::string said = Drop(form, {screens_.Path("junk.bin")}, 0);
+  EXPECT_EQ(said.substr(said.find('\n') + 1), Said("the file dropped holds no picture")) << said;
+  EXPECT_EQ(Names(form), (std::vector<std::string>{"one.img", "art/disk.trd:TWO.C", "three.mg8"}));
+  ExpectShowing(form, 0);
+  EXPECT_EQ(Drop(form, {}, 2),
+            Said("2 items of the drop name no local file (only file:// addresses are opened); ignored"));
+}
+
+TEST_F(MainWindow, TheWindowCarriesTheProgramsIcon) {
+  Tform1& form = Create();
+  const vcl::HeadlessWindow* window =
+      windows_->Find(static_cast<vcl::WindowId>(reinterpret_cast<std::uintptr_t>(form.Handle())));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->icon.size, 64);
+  EXPECT_EQ(window->icon.argb, IconPixels(64));
 }
 
 TEST_F(MainWindow, CommandLineValuesWinOverTheSettingsFile) {
