@@ -7,6 +7,10 @@
 
 namespace {
 
+// What a user can do about a missing mode.
+constexpr const char* kModeHelp =
+    " (--mode WIDTHxHEIGHT[@HZ] takes a mode it has, --mode desktop its current one, --window a window)";
+
 // More would not fit one line of a terminal.
 constexpr std::size_t kModesListed = 8;
 
@@ -56,7 +60,7 @@ std::vector<d3d9::DisplayMode> OfferedModes(IDirect3D9& direct3d) {
 std::vector<std::string> StartUpFailureLines(const ViewerSettings& settings, const DisplayGeometry& geometry,
                                              HRESULT initResult, bool texturesMade,
                                              const std::vector<d3d9::DisplayMode>& offered) {
-  if (initResult == D3DERR_NOTAVAILABLE) return {NoSuchModeLine(settings, offered) + "; the picture stays black"};
+  if (initResult == D3DERR_NOTAVAILABLE) return {NoSuchModeLine(settings, offered) + "; the picture stays black" + kModeHelp};
   if (FAILED(initResult)) {
     return {"the display cannot be taken in " + SettingsModeText(settings) + " (" + ResultText(initResult) +
             "); the picture stays black"};

@@ -18,7 +18,8 @@ std::string NoSuchModeLine(const ViewerSettings& settings, const std::vector<d3d
 // The full-screen modes the Direct3D object's default adapter lists, for the line above.
 std::vector<d3d9::DisplayMode> OfferedModes(IDirect3D9& direct3d);
 
-// The lines for a start-up whose device step gave initResult, with the textures made or not and
+// The lines for a start-up whose device step gave initResult (the missing mode's line ends with
+// the options that choose another), with the textures made or not and
 // the modes the display offers: the missing mode, a device that could not be made, textures
 // that could not be made, a picture of no width or height. None where the picture shows.
 std::vector<std::string> StartUpFailureLines(const ViewerSettings& settings, const DisplayGeometry& geometry,

@@ -41,6 +41,7 @@ class CountingDisplay : public d3d9::Display {
       : inner_(std::move(inner)), gathered_(std::move(gathered)) {}
 
   HRESULT CurrentMode(d3d9::DisplayMode* mode) override { return inner_->CurrentMode(mode); }
+  std::vector<d3d9::DisplayMode> Modes() override { return inner_->Modes(); }
   HRESULT EnterFullscreen(HWND window, const d3d9::DisplayMode& mode) override {
     return inner_->EnterFullscreen(window, mode);
   }

@@ -60,6 +60,13 @@ bool On(std::optional<std::uint8_t>* field) {
 }
 
 bool Mode(const std::string& text, CommandLine* line) {
+  if (text == "desktop") {
+    line->overrides.width.reset();
+    line->overrides.height.reset();
+    line->overrides.frequency.reset();
+    line->overrides.desktopMode = true;
+    return true;
+  }
   const std::size_t by = text.find_first_of("xX");
   if (by == std::string::npos) return false;
   const std::size_t at = text.find('@', by);
@@ -71,6 +78,7 @@ bool Mode(const std::string& text, CommandLine* line) {
   line->overrides.width = static_cast<std::uint16_t>(width);
   line->overrides.height = static_cast<std::uint16_t>(height);
   if (at != std::string::npos) line->overrides.frequency = static_cast<std::uint8_t>(hz);
+  line->overrides.desktopMode = false;
   return true;
 }
 
@@ -78,7 +86,8 @@ const Option kOptions[] = {
     {"help", 'h', For::Both, nullptr, [](const std::string&, CommandLine* l) { return l->help = true; }},
     {"version", 'V', For::Both, nullptr, [](const std::string&, CommandLine* l) { return l->version = true; }},
     {"mode", 0, For::Both,
-     "WIDTHxHEIGHT or WIDTHxHEIGHT@HZ, sizes from 1 to 65535 and HZ from 1 to 255 (e.g. 1024x768@60)", Mode},
+     "WIDTHxHEIGHT or WIDTHxHEIGHT@HZ, sizes from 1 to 65535 and HZ from 1 to 255 (e.g. 1024x768@60), or "
+     "desktop", Mode},
     {"scale", 0, For::Both, "a whole number from 1 to 255",
      [](const std::string& v, CommandLine* l) { return Into(v, 1, 255, &l->overrides.texturemode); }},
     {"filter", 0, For::Both, "0, 1 or 2",
@@ -128,6 +137,7 @@ const Option kOptions[] = {
     {"flicker-map", 0, For::Render, nullptr, [](const std::string&, CommandLine* l) { return l->flickerMap = true; }},
     {"flicker-score", 0, For::Render, nullptr,
      [](const std::string&, CommandLine* l) { return l->flickerScore = true; }},
+    {"sheet", 0, For::Render, nullptr, [](const std::string&, CommandLine* l) { return l->sheet = true; }},
     {"thumbnail", 0, For::Render, "a size in pixels from 1 to 4096",
      [](const std::string& v, CommandLine* l) {
        std::uint32_t size = 0;
@@ -273,25 +283,30 @@ constexpr const char* kFileKinds =
 constexpr const char* kOverrides =
     "The settings file tessmora.ini beside the executable is read first (a missing file or key\n"
     "means the default); these options win over it for this run:\n"
-    "      --mode WxH[@HZ]   width, height and refresh rate of the display mode (e.g. 1024x768@60)\n"
-    "      --scale N         texturemode: each screen pixel as N x N texels, 1 to 255\n"
-    "      --filter 0|1|2    filter: 0 none (nearest pixel), 1 linear, 2 anisotropic\n"
-    "      --blink 0|1|2     blinkmode: 0 each picture is one screen, 1 every other line from the\n"
-    "                        other screen, 2 every other pair of lines\n"
-    "      --bright-on V     gamma_bright_on: the level of BRIGHT colours, 0 to 255\n"
-    "      --bright-off V    gamma_bright_off: the level of normal colours, 0 to 255\n"
-    "      --hold K          hold: each screen stays for K refreshes, 1 to 255\n"
+    "      --mode WxH[@HZ]   width, height and refresh rate of the display mode (e.g. 1024x768@60;\n"
+    "                        default 800x600@60); without @HZ the file's rate stays\n"
+    "      --mode desktop    the mode the display shows now, without a mode switch\n"
+    "      --scale N         texturemode: each screen pixel as N x N texels, 1 to 255 (default 1)\n"
+    "      --filter 0|1|2    filter: 0 none (nearest pixel; the default), 1 linear, 2 anisotropic\n"
+    "      --blink 0|1|2     blinkmode: 0 each picture is one screen (the default), 1 every other\n"
+    "                        line from the other screen, 2 every other pair of lines\n"
+    "      --bright-on V     gamma_bright_on: the level of BRIGHT colours, 0 to 255 (default 225)\n"
+    "      --bright-off V    gamma_bright_off: the level of normal colours, 0 to 255 (default 216)\n"
+    "      --hold K          hold: each screen stays for K refreshes, 1 to 255 (default 1)\n"
     "      --phase-guard S   phase_guard: one extra refresh every S seconds against LCD ghosts;\n"
-    "                        0 is off\n"
+    "                        0, the default, is off\n"
     "      --palette NAME    palette: the levels screens and mix are shown in: linear (the levels\n"
-    "                        above, mixed in light), srgb, pulsar or alone (published tables)\n"
+    "                        above, mixed in light; the default), srgb, pulsar or alone (published\n"
+    "                        tables)\n"
     "      --cadence lcd     cadence: hold and phase guard chosen from the display's rate for an\n"
-    "                        LCD panel (an even hold from 100 Hz up); designed is as set\n"
+    "                        LCD panel (an even hold from 100 Hz up); the default, designed, keeps\n"
+    "                        them as set\n"
     "      --window          window=1: an ordinary desktop window instead of the whole display\n"
     "      --aspect          aspect=1: one whole scale in both directions, square pixels\n"
     "      --recover         recover=1: the picture comes back after the display was lost\n"
     "      --border          border=1: the margins in each screen's border colour, where a file\n"
     "                        carries one (MGH)\n"
+    "                        (window, aspect, recover and border are 0 by default)\n"
     "Values are whole decimal numbers; one out of range is an error.\n";
 
 }  // namespace
@@ -331,7 +346,9 @@ std::string HelpText(Program program) {
                "\n"
                "Without FILE, the pair beside this executable is shown: texture0.$c and texture1.$c,\n"
                "each a Hobeta header and a screen. With FILEs, the first picture of their list is\n"
-               "shown and the keys step through the list.\n\n") +
+               "shown and the keys step through the list; on a display without the configured mode\n"
+               "and without --mode, they are shown on the display's current mode, with a note on\n"
+               "standard error.\n\n") +
            kFileKinds + "\n" + kOverrides +
            "\n"
            "Other options:\n"
@@ -413,10 +430,13 @@ std::string HelpText(Program program) {
          "      --flicker-map     also write PREFIX-flicker.png, where the pictures flicker: orange\n"
          "                        where the brightness swings visibly, brighter with the swing,\n"
          "                        blue where only the colour differs, the mix dimmed elsewhere\n"
+         "      --sheet           also write PREFIX-sheet.png: A, B, the mix and the flicker map\n"
+         "                        side by side at the same scale, each labelled, under the\n"
+         "                        picture's name\n"
          "      --flicker-score   print NAME, visible %, mean swing and colour-only % of each\n"
          "                        picture, tab-separated, one line each, on standard output; no\n"
-         "                        file is written unless --flicker-map or --animation asks\n"
-         "                        for files, whose list then goes to standard error\n"
+         "                        file is written unless --flicker-map, --sheet or --animation\n"
+         "                        asks for files, whose list then goes to standard error\n"
          "      --pair            pair consecutive single screens of the list\n"
          "      --thumbnail SIZE  write only OUTPUT, a PNG preview of the first picture of INPUT\n"
          "                        as the eye sees it (its screens mixed in linear light), at\n"

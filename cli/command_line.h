@@ -25,6 +25,8 @@ struct SettingOverrides {
   std::optional<std::uint8_t> hold;
   std::optional<std::uint16_t> phase_guard;
   std::optional<std::uint8_t> window, aspect, recover, border;
+  // --mode desktop: the mode the display shows now, whatever width, height and frequency say.
+  bool desktopMode = false;
   std::optional<std::uint8_t> palette, cadence;
 
   bool operator==(const SettingOverrides&) const = default;
@@ -47,6 +49,7 @@ struct CommandLine {
   int jobs = 0;            // threads that render and encode; 0: one per core
   bool flickerMap = false;    // PREFIX-flicker.png beside the three files
   bool flickerScore = false;  // one line of flicker score per picture on stdout
+  bool sheet = false;         // PREFIX-sheet.png: screens, mix and flicker map side by side
   int thumbnail = 0;       // --thumbnail SIZE: one preview of at most SIZE x SIZE; 0 for none
 
   bool operator==(const CommandLine&) const = default;

@@ -2,7 +2,10 @@
 //
 // Each reader lists the entries that may hold a picture (of a size some picture kind has) with
 // copies of their bytes, and never reads past the container's bytes: an entry whose start, length
-// or sector count points outside is skipped with a note. A container that is not of its kind at
+// or sector count points outside is skipped with a note. A disk lists no more entries than its
+// bytes hold pictures side by side (MostDiskEntries), however its catalogue makes them overlap; one
+// that lists more is cut there with a note. The files of an archive and the blocks of a tape
+// follow each other, so their bytes bound them already. A container that is not of its kind at
 // all gives a problem and no entries.
 //
 // TR-DOS disk (.trd): 256-byte sectors, 16 per track; the catalogue fills sectors 0-7 of track 0
@@ -24,10 +27,16 @@
 #include <string>
 #include <vector>
 
+#include "pictures/picture_formats.h"
+
 struct ContainerEntry {
   std::string name;                 // as the container spells it: "PIC.C", "art/pic.img"
   std::vector<std::uint8_t> bytes;
   int position = 0;                 // index among the container's entries: "in a row" for tapes
+  // What the container's own information makes the entry (a TR-DOS file's or a tape block's
+  // length, a zip member's size where its name has no known extension); Unknown where its name,
+  // then its content decide.
+  FileKind kind = FileKind::Unknown;
 };
 
 struct ContainerContents {
@@ -46,3 +55,8 @@ ContainerContents ReadZip(std::span<const std::uint8_t> bytes);
 // Zip limits: members looked at, and bytes unpacked from one archive in all.
 inline constexpr std::size_t kZipMostMembers = 4096;
 inline constexpr std::size_t kZipMostUnpacked = 32 * 1024 * 1024;
+
+// The most entries a disk of that many bytes lists: its bytes hold no more pictures than that
+// side by side.
+inline std::size_t MostDiskEntries(std::size_t containerBytes) { return containerBytes / kSmallestPicture; }
+

@@ -4,30 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+#include "pictures/parse_support.h"
 
-constexpr std::size_t kBitmapBytes = 6144;
-constexpr std::size_t kPlainAttributeBytes = 768;
-constexpr std::size_t kScreenBytes = kBitmapBytes + kPlainAttributeBytes;  // 6912
-constexpr std::size_t kTwoScreenBytes = 2 * kScreenBytes;                  // 13824
-constexpr std::size_t kHobetaHeaderBytes = 17;
-constexpr std::size_t kMghHeaderBytes = 256;
-constexpr int kColumns = 32;
-constexpr int kLines = 192;
+namespace parse {
 
 int LittleEndian16(std::span<const std::uint8_t> bytes, std::size_t at) { return bytes[at] | bytes[at + 1] << 8; }
-
-bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view signature) {
-  return bytes.size() >= signature.size() && std::memcmp(bytes.data(), signature.data(), signature.size()) == 0;
-}
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& ch : lower) {
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  }
-  return lower;
-}
 
 ParsedPicture Refused(std::string problem) {
   ParsedPicture parsed;
@@ -44,6 +25,41 @@ ScreenPlanes PlainPlanes(std::span<const std::uint8_t> screen) {
   std::copy_n(screen.begin(), kBitmapBytes, planes.bitmap.begin());
   planes.attributes.assign(screen.begin() + kBitmapBytes, screen.begin() + kScreenBytes);
   return planes;
+}
+
+ParsedPicture Parsed(std::vector<ScreenPlanes> screens) {
+  ParsedPicture parsed;
+  parsed.ok = true;
+  parsed.screens = std::move(screens);
+  return parsed;
+}
+
+}  // namespace parse
+
+namespace {
+
+using parse::kBitmapBytes;
+using parse::kScreenBytes;
+using parse::LittleEndian16;
+using parse::PlainPlanes;
+using parse::Refused;
+using parse::WrongSize;
+constexpr std::size_t kTwoScreenBytes = 2 * kScreenBytes;                  // 13824
+constexpr std::size_t kHobetaHeaderBytes = 17;
+constexpr std::size_t kMghHeaderBytes = 256;
+constexpr int kColumns = 32;
+constexpr int kLines = 192;
+
+bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view signature) {
+  return bytes.size() >= signature.size() && std::memcmp(bytes.data(), signature.data(), signature.size()) == 0;
+}
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& ch : lower) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  }
+  return lower;
 }
 
 // The file's size for each MGH cell height: header, two bitmaps, two attribute areas.
@@ -65,6 +81,20 @@ std::vector<std::uint8_t> SpreadNarrowCells(std::span<const std::uint8_t> inner,
   return grid;
 }
 
+// One byte of identifier is a weak signature, which a screen's bitmap has by chance: a disk
+// is no picture's size, and its catalogue, up to its end, places each live file in a sector of
+// a track after the catalogue's own.
+bool LooksLikeTrDosDisk(std::span<const std::uint8_t> bytes) {
+  constexpr std::size_t kSector = 256;
+  if (bytes.size() < 9 * kSector || bytes[8 * kSector + 0xE7] != 0x10 || HasPictureSize(bytes.size())) return false;
+  for (std::size_t at = 0; at < 8 * kSector; at += 16) {
+    if (bytes[at] == 0) break;
+    if (bytes[at] == 1) continue;  // deleted
+    if (bytes[at + 14] >= 16 || bytes[at + 15] == 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 FileKind KindByName(std::string_view name) {
@@ -77,6 +107,15 @@ FileKind KindByName(std::string_view name) {
   if (extension == "scr") return FileKind::Screen;
   if (extension == "img") return FileKind::TwoScreen;
   if (extension == "mg1" || extension == "mg2" || extension == "mg4" || extension == "mg8") return FileKind::Mgh;
+  if (extension == "mlt") return FileKind::Mlt;
+  if (extension == "mc") return FileKind::Mc;
+  if (extension == "ifl") return FileKind::Ifl;
+  if (extension == "mc4") return FileKind::Mc4;
+  if (extension == "atr" || extension == "53c") return FileKind::Attributes;
+  if (extension == "hlr") return FileKind::Hlr;
+  if (extension == "stl") return FileKind::Stl;
+  if (extension == "sna") return FileKind::Sna;
+  if (extension == "z80") return FileKind::Z80;
   if (extension == "trd") return FileKind::Trd;
   if (extension == "scl") return FileKind::Scl;
   if (extension == "tap") return FileKind::Tap;
@@ -100,53 +139,62 @@ FileKind KindByContent(std::span<const std::uint8_t> bytes) {
     for (std::size_t i = 2; i < 21; ++i) parity ^= bytes[i];
     if (parity == 0) return FileKind::Tap;
   }
-  if (size >= 9 * 256 && bytes[8 * 256 + 0xE7] == 0x10) return FileKind::Trd;
-  if (size == kScreenBytes) return FileKind::Screen;
-  if (size == kTwoScreenBytes) return FileKind::TwoScreen;
-  return FileKind::Unknown;
+  if (LooksLikeTrDosDisk(bytes)) return FileKind::Trd;
+  if (HasHlrSignature(bytes)) return FileKind::Hlr;
+  if (HasZ80Signature(bytes)) return FileKind::Z80;
+  // Hobeta and MGH files, and .hlr ones, are told by their headers, not their sizes alone.
+  const FileKind bySize = KindOfPictureSize(size);
+  return bySize == FileKind::Hobeta || bySize == FileKind::Mgh || bySize == FileKind::Hlr ? FileKind::Unknown : bySize;
 }
 
 std::string_view KindDescription(FileKind kind) {
   switch (kind) {
-    case FileKind::Screen: return "a 6912-byte screen";
+    case FileKind::Screen: return "a .scr screen (6144, 6912, 6913, 6976, 12288 or 12352 bytes)";
     case FileKind::Hobeta: return "a Hobeta file (a 17-byte header and a 6912-byte screen or 13824-byte .img)";
     case FileKind::TwoScreen: return "a 13824-byte two-screen .img";
     case FileKind::Mgh: return "an MGH multicolour file (14080, 15616, 18688 or 19456 bytes)";
+    case FileKind::Mlt: return "a 12288-byte .mlt multicolour picture";
+    case FileKind::Mc: return "a 12288-byte .mc multicolour picture";
+    case FileKind::Ifl: return "a 9216-byte .ifl multicolour picture";
+    case FileKind::Mc4: return "a 7680-byte .mc4 multicolour picture";
+    case FileKind::Attributes: return "a 768-byte attribute picture (.atr, .53c)";
+    case FileKind::Hlr: return "a 1628-byte .hlr attribute picture";
+    case FileKind::Stl: return "a 3072-byte .stl block picture";
+    case FileKind::Sna: return "an .sna snapshot (49179, 131103 or 147487 bytes)";
+    case FileKind::Z80: return "a .z80 snapshot";
     case FileKind::Trd: return "a TR-DOS disk image";
     case FileKind::Scl: return "an SCL archive";
     case FileKind::Tap: return "a tape";
     case FileKind::Zip: return "a zip file";
     case FileKind::Unknown: break;
   }
-  return "a picture file (a screen, Hobeta, .img, MGH, .trd, .scl, .tap or .zip)";
+  return "a picture file (a screen, Hobeta, .img, MGH, multicolour, attribute, snapshot, .trd, .scl, .tap or .zip)";
 }
 
 std::size_t ReadBound(FileKind kind) {
+  // One bound for every picture kind, so that a file whose extension lies is still read far
+  // enough for its content to tell what it is.
+  switch (kind) {
+    case FileKind::Z80: return kLargestZ80;
+    case FileKind::Trd:
+    case FileKind::Scl:
+    case FileKind::Tap:
+    case FileKind::Zip: return kLargestContainer;
+    default: return kLargestPicture;
+  }
+}
+
+std::size_t DecidingBytes(FileKind kind) {
   switch (kind) {
     case FileKind::Screen:
-    case FileKind::Hobeta:
-    case FileKind::TwoScreen:
-    case FileKind::Mgh: return kLargestPicture;
-    default: return kLargestContainer;
+    case FileKind::TwoScreen: return 0;
+    case FileKind::Hobeta: return kHobetaHeaderBytes;
+    case FileKind::Mgh: return kMghHeaderBytes;
+    default: return ReadBound(kind);
   }
 }
 
-bool HasPictureSize(std::size_t size) {
-  if (size == kScreenBytes || size == kTwoScreenBytes) return true;
-  if (size == kHobetaHeaderBytes + kScreenBytes || size == kHobetaHeaderBytes + kTwoScreenBytes) return true;
-  for (const int cellHeight : {8, 4, 2, 1}) {
-    if (size == MghSize(cellHeight)) return true;
-  }
-  return false;
-}
-
-ParsedPicture ParseScreen(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() != kScreenBytes) return WrongSize(bytes.size(), "a screen", kScreenBytes);
-  ParsedPicture parsed;
-  parsed.ok = true;
-  parsed.screens = {PlainPlanes(bytes)};
-  return parsed;
-}
+bool HasPictureSize(std::size_t size) { return KindOfPictureSize(size) != FileKind::Unknown; }
 
 ParsedPicture ParseTwoScreen(std::span<const std::uint8_t> bytes) {
   if (bytes.size() != kTwoScreenBytes) return WrongSize(bytes.size(), "an .img", kTwoScreenBytes);
@@ -222,4 +270,29 @@ std::uint16_t HobetaChecksum(std::span<const std::uint8_t> header) {
   unsigned sum = 0;
   for (unsigned i = 0; i < 15 && i < header.size(); ++i) sum += header[i] * 257u + i;
   return static_cast<std::uint16_t>(sum);
+}
+
+FileKind KindOfPictureSize(std::size_t size) {
+  if (size == kScreenBytes) return FileKind::Screen;
+  if (size == kTwoScreenBytes) return FileKind::TwoScreen;
+  if (size == kHobetaHeaderBytes + kScreenBytes || size == kHobetaHeaderBytes + kTwoScreenBytes) return FileKind::Hobeta;
+  for (const int cellHeight : {8, 4, 2, 1}) {
+    if (size == MghSize(cellHeight)) return FileKind::Mgh;
+  }
+  switch (size) {
+    case 6144:
+    case kScreenBytes + 1:
+    case kScreenBytes + 64:
+    case 12288:  // also an .mlt's or an .mc's size: read as the Timex hi-colour screen
+    case 12288 + 64: return FileKind::Screen;
+    case 9216: return FileKind::Ifl;
+    case 7680: return FileKind::Mc4;
+    case 768: return FileKind::Attributes;
+    case 1628: return FileKind::Hlr;
+    case 3072: return FileKind::Stl;
+    case 49179:
+    case 131103:
+    case 147487: return FileKind::Sna;
+    default: return FileKind::Unknown;
+  }
 }

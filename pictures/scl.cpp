@@ -38,7 +38,8 @@ ContainerContents ReadScl(std::span<const std::uint8_t> bytes) {
     }
     if (HasPictureSize(file.length)) {
       const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(offset);
-      contents.entries.push_back({file.name, {first, first + static_cast<std::ptrdiff_t>(file.length)}, static_cast<int>(i)});
+      contents.entries.push_back({file.name, {first, first + static_cast<std::ptrdiff_t>(file.length)}, static_cast<int>(i),
+                                  KindOfPictureSize(file.length)});
     }
     offset += stored;
   }

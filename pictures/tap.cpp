@@ -63,7 +63,8 @@ ContainerContents ReadTap(std::span<const std::uint8_t> bytes) {
     }
     if (announced && length == announced->length + 2 && block[0] == kDataFlag && HasPictureSize(announced->length)) {
       if (!ParityHolds(block)) contents.notes.push_back(announced->name + ": block checksum does not match; read anyway");
-      contents.entries.push_back({announced->name, {block.begin() + 1, block.end() - 1}, announced->position});
+      contents.entries.push_back({announced->name, {block.begin() + 1, block.end() - 1}, announced->position,
+                                  KindOfPictureSize(announced->length)});
     }
     announced.reset();
   }

@@ -39,6 +39,7 @@ ContainerContents ReadTrd(std::span<const std::uint8_t> bytes) {
     return contents;
   }
   contents.ok = true;
+  std::size_t taken = 0;
   for (std::size_t i = 0; i < kCatalogueEntries; ++i) {
     const std::span<const std::uint8_t> entry = bytes.subspan(i * kCatalogueEntryBytes, kCatalogueEntryBytes);
     if (entry[0] == 0) break;
@@ -53,8 +54,17 @@ ContainerContents ReadTrd(std::span<const std::uint8_t> bytes) {
                                ", outside the disk's " + std::to_string(bytes.size()) + " bytes; skipped");
       continue;
     }
+    // The pictures taken side by side fit the disk's bytes, however the catalogue overlaps them.
+    if (contents.entries.size() == MostDiskEntries(bytes.size()) || taken + file.length > bytes.size()) {
+      contents.notes.push_back("its catalogue lists more pictures than its " + std::to_string(bytes.size()) +
+                               " bytes can hold (at most " + std::to_string(contents.entries.size()) +
+                               "); the rest are not read");
+      break;
+    }
+    taken += file.length;
     const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(offset);
-    contents.entries.push_back({file.name, {first, first + static_cast<std::ptrdiff_t>(file.length)}, static_cast<int>(i)});
+    contents.entries.push_back({file.name, {first, first + static_cast<std::ptrdiff_t>(file.length)}, static_cast<int>(i),
+                                KindOfPictureSize(file.length)});
   }
   return contents;
 }

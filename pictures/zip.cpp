@@ -44,6 +44,9 @@ ContainerContents ReadZip(std::span<const std::uint8_t> bytes) {
                              " members are looked at");
   }
   std::size_t unpacked = 0;
+  // Each member is unpacked here and kept at its own size: the memory a zip file takes is what
+  // it unpacks to, not its members' bounds.
+  std::vector<std::uint8_t> data;
   for (std::size_t i = 0; i < members && i < kZipMostMembers; ++i) {
     zip_stat_t stat;
     zip_stat_init(&stat);
@@ -73,8 +76,9 @@ ContainerContents ReadZip(std::span<const std::uint8_t> bytes) {
       contents.notes.push_back(name + ": cannot be unpacked: " + zip_strerror(archive.get()));
       continue;
     }
-    // One byte more than the bound shows a member that unpacks to more than it declared.
-    std::vector<std::uint8_t> data(bound + 1);
+    // One byte more than it declares (or than the bound) shows a member that unpacks to more, so
+    // that no member takes more of kZipMostUnpacked than it declared.
+    data.resize(expected + 1);
     std::size_t filled = 0;
     zip_int64_t got = 0;
     while (filled < data.size() && (got = zip_fread(file.get(), data.data() + filled, data.size() - filled)) > 0) {
@@ -84,13 +88,16 @@ ContainerContents ReadZip(std::span<const std::uint8_t> bytes) {
       contents.notes.push_back(name + ": cannot be unpacked: " + zip_file_strerror(file.get()));
       continue;
     }
-    if (filled > bound) {
-      contents.notes.push_back(name + ": unpacks to more than " + std::to_string(bound) + " bytes; not read");
+    if (filled > expected) {
+      contents.notes.push_back(name + ": unpacks to more than " + std::to_string(expected) + " bytes" +
+                               (expected < bound ? ", which it declares" : "") + "; not read");
       continue;
     }
-    data.resize(filled);
     unpacked += filled;
-    contents.entries.push_back({name, std::move(data), static_cast<int>(i)});
+    // A member named without a known extension is what its size makes it, before its content.
+    const FileKind bySize = kind == FileKind::Unknown ? KindOfPictureSize(filled) : FileKind::Unknown;
+    contents.entries.push_back({name, {data.begin(), data.begin() + static_cast<std::ptrdiff_t>(filled)},
+                                static_cast<int>(i), bySize});
   }
   return contents;
 }

@@ -1,7 +1,9 @@
 // One file of any content, under the name the target was built with (QM_FUZZ_NAME) or, with
 // none, under a name the first byte picks: OpenPictureBytes never reads outside the bytes, every
 // picture it lists has whole screens the builder draws, and every note and name is one printable
-// line. The pictures of a plain screen and a two-screen file are their bytes exactly.
+// line. The pictures of a plain screen and a two-screen file are their bytes exactly. A file
+// gives no more pictures than its bytes (a zip file's: what it may unpack) hold side by side, and
+// every entry its container says is a screen or an .img is listed as a picture.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include "pictures/containers.h"
 #include "pictures/picture_formats.h"
 #include "pictures/picture_list.h"
+#include "platform/rtl/ErrorLines.h"
 #include "screen/frame_pair.h"
 
 namespace {
@@ -42,6 +45,33 @@ bool SameAsBytes(const ScreenPlanes& screen, std::span<const std::uint8_t> bytes
          std::equal(screen.attributes.begin(), screen.attributes.end(), bytes.begin() + 6144);
 }
 
+// An entry the container makes a screen or an .img by its own information (its length) parses
+// whatever its bytes are, so it must be in the list under its name, unless the list was full.
+void CheckEntriesListed(const std::string& name, FileKind kind, std::span<const std::uint8_t> bytes,
+                        const PictureList& list) {
+  ContainerContents contents;
+  switch (kind) {
+    case FileKind::Trd: contents = ReadTrd(bytes); break;
+    case FileKind::Scl: contents = ReadScl(bytes); break;
+    case FileKind::Tap: contents = ReadTap(bytes); break;
+    case FileKind::Zip: contents = ReadZip(bytes); break;
+    default: return;
+  }
+  if (!contents.ok) return;
+  for (const std::string& note : list.notes) {
+    if (note.find("the list holds the most pictures") != std::string::npos) return;
+  }
+  std::string names;
+  for (const PicturePair& pair : list.pictures) names += pair.name + "\n";
+  for (const ContainerEntry& entry : contents.entries) {
+    if (entry.kind != FileKind::Screen && entry.kind != FileKind::TwoScreen) continue;
+    const std::string listed = name + ":" + EscapeControlCharacters(entry.name);
+    // The second screen of a tape's pair is named after the first's " + ".
+    const bool second = names.find(" + " + EscapeControlCharacters(entry.name) + "\n") != std::string::npos;
+    if (names.find(listed) == std::string::npos && !second) Fail("an entry its container makes a picture is not listed:", listed);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -49,7 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #ifdef QM_FUZZ_NAME
   const std::string name = QM_FUZZ_NAME;
 #else
-  static const char* const kNames[] = {"f.scr", "f.$c", "f.img", "f.mg1", "f.mg2", "f.mg4", "f.mg8", "f.bin"};
+  static const char* const kNames[] = {"f.scr", "f.$c",  "f.img", "f.mg1", "f.mg2", "f.mg4", "f.mg8",
+                                       "f.mlt", "f.mc",  "f.ifl", "f.mc4", "f.atr", "f.hlr", "f.stl",
+                                       "f.sna", "f.z80", "f.bin"};
   if (bytes.empty()) return 0;
   const std::string name = kNames[bytes[0] % std::size(kNames)];
   bytes = bytes.subspan(1);
@@ -58,6 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (bytes.size() > ReadBound(KindByName(name))) return 0;
   const PictureList list = OpenPictureBytes(name, bytes);
   if (list.pictures.size() > kZipMostMembers * 2) Fail("more pictures than any bounded file holds");
+  const FileKind byName = KindByName(name);
+  const std::size_t held = byName == FileKind::Zip ? kZipMostUnpacked : bytes.size();
+  if (list.pictures.size() > std::max<std::size_t>(1, held / kSmallestPicture)) {
+    Fail("more pictures than the bytes hold:", std::to_string(list.pictures.size()));
+  }
+  if (list.pictures.size() > kMostPictures) Fail("more pictures than the list holds");
+  CheckEntriesListed(name, byName, bytes, list);
   for (const std::string& note : list.notes) {
     if (!Printable(note)) Fail("a note is not one printable line:", note);
   }
@@ -81,7 +120,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           pair.canvas.height});
     if (!texels.empty() && texels.back() == before) Fail("a listed picture was not built:", pair.name);
   }
-  const FileKind byName = KindByName(name);
   if (bytes.size() == 6912 && byName == FileKind::Screen) {
     if (list.pictures.size() != 1 || !SameAsBytes(list.pictures[0].screens[0], bytes) ||
         !SameAsBytes(list.pictures[0].screens[1], bytes)) {

@@ -2,6 +2,9 @@
 // buffers live in memory; drawing is the rasterizer's, recorded and run when its pixels are
 // needed (scene_recorder.h); Present hands what the recorder says to show to the display of the
 // Direct3D object that made the device, with a frame id that repeats for a scene shown before.
+//
+// One file per job: the device's life (d3d9_device.cpp), presenting (d3d9_device_present.cpp),
+// states and resources (d3d9_device_state.cpp), drawing (d3d9_device_draw.cpp).
 #pragma once
 
 #include "platform/d3d9/com_object.h"
@@ -27,17 +30,19 @@ class Device final : public ComObject<IDirect3DDevice9>, private SceneTarget {
                         IDirect3DDevice9** ppDevice);
   ~Device() override;
 
+  // Presenting (d3d9_device_present.cpp).
   HRESULT TestCooperativeLevel() override;
   HRESULT Reset(D3DPRESENT_PARAMETERS* pPresentationParameters) override;
   HRESULT GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE Type,
                         IDirect3DSurface9** ppBackBuffer) override;
+  HRESULT Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
+                  const RGNDATA* pDirtyRegion) override;
+
+  // States and resources (d3d9_device_state.cpp).
   HRESULT CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
                         IDirect3DTexture9** ppTexture, HANDLE* pSharedHandle) override;
   HRESULT CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool,
                              IDirect3DVertexBuffer9** ppVertexBuffer, HANDLE* pSharedHandle) override;
-  HRESULT BeginScene() override;
-  HRESULT EndScene() override;
-  HRESULT Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) override;
   HRESULT SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) override;
   HRESULT GetRenderState(D3DRENDERSTATETYPE State, DWORD* pValue) override;
   HRESULT SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) override;
@@ -46,15 +51,18 @@ class Device final : public ComObject<IDirect3DDevice9>, private SceneTarget {
   HRESULT GetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD* pValue) override;
   HRESULT SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD Value) override;
   HRESULT GetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD* pValue) override;
-  HRESULT DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount) override;
   HRESULT SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9* pStreamData, UINT OffsetInBytes,
                           UINT Stride) override;
   HRESULT GetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9** ppStreamData, UINT* pOffsetInBytes,
                           UINT* pStride) override;
   HRESULT SetFVF(DWORD FVF) override;
   HRESULT GetFVF(DWORD* pFVF) override;
-  HRESULT Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
-                  const RGNDATA* pDirtyRegion) override;
+
+  // Drawing (d3d9_device_draw.cpp).
+  HRESULT BeginScene() override;
+  HRESULT EndScene() override;
+  HRESULT Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) override;
+  HRESULT DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount) override;
 
   // Draws what has been recorded, so that the back buffer holds its real pixels: before the
   // program locks the back buffer, and before a texture's pixels change under recorded draws.

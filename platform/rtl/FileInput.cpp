@@ -1,10 +1,13 @@
 #include "platform/rtl/FileInput.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -27,6 +30,19 @@ std::string Reason(int error) {
 
 [[noreturn]] void RaiseErrno(const char* doing, const TUntypedFile& file, int error) {
   Raise(doing, file, error, Reason(error));
+}
+
+// Waits for data or the end until the deadline; false once it has passed. The wait is cut into
+// short steps, as a pipe that never had a writer reports neither and reads as ended.
+bool WaitForData(const TUntypedFile& file, int fd, std::chrono::steady_clock::time_point deadline) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now >= deadline) return false;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+  pollfd ready{fd, POLLIN, 0};
+  if (::poll(&ready, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 50))) < 0 && errno != EINTR) {
+    RaiseErrno("read", file, errno);
+  }
+  return true;
 }
 
 }  // namespace
@@ -71,7 +87,18 @@ void Reset(TUntypedFile& file, std::size_t recordSize) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   file.fd_ = fd;
+  file.regular_ = S_ISREG(status.st_mode);
   file.recordSize_ = recordSize;
+  file.deadlineMilliseconds_ = 0;
+}
+
+void SetReadDeadline(TUntypedFile& file, int milliseconds) {
+  file.deadlineMilliseconds_ = milliseconds > 0 ? milliseconds : 0;
+  file.deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(file.deadlineMilliseconds_);
+  if (file.fd_ < 0 || file.regular_) return;
+  // Reads that cannot wait, so that each wait goes through the deadline.
+  const int flags = ::fcntl(file.fd_, F_GETFL);
+  if (flags >= 0) ::fcntl(file.fd_, F_SETFL, file.deadlineMilliseconds_ > 0 ? flags | O_NONBLOCK : flags & ~O_NONBLOCK);
 }
 
 void BlockRead(TUntypedFile& file, void* buffer, std::size_t count, std::size_t* amountRead) {
@@ -83,9 +110,15 @@ void BlockRead(TUntypedFile& file, void* buffer, std::size_t count, std::size_t*
   const std::size_t wanted = count * file.recordSize_;
   auto* bytes = static_cast<unsigned char*>(buffer);
   std::size_t got = 0;
+  const bool waitsBounded = file.deadlineMilliseconds_ > 0 && !file.regular_;
   while (got < wanted) {
     const ssize_t n = ::read(file.fd_, bytes + got, wanted - got);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN && waitsBounded) {
+      if (WaitForData(file, file.fd_, file.deadline_)) continue;
+      Raise("read", file, ETIMEDOUT,
+            "nothing more came within " + std::to_string(file.deadlineMilliseconds_) + " ms, and it did not end");
+    }
     if (n < 0) RaiseErrno("read", file, errno);
     if (n == 0) break;
     got += static_cast<std::size_t>(n);

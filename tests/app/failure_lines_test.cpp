@@ -60,7 +60,8 @@ TEST(StartUpFailureLines, SayWhyThePictureIsBlackOrBlankAndNothingWhenItShows) {
   } cases[] = {
       {"the designed start-up", ViewerSettings{}, shown, S_OK, true, {}},
       {"no such mode", Mode(640, 480, 60), {512, 384, 64, 48}, D3DERR_NOTAVAILABLE, false,
-       {"the display has no 640x480 mode at 60 Hz (it has: 1024x768 at 60 Hz); the picture stays black"}},
+       {"the display has no 640x480 mode at 60 Hz (it has: 1024x768 at 60 Hz); the picture stays black (--mode "
+        "WIDTHxHEIGHT[@HZ] takes a mode it has, --mode desktop its current one, --window a window)"}},
       {"no device", Mode(0, 768, 60), {0, 768, 0, 0}, D3DERR_INVALIDCALL, false,
        {"the display cannot be taken in 0x768 at 60 Hz (result 0x8876086C); the picture stays black"}},
       {"texturemode 0", zeroScale, shown, S_OK, false,
@@ -111,7 +112,8 @@ TEST_F(MainWindow, AModeTheDisplayLacksIsSaidOnceAndThePictureStaysBlack) {
     Pass(form);
   });
   EXPECT_EQ(said, Lines({"the display has no 640x480 mode at 60 Hz (it has: 800x600 at 60 Hz, 1024x768 at 60 Hz); "
-                         "the picture stays black"}));
+                         "the picture stays black (--mode WIDTHxHEIGHT[@HZ] takes a mode it has, --mode desktop "
+                         "its current one, --window a window)"}));
   EXPECT_EQ(Presented(), 0u);
 }
 

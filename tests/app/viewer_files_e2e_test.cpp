@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -20,7 +22,9 @@
 #include "tests/support/process/subprocess.h"
 #include "tests/support/reference/reference_frame.h"
 #include "tests/support/scratch/temp_folder.h"
+#include "app/icon.h"
 #include "tests/support/x11/x_client.h"
+#include "tests/support/x11/xdnd_source.h"
 
 namespace {
 
@@ -255,6 +259,147 @@ TEST_F(ViewerFilesOnX, AModeOnTheCommandLineWinsOverTheSettingsFile) {
   EXPECT_EQ(outcome.err, "");
 }
 
+TEST_F(ViewerFilesOnX, FilesOnADisplayWithoutTheConfiguredModeAreShownOnItsCurrentModeAtOnce) {
+  // The settings file the build bundles asks for 800 x 600, which this X server does not have.
+  std::ifstream bundled(kBin / "tessmora.ini");
+  std::stringstream text;
+  text << bundled.rdbuf();
+  ASSERT_NE(text.str().find("width=800"), std::string::npos);
+  ASSERT_NE(x_.Width(), 800);
+  ViewerFolder folder(text.str(), {"samples/pair.img"});
+  const reference::Bytes img = reference::ReadWhole(folder / "pair.img");
+
+  qmtest::Child viewer = folder.Start({"pair.img"});
+  ASSERT_TRUE(viewer.outcome.started) << viewer.outcome.Describe();
+  ExpectShowing(viewer.pid, "  pair.img 1/1", ExpectedScreen(Layout::TwoScreen, img, 0, settings_),
+                ExpectedScreen(Layout::TwoScreen, img, 1, settings_));
+  WaitFocused(viewer.pid);
+  x_.Tap(XK_Escape);
+  const qmtest::RunOutcome outcome = qmtest::Collect(viewer, 5s);
+  EXPECT_TRUE(outcome.exited) << outcome.Describe();
+  EXPECT_EQ(outcome.status, 0) << outcome.Describe();
+  EXPECT_EQ(outcome.err, "quillmesh: the display has no 800x600 mode at 60 Hz; the pictures are shown on its "
+                         "current mode, " +
+                             std::to_string(x_.Width()) + "x" + std::to_string(x_.Height()) +
+                             ", without a mode switch (--mode WIDTHxHEIGHT[@HZ] chooses a mode)\n");
+}
+
+TEST_F(ViewerFilesOnX, ModeDesktopShowsThePairBesideItOnTheCurrentModeAndSaysNothing) {
+  ViewerFolder folder(Settings(800, 600), {"texture0.$c", "texture1.$c"});
+  const ScreenImage screen0 = ReadScreenFile(folder / "texture0.$c");
+  const ScreenImage screen1 = ReadScreenFile(folder / "texture1.$c");
+  std::vector<std::uint32_t> a = reference::ExpectedFrame(Picture::A, screen0, screen1, settings_).pixels;
+  std::vector<std::uint32_t> b = reference::ExpectedFrame(Picture::B, screen0, screen1, settings_).pixels;
+  for (auto* picture : {&a, &b})
+    for (auto& pixel : *picture) pixel &= 0xFFFFFFu;
+
+  qmtest::Child viewer = folder.Start({"--mode", "desktop"});
+  ASSERT_TRUE(viewer.outcome.started) << viewer.outcome.Describe();
+  ExpectBothSeen(a, b);
+  WaitFocused(viewer.pid);
+  x_.Tap(XK_Escape);
+  const qmtest::RunOutcome outcome = qmtest::Collect(viewer, 5s);
+  EXPECT_TRUE(outcome.exited) << outcome.Describe();
+  EXPECT_EQ(outcome.status, 0) << outcome.Describe();
+  EXPECT_EQ(outcome.err, "");
+}
+
+// A file manager's drag: the files' addresses in a text/uri-list, percent-encoded, with an
+// address that is no local file among them.
+std::string UriList(const std::vector<std::string>& paths) {
+  std::string list;
+  for (const std::string& path : paths) {
+    list += "file://";
+    for (const unsigned char c : path) {
+      if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_') {
+        list += static_cast<char>(c);
+      } else {
+        char escaped[4];
+        std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+        list += escaped;
+      }
+    }
+    list += "\r\n";
+  }
+  return list;
+}
+
+TEST_F(ViewerFilesOnX, FilesDroppedOnTheWindowJoinTheListAfterThePictureShownAndTheFirstIsShown) {
+  ViewerFolder folder(Settings(x_.Width(), x_.Height()), {"samples/pair.img", "samples/screen0.scr"});
+  // Dropped from a folder whose name needs percent-encoding in an address.
+  const fs::path dropFolder = fs::path(folder / "my pictures %1");
+  fs::create_directory(dropFolder);
+  fs::copy_file(kBin / "samples/colour.mg4", dropFolder / "colour.mg4");
+  fs::copy_file(kBin / "samples/colour.mg8", dropFolder / "colour #8.mg8");
+  const reference::Bytes mg4 = reference::ReadWhole((dropFolder / "colour.mg4").string());
+  const reference::Bytes scr = reference::ReadWhole(folder / "screen0.scr");
+
+  qmtest::Child viewer = folder.Start({"pair.img", "screen0.scr"});
+  ASSERT_TRUE(viewer.outcome.started) << viewer.outcome.Describe();
+  std::optional<Window> window;
+  ASSERT_TRUE(WaitFor([&] { return (window = MainWindow(viewer.pid)).has_value() && x_.Viewable(*window); }, 20s));
+  ExpectShowing(viewer.pid, "  pair.img 1/2",
+                ExpectedScreen(Layout::TwoScreen, reference::ReadWhole(folder / "pair.img"), 0, settings_),
+                ExpectedScreen(Layout::TwoScreen, reference::ReadWhole(folder / "pair.img"), 1, settings_));
+
+  qmtest::XdndSource source;
+  ASSERT_TRUE(source.Open());
+  std::string error;
+  const std::string dropped = UriList({(dropFolder / "colour.mg4").string(), (dropFolder / "colour #8.mg8").string()});
+  ASSERT_TRUE(source.Drop(*window, x_.Width() / 2, x_.Height() / 2, dropped, &error)) << error;
+  // After pair.img, before screen0.scr; the first of the drop shown.
+  ExpectShowing(viewer.pid, "  colour.mg4 2/4", ExpectedScreen(Layout::Mgh, mg4, 0, settings_),
+                ExpectedScreen(Layout::Mgh, mg4, 1, settings_));
+  WaitFocused(viewer.pid);
+  x_.Tap(XK_Next);
+  EXPECT_TRUE(WaitFor([&] { return Caption(viewer.pid).find("  colour #8.mg8 3/4") != std::string::npos; }, 10s))
+      << Caption(viewer.pid);
+  x_.Tap(XK_Next);
+  ExpectShowing(viewer.pid, "  screen0.scr 4/4", ExpectedScreen(Layout::Screen, scr, 0, settings_),
+                ExpectedScreen(Layout::Screen, scr, 0, settings_));
+
+  // What is no local file is left out, with a note.
+  ASSERT_TRUE(source.Drop(*window, x_.Width() / 2, x_.Height() / 2, "https://example.org/art.scr\r\n", &error))
+      << error;
+  x_.Tap(XK_Escape);
+  const qmtest::RunOutcome outcome = qmtest::Collect(viewer, 5s);
+  EXPECT_TRUE(outcome.exited) << outcome.Describe();
+  EXPECT_EQ(outcome.status, 0) << outcome.Describe();
+  EXPECT_EQ(outcome.err,
+            "quillmesh: 1 item of the drop names no local file (only file:// addresses are opened); ignored\n");
+}
+
+TEST_F(ViewerFilesOnX, TheWindowsTitleNamesThePictureAndItsPlaceAndItCarriesTheProgramsIcon) {
+  ViewerFolder folder(Settings(800, 600), {"samples/pair.img", "samples/screen0.scr"});
+  qmtest::Child viewer = folder.Start({"--window", "pair.img", "screen0.scr"});
+  ASSERT_TRUE(viewer.outcome.started) << viewer.outcome.Describe();
+  std::optional<Window> window;
+  std::string title;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        window = MainWindow(viewer.pid);
+        return window && (title = x_.Name(*window)).find("  pair.img 1/2") != std::string::npos;
+      },
+      20s))
+      << title;
+  ASSERT_TRUE(window);
+  // The icon as the window system holds it: 64 x 64, pixel for pixel the program's own.
+  const std::vector<long> icon = x_.NetWmIcon(*window);
+  const std::vector<std::uint32_t> expected = IconPixels(64);
+  ASSERT_EQ(icon.size(), 2 + expected.size());
+  EXPECT_EQ(icon[0], 64);
+  EXPECT_EQ(icon[1], 64);
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    ASSERT_EQ(static_cast<std::uint32_t>(icon[2 + i]), expected[i]) << "pixel " << i;
+  WaitFocused(viewer.pid);
+  x_.Tap(XK_Next);
+  EXPECT_TRUE(WaitFor([&] { return (title = x_.Name(*window)).find("  screen0.scr 2/2") != std::string::npos; }, 10s))
+      << title;
+  x_.Tap(XK_Escape);
+  const qmtest::RunOutcome outcome = qmtest::Collect(viewer, 5s);
+  EXPECT_EQ(outcome.status, 0) << outcome.Describe();
+}
+
 TEST_F(ViewerFilesOnX, FilesWithNoPictureAreNamedShownAsAnErrorAndEndWithStatusOne) {
   ViewerFolder folder(Settings(x_.Width(), x_.Height()));
   std::ofstream(folder / "junk.bin") << "not a picture";
@@ -298,7 +443,7 @@ TEST(ViewerCommandLine, HelpAndVersionGoToStandardOutputAndBadOptionsAreStatusTw
       {{"--scale", "0"}, 2, "", "quillmesh: option --scale needs a whole number from 1 to 255, not \"0\"\n"},
       {{"--mode=800"}, 2, "",
        "quillmesh: option --mode needs WIDTHxHEIGHT or WIDTHxHEIGHT@HZ, sizes from 1 to 65535 and HZ from 1 to 255 "
-       "(e.g. 1024x768@60), not \"800\"\n"},
+       "(e.g. 1024x768@60), or desktop, not \"800\"\n"},
       {{"pic.img", ""}, 2, "", "quillmesh: an empty FILE argument names no file\n"},
       {{"-o", "x"}, 2, "", "quillmesh: option -o is for quillmesh-render only (see --help)\n"},
   };

@@ -34,6 +34,10 @@ const GoodCase kGoodCases[] = {
      [](CommandLine& c) { c.overrides.width = 640, c.overrides.height = 480, c.overrides.frequency = 75; }},
     {kRender, {"--mode", "65535x1@255"},
      [](CommandLine& c) { c.overrides.width = 65535, c.overrides.height = 1, c.overrides.frequency = 255; }},
+    {kViewer, {"--mode", "desktop"}, [](CommandLine& c) { c.overrides.desktopMode = true; }},
+    {kViewer, {"--mode=800x600", "--mode=desktop"}, [](CommandLine& c) { c.overrides.desktopMode = true; }},
+    {kRender, {"--mode=desktop", "--mode=800x600"},
+     [](CommandLine& c) { c.overrides.width = 800, c.overrides.height = 600; }},
     {kViewer, {"--scale", "3"}, [](CommandLine& c) { c.overrides.texturemode = 3; }},
     {kRender, {"--scale=255"}, [](CommandLine& c) { c.overrides.texturemode = 255; }},
     {kViewer, {"--filter", "0"}, [](CommandLine& c) { c.overrides.filter = 0; }},
@@ -118,28 +122,28 @@ const BadCase kBadCases[] = {
     {kRender, {"--", ""}, "an empty FILE argument names no file"},
     {kViewer, {"--mode"},
      "option --mode needs WIDTHxHEIGHT or WIDTHxHEIGHT@HZ, sizes from 1 to 65535 and HZ from 1 to 255 (e.g. "
-     "1024x768@60)"},
+     "1024x768@60), or desktop"},
     {kViewer, {"--mode", "800"},
      "option --mode needs WIDTHxHEIGHT or WIDTHxHEIGHT@HZ, sizes from 1 to 65535 and HZ from 1 to 255 (e.g. "
-     "1024x768@60), not \"800\""},
+     "1024x768@60), or desktop, not \"800\""},
     {kViewer, {"--mode=0x600"},
      "option --mode needs WIDTHxHEIGHT or WIDTHxHEIGHT@HZ, sizes from 1 to 65535 and HZ from 1 to 255 (e.g. "
-     "1024x768@60), not \"0x600\""},
+     "1024x768@60), or desktop, not \"0x600\""},
     {kViewer, {"--mode=800x65536"},
      "option --mode needs WIDTHxHEIGHT or WIDTHxHEIGHT@HZ, sizes from 1 to 65535 and HZ from 1 to 255 (e.g. "
-     "1024x768@60), not \"800x65536\""},
+     "1024x768@60), or desktop, not \"800x65536\""},
     {kViewer, {"--mode=800x600@"},
      "option --mode needs WIDTHxHEIGHT or WIDTHxHEIGHT@HZ, sizes from 1 to 65535 and HZ from 1 to 255 (e.g. "
-     "1024x768@60), not \"800x600@\""},
+     "1024x768@60), or desktop, not \"800x600@\""},
     {kViewer, {"--mode=800x600@256"},
      "option --mode needs WIDTHxHEIGHT or WIDTHxHEIGHT@HZ, sizes from 1 to 65535 and HZ from 1 to 255 (e.g. "
-     "1024x768@60), not \"800x600@256\""},
+     "1024x768@60), or desktop, not \"800x600@256\""},
     {kViewer, {"--mode=800x600x2"},
      "option --mode needs WIDTHxHEIGHT or WIDTHxHEIGHT@HZ, sizes from 1 to 65535 and HZ from 1 to 255 (e.g. "
-     "1024x768@60), not \"800x600x2\""},
+     "1024x768@60), or desktop, not \"800x600x2\""},
     {kViewer, {"--mode= 800x600"},
      "option --mode needs WIDTHxHEIGHT or WIDTHxHEIGHT@HZ, sizes from 1 to 65535 and HZ from 1 to 255 (e.g. "
-     "1024x768@60), not \" 800x600\""},
+     "1024x768@60), or desktop, not \" 800x600\""},
     {kViewer, {"--scale", "0"}, "option --scale needs a whole number from 1 to 255, not \"0\""},
     {kViewer, {"--scale=256"}, "option --scale needs a whole number from 1 to 255, not \"256\""},
     {kViewer, {"--scale=$1F"}, "option --scale needs a whole number from 1 to 255, not \"$1F\""},
@@ -253,6 +257,26 @@ TEST(HelpText, ListsEveryOptionOfItsProgramAndTheViewersKeys) {
       EXPECT_LE(end - start, 100u) << text->substr(start, end - start);
     EXPECT_EQ(start, text->size()) << "the text ends with its last line";
   }
+}
+
+TEST(HelpText, StatesTheDefaultOfEverySettingAndTheDesktopMode) {
+  const ViewerSettings defaults;
+  const std::string modes = "default " + std::to_string(defaults.width) + "x" + std::to_string(defaults.height) + "@" +
+                            std::to_string(defaults.frequency);
+  for (const Program program : {kViewer, kRender}) {
+    const std::string help = HelpText(program);
+    const std::vector<std::string> statements = {
+         modes, "--mode desktop", "texels, 1 to 255 (default " + std::to_string(defaults.texturemode) + ")",
+          std::string("nearest pixel; the default"), std::string("one screen (the default)"),
+          "(default " + std::to_string(defaults.gamma_bright_on) + ")",
+          "(default " + std::to_string(defaults.gamma_bright_off) + ")",
+          "K refreshes, 1 to 255 (default " + std::to_string(defaults.hold) + ")", std::string("0, the default, is off"),
+          std::string("mixed in light; the default"), std::string("the default, designed"),
+          std::string("window, aspect, recover and border are 0 by default")};
+    for (const std::string& stated : statements)
+      EXPECT_NE(help.find(stated), std::string::npos) << stated;
+  }
+  EXPECT_NE(HelpText(kViewer).find("shown on the display's current mode"), std::string::npos);
 }
 
 TEST(VersionText, NamesTheProgramOnOneLine) {

@@ -168,6 +168,8 @@ completion_completes() {
   [ -z "$answered" ] || fail "quillmesh-render offers the viewer's --stats"
   answered=$(complete_words quillmesh-render --thumbnail 2)
   [ "$answered" = 256 ] || fail "--thumbnail 2 offers '$answered'"
+  answered=$(complete_words quillmesh --mode de)
+  [ "$answered" = desktop ] || fail "--mode de offers '$answered'"
   answered=$(complete_words quillmesh '')
   [ "$answered" = $'art.scr\ndisk.trd\nfolder\npair.IMG\npic.$c' ] || fail "FILE offers '$answered'"
 }

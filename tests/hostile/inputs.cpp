@@ -106,6 +106,12 @@ void Make(const fs::path& file, const FileSetup& setup) {
     case Shape::Fifo:
       if (mkfifo(file.c_str(), 0666) != 0) throw std::runtime_error("mkfifo failed");
       break;
+    case Shape::SilentPipe:
+      if (mkfifo(file.c_str(), 0666) != 0) throw std::runtime_error("mkfifo failed");
+      // Open for as long as the test process runs, so that a reader never sees the end; children
+      // get no copy, so a program under test ends alike in process or through a child.
+      if (::open(file.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC) < 0) throw std::runtime_error("cannot hold the pipe open");
+      break;
     case Shape::LinkTo:
       fs::create_symlink(setup.bytes, file);
       break;

@@ -20,6 +20,7 @@ enum class Shape {
   ReadOnly,     // the bytes, read-only, in a read-only folder
   SymlinkLoop,  // a symbolic link to itself
   Fifo,         // a named pipe nobody writes to
+  SilentPipe,   // a named pipe this process holds open for writing and sends nothing through
   LinkTo,       // a symbolic link to the path in bytes
 };
 
@@ -35,6 +36,7 @@ inline FileSetup Unreadable(std::string bytes) { return {Shape::Unreadable, std:
 inline FileSetup ReadOnly(std::string bytes) { return {Shape::ReadOnly, std::move(bytes)}; }
 inline FileSetup SymlinkLoop() { return {Shape::SymlinkLoop, {}}; }
 inline FileSetup Fifo() { return {Shape::Fifo, {}}; }
+inline FileSetup SilentPipe() { return {Shape::SilentPipe, {}}; }
 inline FileSetup LinkTo(std::string target) { return {Shape::LinkTo, std::move(target)}; }
 
 // Whether the shape only means something to a user that permissions apply to.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pictures/picture_list.h"
+#include "tests/pictures/reference_picture.h"
 #include "tests/hostile/inputs.h"
 #include "tests/support/process/subprocess.h"
 #include "tools/samplegen/sample_formats.h"
@@ -113,18 +114,54 @@ FileBytes ZipLyingAboutItsSize() {
   return zip;
 }
 
+// Small disks whose 128 catalogue entries all name the one screen each holds: a zip of them
+// once opened as 128 pictures a disk.
+FileBytes ZipOfDisksWithOverlappingCatalogues(int disks) {
+  std::vector<NamedFile> files;
+  for (int d = 0; d < disks; ++d) {
+    FileBytes disk = Cut(TrdImage({{"pic", Screen()}}), 16 * 256 + 6912);
+    for (std::size_t i = 1; i < 128; ++i) std::copy_n(disk.begin(), 16, disk.begin() + static_cast<std::ptrdiff_t>(16 * i));
+    files.push_back({"d" + std::to_string(d) + ".trd", disk});
+  }
+  return ZipFile(files);
+}
+
+// Disks of eight screens each, more of them than the list holds pictures.
+FileBytes ZipOfFullDisks() {
+  std::vector<NamedFile> screens;
+  for (int i = 0; i < 8; ++i) screens.push_back({"s" + std::to_string(i), Screen()});
+  const FileBytes disk = Cut(TrdImage(screens), 16 * 256 + 8 * 6912);
+  std::vector<NamedFile> files;
+  for (int d = 0; d < 600; ++d) files.push_back({"d" + std::to_string(d) + ".trd", disk});
+  return ZipFile(files);
+}
+
 FileSetup Of(const FileBytes& bytes) { return Bytes(Text(bytes)); }
 
+FileBytes Z80Of128K() { return Z80File(Screen(), Screen(), true, 0); }
+constexpr std::size_t kZ80FirstBlock = 30 + 2 + 54;
+
+// A version 1 .z80 whose packed 48 KiB never end: a quarter of a megabyte of runs.
+FileBytes Z80EndlessRuns() {
+  FileBytes file = Filled(30);
+  file[6] = 1;
+  file[12] = 0x20;
+  for (int i = 0; i < 65536; ++i) file.insert(file.end(), {0xED, 0xED, 0xFF, 0x00});
+  return file;
+}
+
 const std::vector<PictureRow> kRows = {
-    {"ScreenTruncated", "t.scr", [] { return Of(Cut(Screen(), 6911)); }, 0, {"t.scr: 6911 bytes, not a 6912-byte screen"}},
+    {"ScreenTruncated", "t.scr", [] { return Of(Cut(Screen(), 6911)); }, 0, {"t.scr: 6911 bytes, not a .scr screen (6144, 6912, 6913, 6976, 12288 or 12352 bytes)"}},
     {"ScreenOversized", "o.scr", [] { return Of(Filled(1u << 20)); }, 0,
-     {"o.scr: 1048576 bytes, larger than a 6912-byte screen can be"}},
-    {"ScreenEmpty", "e.scr", [] { return Of({}); }, 0, {"e.scr: 0 bytes, not a 6912-byte screen"}},
-    {"ScreenEndlessDevice", "z.scr", [] { return LinkTo("/dev/zero"); }, 0, {"z.scr: more than 19456 bytes, larger than"}},
-    {"ScreenNamedPipe", "p.scr", [] { return Fifo(); }, 0, {"p.scr: 0 bytes, not a 6912-byte screen"}},
+     {"o.scr: 1048576 bytes, larger than a .scr screen (6144, 6912, 6913, 6976, 12288 or 12352 bytes) can be"}},
+    {"ScreenEmpty", "e.scr", [] { return Of({}); }, 0, {"e.scr: 0 bytes, not a .scr screen"}},
+    {"ScreenEndlessDevice", "z.scr", [] { return LinkTo("/dev/zero"); }, 0, {"z.scr: more than 147487 bytes, larger than"}},
+    {"ScreenNamedPipe", "p.scr", [] { return Fifo(); }, 0, {"p.scr: 0 bytes, not a .scr screen"}},
+    {"ScreenPipeThatSendsNothing", "s.scr", [] { return SilentPipe(); }, 0,
+     {"s.scr: cannot be read (", "nothing more came within 2000 ms, and it did not end"}},
     {"ScreenSymlinkLoop", "l.scr", [] { return SymlinkLoop(); }, 0, {"l.scr: cannot be read ("}},
     {"ScreenUnreadable", "u.scr", [] { return Unreadable(Text(Screen())); }, 0,
-     {"u.scr: 6912 bytes, cannot be read (", "expected a 6912-byte screen; skipped"}},
+     {"u.scr: 6912 bytes, cannot be read (", "expected a .scr screen (6144, 6912, 6913, 6976, 12288 or 12352 bytes); skipped"}},
     {"ScreenFolderInItsPlace", "d.scr", [] { return Folder(); }, 0, {"d.scr: a folder without picture files"}, 160,
      "a lone folder is the render tool's folder of the designed pair"},
     {"HobetaTruncated", "t.$c", [] { return Of(Cut(HobetaFile("t", Screen()), 6928)); }, 0,
@@ -134,14 +171,50 @@ const std::vector<PictureRow> kRows = {
     {"HobetaBadChecksum", "c.$c", [] { return Of(Patched(HobetaFile("c", Screen()), 15, {0, 0})); }, 1,
      {"c.$c: Hobeta checksum 0x0000, expected"}},
     {"ImgTruncated", "t.img", [] { return Of(Filled(13823)); }, 0, {"t.img: 13823 bytes, not a 13824-byte two-screen .img"}},
-    {"ImgOversized", "o.img", [] { return Of(Filled(19457)); }, 0,
-     {"o.img: 19457 bytes, larger than a 13824-byte two-screen .img can be"}},
+    {"ImgOversized", "o.img", [] { return Of(Filled(147488)); }, 0,
+     {"o.img: 147488 bytes, larger than a 13824-byte two-screen .img can be"}},
     {"MghTruncated", "t.mg1", [] { return Of(Cut(Mgh(1), 19455)); }, 0, {"MGH cell height 1 takes 19456 bytes, the file holds 19455"}},
     {"MghLyingCellHeight", "l.mg8", [] { return Of(Patched(Mgh(8), 4, {1})); }, 0,
      {"MGH cell height 1 takes 19456 bytes, the file holds 14080"}},
     {"MghUnknownCellHeight", "u.mg4", [] { return Of(Patched(Mgh(4), 4, {16})); }, 0, {"MGH cell height 16, expected 8, 4, 2 or 1"}},
     {"MghUnknownVersion", "v.mg2", [] { return Of(Patched(Mgh(2), 3, {2})); }, 0, {"MGH version 2, expected 1"}},
     {"MghBorderOutOfRange", "b.mg2", [] { return Of(Patched(Mgh(2), 5, {0xFF, 0x80})); }, 1, {}},
+    {"ScrBetweenSizes", "b.scr", [] { return Of(Filled(6914)); }, 0,
+     {"b.scr: 6914 bytes, not a .scr screen (6144, 6912, 6913, 6976, 12288 or 12352 bytes); skipped"}},
+    {"MltTruncated", "t.mlt", [] { return Of(Filled(12287)); }, 0,
+     {"t.mlt: 12287 bytes, not a 12288-byte .mlt multicolour picture: 12287 bytes where an .mlt has 12288"}},
+    {"McOversized", "o.mc", [] { return Of(Filled(1u << 20)); }, 0,
+     {"o.mc: 1048576 bytes, larger than a 12288-byte .mc multicolour picture can be"}},
+    {"IflTruncated", "t.ifl", [] { return Of(Filled(9215)); }, 0, {"9215 bytes where an .ifl has 9216"}},
+    {"Mc4Oversized", "o.mc4", [] { return Of(Filled(7681)); }, 0, {"7681 bytes where an .mc4 has 7680"}},
+    {"AtrTruncated", "t.atr", [] { return Of(Filled(767)); }, 0, {"767 bytes where an attribute picture (.atr, .53c) has 768"}},
+    {"HlrWithoutItsCode", "c.hlr", [] { return Of(Filled(1628, 0x76)); }, 0,
+     {"c.hlr: 1628 bytes, not a 1628-byte .hlr attribute picture: no .hlr signature"}},
+    {"HlrTruncated", "t.hlr", [] { return Of(Cut(HlrFile({}, Filled(768), Filled(768)), 1627)); }, 0,
+     {"1627 bytes where an .hlr has 1628"}},
+    {"StlOversized", "o.stl", [] { return Of(Filled(3073)); }, 0, {"3073 bytes where an .stl has 3072"}},
+    {"SnaTruncated", "t.sna", [] { return Of(Cut(Sna128File(Screen(), Screen(), 0), 131102)); }, 0,
+     {"131102 bytes where an .sna has 49179 (48K), 131103 or 147487 (128K)"}},
+    {"SnaPortLyingAboutItsBank", "p.sna", [] { return Of(Patched(Sna128File(Screen(), Screen(), 0), 49181, {0x02})); }, 0,
+     {"pages in bank 2, which takes 147487 bytes, the file holds 131103"}},
+    {"SnaOversized", "o.sna", [] { return Of(Filled(147488)); }, 0, {"o.sna: 147488 bytes, larger than an .sna snapshot"}},
+    {"Z80BlockPastTheEnd", "b.z80", [] { return Of(Cut(Z80Of128K(), kZ80FirstBlock + 3 + 100)); }, 0,
+     {"page 3 announces 16384 bytes at offset 89, past the file's 189 bytes"}},
+    {"Z80LyingExtraHeaderLength", "h.z80", [] { return Of(Patched(Z80Of128K(), 30, {0xFF, 0xFF})); }, 0,
+     {"an extra .z80 header of 65535 bytes, expected 23, 54 or 55"}},
+    {"Z80PageUnpackingPastSixteenKiB", "u.z80", [] { return Of(Z80PageOverrun()); }, 0,
+     {"page 8: packed bytes that unpack past 16 KiB"}},
+    {"Z80EndlessRuns", "r.z80", [] { return Of(Z80EndlessRuns()); }, 0, {"packed bytes that unpack past 48 KiB"}},
+    {"Z80UnknownHardware", "w.z80", [] { return Of(Patched(Z80Of128K(), 34, {200})); }, 0,
+     {"a .z80 of hardware type 200, not a Spectrum's"}},
+    {"Z80Oversized", "o.z80", [] { return Of(Filled(1u << 20)); }, 0, {"o.z80: 1048576 bytes, larger than a .z80 snapshot can be"}},
+    {"ContainersOfTheNewKinds", "k.zip",
+     [] {
+       return Of(Zip({{"a.mlt", Filled(12288, 0x38)}, {"b.sna", Sna128File(Screen(), Screen(), 0x10)},
+                      {"c.z80", Z80Of128K()}, {"d.bin", Filled(768, 0x0F)},
+                      {"e.tap", TapeFile({{"hc", Filled(12288, 0x47)}, {"atr", Filled(768, 0x47)}})}}));
+     },
+     5, {}},
     {"TrdCatalogueOnly", "c.trd", [] { return Of(Cut(TrdImage({{"pic", Screen()}}), 9 * 256)); }, 0,
      {"outside the disk's 2304 bytes; skipped", "c.trd: 2304 bytes, a TR-DOS disk image without a picture in it"}},
     {"TrdTruncated", "t.trd", [] { return Of(Filled(2000)); }, 0, {"t.trd: 2000 bytes, not a TR-DOS disk image: 2000 bytes, shorter"}},
@@ -157,11 +230,19 @@ const std::vector<PictureRow> kRows = {
      {"l.tap: s: header checksum does not match", "l.tap: 6937 bytes, a tape without a picture in it"}},
     {"TapThousandHeaders", "k.tap", [] { return Of(ThousandBlockTape()); }, 1, {}},
     {"ZipBomb", "bomb.zip", [] { return Of(Zip({{"bomb.scr", Filled(64u << 20)}})); }, 0,
-     {"bomb.zip: bomb.scr: declares 67108864 bytes, more than the 19456", "not unpacked"}, 240},
+     {"bomb.zip: bomb.scr: declares 67108864 bytes, more than the 147487", "not unpacked"}, 240},
     {"ZipMemberUnpackingPastItsSize", "liar.zip", [] { return Of(ZipLyingAboutItsSize()); }, 0, {"liar.zip: liar.scr: "}},
     {"ZipPathTraversal", "t.zip", [] { return Of(Zip({{"../escaped.scr", Screen()}, {"/escaped.img", Filled(13824)}})); }, 2, {}},
     {"ZipThousandMembers", "k.zip", [] { return Of(ThousandMemberZip()); }, 1000, {}, 160,
      "a thousand pictures are a thousand sets of PNG files, which measure the writing, not the reading"},
+    {"ZipOfDisksWithOverlappingCatalogues", "o.zip", [] { return Of(ZipOfDisksWithOverlappingCatalogues(200)); }, 200,
+     {"o.zip:d0.trd: its catalogue lists more pictures than its 11008 bytes can hold (at most 1); the rest are not read",
+      "o.zip:d199.trd: its catalogue lists more"}},
+    {"ZipOfMoreDisksThanTheListHolds", "f.zip", [] { return Of(ZipOfFullDisks()); }, kMostPictures,
+     {"f.zip: stopped after", "the list holds the most pictures it may (4096), the last of them ",
+      "f.zip:d511.trd:s7.C; the rest is not opened"},
+     // The list's 4096 pictures while the zip's 32 MiB are still unpacked.
+     200, "four thousand pictures are four thousand sets of PNG files, which measure the writing, not the reading"},
     {"ZipInsideZip", "n.zip", [] { return Of(Zip({{"inner.zip", Zip({{"a.scr", Screen()}})}})); }, 0,
      {"n.zip: inner.zip: a zip file inside a zip file is not opened"}},
     {"ZipTruncated", "c.zip", [] { return Of(Cut(Zip({{"a.scr", Screen()}}), 60)); }, 0,
@@ -210,6 +291,18 @@ TEST_P(HostilePictures, ListedOrSkippedWithItsNote) {
   EXPECT_EQ(Snapshot(scratch.path()), before);
   EXPECT_EQ(Snapshot(inner), innerBefore);
   EXPECT_LE(PeakMiB(), row.maxMiB + kSanitizerMiB);
+
+  // The index finds, skips and counts it as the whole read does: alone, and among good files in
+  // a folder, with and without pairing. Where the whole read is full, the index, which keeps no
+  // screens, holds more.
+  if (row.pictures == kMostPictures) {
+    EXPECT_GT(OpenPictureIndex({path}, false).pictures.size(), kMostPictures);
+    return;
+  }
+  EXPECT_TRUE(reference::IndexAgrees({path}, false));
+  Make((inner / "a.scr").string(), Of(Screen()));
+  Make((inner / "z.scr").string(), Of(Screen()));
+  for (const bool pair : {false, true}) EXPECT_TRUE(reference::IndexAgrees({inner.string()}, pair)) << pair;
 }
 
 // The render tool prints each note on stderr and renders what the list holds: status 1 and

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <fstream>
 
@@ -213,10 +216,10 @@ TEST_P(Skipped, FileIsNamedWithItsSizeAndWhatWasExpected) {
 std::vector<std::uint8_t> Filled(std::size_t size, std::uint8_t value = 0) { return std::vector<std::uint8_t>(size, value); }
 
 const SkipCase kSkipCases[] = {
-    {"junk.bin", Filled(1234), "1234 bytes, not a picture file (a screen, Hobeta, .img, MGH, .trd, .scl, .tap or .zip); skipped"},
-    {"empty.scr", {}, "0 bytes, not a 6912-byte screen; skipped"},
-    {"short.scr", Filled(6911), "6911 bytes, not a 6912-byte screen; skipped"},
-    {"big.scr", Filled(19457), "19457 bytes, larger than a 6912-byte screen can be (at most 19456 bytes); skipped"},
+    {"junk.bin", Filled(1234), "1234 bytes, not a picture file (a screen, Hobeta, .img, MGH, multicolour, attribute, snapshot, .trd, .scl, .tap or .zip); skipped"},
+    {"empty.scr", {}, "0 bytes, not a .scr screen (6144, 6912, 6913, 6976, 12288 or 12352 bytes); skipped"},
+    {"short.scr", Filled(6911), "6911 bytes, not a .scr screen (6144, 6912, 6913, 6976, 12288 or 12352 bytes); skipped"},
+    {"big.scr", Filled(147488), "147488 bytes, larger than a .scr screen (6144, 6912, 6913, 6976, 12288 or 12352 bytes) can be (at most 147487 bytes); skipped"},
     {"short.mg8", Filled(14079), "14079 bytes, not an MGH multicolour file (14080, 15616, 18688 or 19456 bytes): "
                                  "14079 bytes without the MGH header; skipped"},
     {"disk.trd", Filled(4096), "4096 bytes, not a TR-DOS disk image: no TR-DOS disk identifier (0x10 at offset 0x8E7); skipped"},
@@ -226,7 +229,7 @@ const SkipCase kSkipCases[] = {
        bytes[0] = 'M', bytes[1] = 'G', bytes[2] = 'H', bytes[3] = 1;
        return bytes;
      }(),
-     "100 bytes, not a 6912-byte screen; skipped"},
+     "100 bytes, not a .scr screen (6144, 6912, 6913, 6976, 12288 or 12352 bytes); skipped"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Skipped, ::testing::ValuesIn(kSkipCases));
@@ -265,8 +268,8 @@ TEST(OpenPictureFiles, AContainerWithoutAPictureIsNamed) {
   const PictureList list = OpenPictureFiles({folder / "empty.tap", folder / "blank.trd"}, false);
   EXPECT_TRUE(list.pictures.empty());
   EXPECT_EQ(list.notes, (std::vector<std::string>{
-                            folder / "empty.tap" + ": 0 bytes, a tape without a picture in it (a screen, Hobeta, .img or MGH file); skipped",
-                            folder / "blank.trd" + ": 655360 bytes, a TR-DOS disk image without a picture in it (a screen, Hobeta, .img or MGH file); skipped"}));
+                            folder / "empty.tap" + ": 0 bytes, a tape without a picture in it (a screen, Hobeta, .img, MGH or another picture file); skipped",
+                            folder / "blank.trd" + ": 655360 bytes, a TR-DOS disk image without a picture in it (a screen, Hobeta, .img, MGH or another picture file); skipped"}));
 }
 
 TEST(OpenPictureFiles, AFolderWithoutPictureFilesIsNamed) {
@@ -277,6 +280,78 @@ TEST(OpenPictureFiles, AFolderWithoutPictureFilesIsNamed) {
   EXPECT_EQ(list.notes, std::vector<std::string>{folder.path().string() + ": a folder without picture files; skipped"});
 }
 
+// A screen whose bitmap happens to hold the TR-DOS disk identifier (0x10 at 0x8E7): what holds
+// it decides what it is, and within a container that is its length.
+std::vector<std::uint8_t> ScreenLikeADisk(std::uint8_t fill) {
+  std::vector<std::uint8_t> screen = Filled(6912, fill);
+  screen[0x8E7] = 0x10;
+  return screen;
+}
+
+struct LookalikeCase {
+  const char* file;
+  std::vector<std::uint8_t> (*bytes)();
+  std::vector<std::string> names;  // after the file's own
+};
+
+class DiskLookalike : public ::testing::TestWithParam<LookalikeCase> {};
+
+TEST_P(DiskLookalike, StaysAScreen) {
+  const PictureList list = OpenPictureBytes(GetParam().file, GetParam().bytes());
+  std::vector<std::string> expected;
+  for (const std::string& name : GetParam().names) expected.push_back(GetParam().file + name);
+  EXPECT_EQ(Names(list), expected);
+  EXPECT_TRUE(list.notes.empty()) << Joined(list.notes);
+  for (const PicturePair& pair : list.pictures) {
+    EXPECT_EQ(pair.screens.at(0).bitmap[0x8E7], 0x10) << pair.name;
+  }
+}
+
+const LookalikeCase kLookalikeCases[] = {
+    // Three screens, so that the list makes no pair of two single ones.
+    {"disk.trd",
+     [] { return TrdImage({{"PIC", ScreenLikeADisk(1)}, {"other", ScreenLikeADisk(2)}, {"third", ScreenLikeADisk(3)}}); },
+     {":PIC.C", ":other.C", ":third.C"}},
+    {"archive.scl", [] { return SclArchive({{"PIC", ScreenLikeADisk(1)}}); }, {":PIC.C"}},
+    // Two pairs on a tape: had the first screen been taken for a disk, the second and third
+    // would have made a pair of unrelated screens.
+    {"tape.tap",
+     [] {
+       return TapeFile({{"a", ScreenLikeADisk(1)}, {"b", ScreenLikeADisk(2)}, {"c", ScreenLikeADisk(3)},
+                        {"d", ScreenLikeADisk(4)}});
+     },
+     {":a + b", ":c + d"}},
+    {"pictures.zip",
+     [] { return ZipFile({{"PIC", ScreenLikeADisk(1)}, {"art/PIC.C", ScreenLikeADisk(2)}, {"x.scr", ScreenLikeADisk(3)}}); },
+     {":PIC", ":art/PIC.C", ":x.scr"}},
+    {"noextension", [] { return ScreenLikeADisk(1); }, {""}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DiskLookalike, ::testing::ValuesIn(kLookalikeCases),
+                         [](const auto& tested) {
+                           std::string name = tested.param.file;
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           return name;
+                         });
+
+TEST(OpenPictureFiles, ADiskWithoutItsExtensionIsStillADisk) {
+  const PictureList list = OpenPictureBytes("disk", SampleBytes("disk.trd"));
+  EXPECT_EQ(Names(list), (std::vector<std::string>{"disk:screen0.C", "disk:screen1.C", "disk:pair.C", "disk:colour4.C"}));
+}
+
+// A pipe or device among a folder's files would hold the start until it ends: named, not read.
+TEST(OpenPictureFiles, AFoldersFilesThatAreNotRegularAreNamedAndSkipped) {
+  qmtest::TempFolder folder;
+  Write(folder / "b.img", SampleBytes("pair.img"));
+  ASSERT_EQ(::mkfifo((folder / "a.scr").c_str(), 0666), 0);
+  std::filesystem::create_symlink("nowhere.scr", folder / "c.scr");
+  const PictureList list = OpenPictureFiles({folder.path().string()}, false);
+  const std::string at = folder.path().string() + "/";
+  EXPECT_EQ(Names(list), std::vector<std::string>{at + "b.img"});
+  const std::string skipped = ": not a regular file (a pipe, a device or a broken link), which a folder's files are; skipped";
+  EXPECT_EQ(list.notes, (std::vector<std::string>{at + "a.scr" + skipped, at + "c.scr" + skipped}));
+}
+
 TEST(OpenPictureBytes, GivesWhatTheFileGives) {
   const PictureList fromBytes = OpenPictureBytes("tape.tap", SampleBytes("tape.tap"));
   EXPECT_EQ(Names(fromBytes), (std::vector<std::string>{"tape.tap:screen0 + screen1", "tape.tap:colour8"}));
@@ -284,3 +359,58 @@ TEST(OpenPictureBytes, GivesWhatTheFileGives) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::vector<std::string> kAllSamples = {"archive.scl", "colour.mg1", "colour.mg2", "colour.mg4",  "colour.mg8",
+                                              "disk.trd",    "pair.$c",    "pair.img",   "pictures.zip", "screen.$c",
+                                              "screen0.scr", "screen1.scr", "tape.tap"};
+
+}  // namespace
+
+// The index finds and counts every kind of picture file and container as the whole read does:
+// each alone, the two single screens that make a pair, all of them in a folder and as a list,
+// paired and not, and files whose content or header says otherwise than their name.
+TEST(OpenPictureIndex, FindsSkipsAndCountsAsTheWholeRead) {
+  for (const std::string& sample : kAllSamples) EXPECT_TRUE(reference::IndexAgrees({Sample(sample)}, false)) << sample;
+  EXPECT_TRUE(reference::IndexAgrees({Sample("screen0.scr"), Sample("screen1.scr")}, false));
+  std::vector<std::string> all;
+  for (const std::string& sample : kAllSamples) all.push_back(Sample(sample));
+  for (const bool pair : {false, true}) {
+    EXPECT_TRUE(reference::IndexAgrees(all, pair)) << pair;
+    EXPECT_TRUE(reference::IndexAgrees({QM_SAMPLES_DIR}, pair)) << pair;
+  }
+  qmtest::TempFolder folder;
+  Write(folder / "img.scr", SampleBytes("pair.img"));
+  Write(folder / "mgh.mg2", SampleBytes("colour.mg8"));
+  Write(folder / "scr.$c", SampleBytes("screen0.scr"));
+  std::vector<std::uint8_t> badSum = SampleBytes("screen.$c");
+  badSum[15] ^= 0xFF;
+  Write(folder / "sum.$c", badSum);
+  Write(folder / "short.img", std::vector<std::uint8_t>(100, 7));
+  EXPECT_TRUE(reference::IndexAgrees({folder.path().string()}, false));
+}
+
+// A file changed after the list was opened is found bad when it is reached: its picture cannot be
+// loaded, with a note naming it, and dropping it keeps the count true.
+TEST(OpenPictureIndex, AFileFoundBadWhenReachedIsNamedAndDropped) {
+  qmtest::TempFolder folder;
+  Write(folder / "a.img", SampleBytes("pair.img"));
+  Write(folder / "b.img", SampleBytes("pair.img"));
+  Write(folder / "c.scr", SampleBytes("screen0.scr"));
+  PictureList list = OpenPictureIndex({folder.path().string()}, false);
+  ASSERT_EQ(Names(list).size(), 3u);
+  Write(folder / "b.img", std::vector<std::uint8_t>(10, 1));
+  std::filesystem::remove(folder / "c.scr");
+  PicturePair picture;
+  std::string note;
+  EXPECT_TRUE(LoadPicture(list, 0, &picture, &note));
+  EXPECT_FALSE(LoadPicture(list, 1, &picture, &note));
+  EXPECT_EQ(note, folder / "b.img" + ": 10 bytes, not a 13824-byte two-screen .img; skipped");
+  EXPECT_FALSE(LoadPicture(list, 2, &picture, &note));
+  EXPECT_NE(note.find(folder / "c.scr" + ": cannot be read ("), std::string::npos) << note;
+  DropPicture(list, 1);
+  EXPECT_EQ(Names(list), (std::vector<std::string>{folder / "a.img", folder / "c.scr"}));
+  EXPECT_EQ(list.sources.size(), 2u);
+  EXPECT_EQ(list.sources[1].first.path, folder / "c.scr");
+}

@@ -40,6 +40,7 @@ Cell CellOf(Layout layout, const Bytes& file, int screen, int y, int c) {
       }
       return {file.at(bitmap + Interleaved(y, c)), file.at(at)};
     }
+    default: break;  // the other layouts are read by ExpectedTexel
   }
   return {0, 0};
 }
@@ -53,6 +54,147 @@ std::uint32_t DefaultTexel(int index) {
 }
 
 }  // namespace
+
+namespace {
+
+// A .z80 page unpacked from ED ED count byte runs, or empty where the file lacks it.
+Bytes Z80Page(const Bytes& file, int wanted) {
+  std::size_t at = 32 + static_cast<std::size_t>(file.at(30) | file.at(31) << 8);
+  while (at + 3 <= file.size()) {
+    const std::size_t length = static_cast<std::size_t>(file[at] | file[at + 1] << 8);
+    const int page = file[at + 2];
+    at += 3;
+    const std::size_t held = length == 0xFFFF ? 16384 : length;
+    if (page == wanted) {
+      Bytes out;
+      for (std::size_t i = at; i < at + held;) {
+        if (length != 0xFFFF && file.at(i) == 0xED && file.at(i + 1) == 0xED) {
+          out.insert(out.end(), file.at(i + 2), file.at(i + 3));
+          i += 4;
+        } else {
+          out.push_back(file.at(i++));
+        }
+      }
+      return out;
+    }
+    at += held;
+  }
+  return {};
+}
+
+// Where a snapshot keeps the screen: bank 5 (screen 0) or bank 7 (screen 1), as a 6912-byte screen.
+Bytes SnapshotScreen(Layout layout, const Bytes& file, int screen) {
+  if (layout == Layout::Z80) {
+    const Bytes page = Z80Page(file, screen == 0 ? 8 : 10);
+    return Bytes(page.begin(), page.begin() + 6912);
+  }
+  std::size_t at = 27;
+  if (screen == 1) {
+    const int paged = file.at(49181) & 7;
+    if (paged == 7) {
+      at = 27 + 2 * 16384;
+    } else {
+      at = 49183;
+      for (int bank = 0; bank < 7; ++bank) {
+        if (bank != 2 && bank != 5 && bank != paged) at += 16384;
+      }
+    }
+  }
+  return Bytes(file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(at + 6912));
+}
+
+std::uint32_t UlaPlusTexel(std::uint8_t entry) {
+  // Levels of three bits: 0 36 73 109 146 182 219 255; of two bits: 0 85 170 255.
+  static const std::uint32_t kThree[8] = {0, 36, 73, 109, 146, 182, 219, 255};
+  return 0xFF000000u | kThree[(entry >> 2) & 7] << 16 | kThree[entry >> 5] << 8 | static_cast<std::uint32_t>(85 * (entry & 3));
+}
+
+}  // namespace
+
+std::uint32_t ExpectedTexel(Layout layout, const Bytes& file, int screen, int x, int y) {
+  const auto at = [&file](std::size_t i) { return file.at(i); };
+  const std::size_t line = Interleaved(y, x / 8), linear = static_cast<std::size_t>(32 * y + x / 8);
+  const std::size_t cell = static_cast<std::size_t>(32 * (y / 8) + x / 8);
+  const int bit = 7 - x % 8;
+  std::uint8_t pixels = 0, attribute = 0;
+  switch (layout) {
+    case Layout::Screen:
+    case Layout::Hobeta:
+    case Layout::TwoScreen:
+    case Layout::Mgh: return DefaultTexel(PaletteIndex(layout, file, screen, x, y));
+    case Layout::Bitmap: return DefaultTexel((at(line) >> bit & 1) != 0 ? 15 : 0);
+    case Layout::UlaPlus:
+    case Layout::UlaPlusHiColour: {
+      const bool hi = layout == Layout::UlaPlusHiColour;
+      pixels = at(line);
+      attribute = hi ? at(6144 + line) : at(6144 + cell);
+      const bool ink = (pixels >> bit & 1) != 0;
+      const std::size_t entry = 16 * static_cast<std::size_t>(attribute >> 6) +
+                                static_cast<std::size_t>(ink ? (attribute & 7) : 8 + (attribute >> 3 & 7));
+      return UlaPlusTexel(at((hi ? 12288 : 6912) + entry));
+    }
+    case Layout::HiColour: pixels = at(line), attribute = at(6144 + line); break;
+    case Layout::Mlt: pixels = at(line), attribute = at(6144 + linear); break;
+    case Layout::Mc: pixels = at(linear), attribute = at(6144 + linear); break;
+    case Layout::Ifl: pixels = at(line), attribute = at(6144 + static_cast<std::size_t>(32 * (y / 2) + x / 8)); break;
+    case Layout::Mc4: pixels = at(line), attribute = at(6144 + static_cast<std::size_t>(32 * (y / 4) + x / 8)); break;
+    case Layout::Attributes:
+      return DefaultTexel(((x ^ y) & 1) != 0 ? 8 * (at(cell) >> 6 & 1) + (at(cell) & 7)
+                                             : 8 * (at(cell) >> 6 & 1) + (at(cell) >> 3 & 7));
+    case Layout::Hlr: pixels = at(84 + static_cast<std::size_t>(y % 8)), attribute = at(92 + 768 * static_cast<std::size_t>(screen) + cell); break;
+    case Layout::Stl: {
+      const std::uint8_t block = at(static_cast<std::size_t>((y & ~3) << 4 | ((x >> 2) & ~3) | screen << 1 | ((x >> 3) & 1)));
+      const int colour = x % 8 < 4 ? block >> 3 & 7 : block & 7;
+      return DefaultTexel(8 * (block >> 6 & 1) + colour);
+    }
+    case Layout::Sna:
+    case Layout::Z80: {
+      const Bytes screenBytes = SnapshotScreen(layout, file, screen);
+      pixels = screenBytes.at(line), attribute = screenBytes.at(6144 + cell);
+      break;
+    }
+  }
+  const int bright = attribute >> 6 & 1;
+  return DefaultTexel(8 * bright + ((pixels >> bit & 1) != 0 ? attribute & 7 : attribute >> 3 & 7));
+}
+
+::testing::AssertionResult ScreensShow(const PicturePair& pair, const std::vector<Source>& sources) {
+  if (pair.screens.size() != sources.size()) {
+    return ::testing::AssertionFailure() << pair.name << ": " << pair.screens.size() << " screens, expected " << sources.size();
+  }
+  if (!(pair.canvas == Canvas{})) return ::testing::AssertionFailure() << pair.name << ": a canvas other than 256 x 192";
+  const ViewerSettings settings;
+  const ColourTables tables = BuildColourTables(settings);
+  std::vector<std::uint32_t> texels(256 * 192);
+  for (std::size_t s = 0; s < sources.size(); ++s) {
+    const Source& source = sources[s];
+    // Snapshots unpack once per screen, not once per pixel.
+    Bytes unpacked;
+    Layout layout = source.layout;
+    int screen = source.screen;
+    const Bytes* file = source.file;
+    if (layout == Layout::Sna || layout == Layout::Z80) {
+      unpacked = SnapshotScreen(layout, *file, screen);
+      layout = Layout::Screen;
+      screen = 0;
+      file = &unpacked;
+    }
+    std::fill(texels.begin(), texels.end(), 0u);
+    BuildFrame(s, pair.screens, pair.canvas, settings, tables,
+               FrameImage{reinterpret_cast<std::uint8_t*>(texels.data()), 256 * 4, 256, 192});
+    for (int y = 0; y < 192; ++y) {
+      for (int x = 0; x < 256; ++x) {
+        const std::uint32_t expected = ExpectedTexel(layout, *file, screen, x, y);
+        const std::uint32_t built = texels[static_cast<std::size_t>(256 * y + x)];
+        if (built != expected) {
+          return ::testing::AssertionFailure() << pair.name << " screen " << s << " pixel " << x << "," << y << ": "
+                                               << std::hex << built << ", expected " << expected;
+        }
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
 
 int PaletteIndex(Layout layout, const Bytes& file, int screen, int x, int y) {
   const Cell cell = CellOf(layout, file, screen, y, x / 8);
@@ -92,6 +234,55 @@ int Border(Layout layout, const Bytes& file, int screen) {
         }
       }
     }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace reference
+
+namespace reference {
+
+namespace {
+
+bool SameScreen(const ScreenPlanes& a, const ScreenPlanes& b) {
+  return a.bitmap == b.bitmap && a.bitmapOrder == b.bitmapOrder && a.columns == b.columns && a.lines == b.lines &&
+         a.attributes == b.attributes && a.attributeOrder == b.attributeOrder && a.cellHeight == b.cellHeight &&
+         a.palette == b.palette && a.lineHeight == b.lineHeight && a.left == b.left && a.top == b.top &&
+         a.borderArt == b.borderArt && a.border == b.border;
+}
+
+}  // namespace
+
+::testing::AssertionResult IndexAgrees(const std::vector<std::string>& arguments, bool pairSingles) {
+  const PictureList whole = OpenPictureFiles(arguments, pairSingles);
+  const PictureList index = OpenPictureIndex(arguments, pairSingles);
+  if (index.notes != whole.notes) {
+    std::string both = "notes differ; whole read:\n";
+    for (const std::string& note : whole.notes) both += "  " + note + "\n";
+    both += "index:\n";
+    for (const std::string& note : index.notes) both += "  " + note + "\n";
+    return ::testing::AssertionFailure() << both;
+  }
+  if (index.pictures.size() != whole.pictures.size() || index.sources.size() != index.pictures.size())
+    return ::testing::AssertionFailure() << "the index lists " << index.pictures.size() << " pictures with "
+                                         << index.sources.size() << " sources, the whole read "
+                                         << whole.pictures.size();
+  for (std::size_t i = 0; i < whole.pictures.size(); ++i) {
+    const PicturePair& expected = whole.pictures[i];
+    if (index.pictures[i].name != expected.name)
+      return ::testing::AssertionFailure() << "picture " << i << " is " << index.pictures[i].name << ", not "
+                                           << expected.name;
+    if (!index.pictures[i].screens.empty())
+      return ::testing::AssertionFailure() << expected.name << ": the index keeps its screens";
+    PicturePair loaded;
+    std::string note;
+    if (!LoadPicture(index, i, &loaded, &note))
+      return ::testing::AssertionFailure() << expected.name << " cannot be loaded: " << note;
+    bool same = loaded.name == expected.name && loaded.canvas == expected.canvas && loaded.title == expected.title &&
+                loaded.screens.size() == expected.screens.size();
+    for (std::size_t s = 0; same && s < expected.screens.size(); ++s)
+      same = SameScreen(loaded.screens[s], expected.screens[s]);
+    if (!same) return ::testing::AssertionFailure() << expected.name << ": loaded, it is not what the whole read gave";
   }
   return ::testing::AssertionSuccess();
 }

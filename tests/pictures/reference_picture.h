@@ -12,7 +12,12 @@
 
 namespace reference {
 
-enum class Layout { Screen, Hobeta, TwoScreen, Mgh };
+enum class Layout {
+  Screen, Hobeta, TwoScreen, Mgh,
+  // Pictures of a 256 × 192 canvas beyond those; "screen" picks the screen in two-screen files,
+  // and in 128K snapshots 0 is bank 5, 1 bank 7.
+  Bitmap, UlaPlus, HiColour, UlaPlusHiColour, Mlt, Mc, Ifl, Mc4, Attributes, Hlr, Stl, Sna, Z80
+};
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -33,5 +38,22 @@ struct Source {
   int screen;
 };
 ::testing::AssertionResult PairShows(const PicturePair& pair, Source screen0, Source screen1);
+
+// The texel (default settings) of pixel (x, y) of screen `screen` of a file of that layout.
+std::uint32_t ExpectedTexel(Layout layout, const Bytes& file, int screen, int x, int y);
+
+// Checks every screen the builder makes of the picture (BuildFrame with each screen shown, scale
+// 1, blinkmode 0) against the files' pixels, screen k against sources[k]; the canvas must be
+// 256 × 192.
+::testing::AssertionResult ScreensShow(const PicturePair& pair, const std::vector<Source>& sources);
+
+}  // namespace reference
+
+namespace reference {
+
+// Opens the arguments both ways, as a whole read (OpenPictureFiles) and as an index
+// (OpenPictureIndex): the same names in the same order, the same notes, no screen kept in the
+// index, and each picture loaded from it the whole read's, screen for screen.
+::testing::AssertionResult IndexAgrees(const std::vector<std::string>& arguments, bool pairSingles);
 
 }  // namespace reference

@@ -35,3 +35,5 @@ std::string FramePath(const std::string& prefix, char which) { return OutputPref
 std::string MixPath(const std::string& prefix) { return OutputPrefix(prefix) + "-mix.png"; }
 
 std::string FlickerPath(const std::string& prefix) { return OutputPrefix(prefix) + "-flicker.png"; }
+
+std::string SheetPath(const std::string& prefix) { return OutputPrefix(prefix) + "-sheet.png"; }

@@ -27,3 +27,6 @@ std::string MixPath(const std::string& prefix);
 
 // --flicker-map's file, PREFIX-flicker.png, named as the others.
 std::string FlickerPath(const std::string& prefix);
+
+// --sheet's file, PREFIX-sheet.png, named as the others.
+std::string SheetPath(const std::string& prefix);

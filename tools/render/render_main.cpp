@@ -30,6 +30,7 @@
 #include "tools/render/output_files.h"
 #include "tools/render/png_output.h"
 #include "tools/render/render_frames.h"
+#include "tools/render/sheet.h"
 #include "tools/render/stop_signals.h"
 #include "tools/render/thumbnail.h"
 
@@ -117,6 +118,7 @@ bool RunOutputsDistinct(const CommandLine& line, const std::string& prefix, std:
     const std::string picture = PicturePrefix(prefix, i, count);
     paths.insert(paths.end(), {FramePath(picture, 'a'), FramePath(picture, 'b'), MixPath(picture)});
     if (line.flickerMap) paths.push_back(FlickerPath(picture));
+    if (line.sheet) paths.push_back(SheetPath(picture));
     if (!line.animation.empty()) paths.push_back(AnimationPath(line.animation, i, count));
   }
   std::string error;
@@ -163,13 +165,15 @@ PreparedPicture PreparePicture(const CommandLine& line, const ViewerFrames& fram
                 "\n");
   }
 
+  // The score is the pictures' own, without the display's margins, where they were built.
+  const bool built = !frames.pictureA.rgb.empty() && !frames.pictureB.rgb.empty();
+  const FlickerScore score = !line.flickerScore && !line.sheet ? FlickerScore{}
+                             : built ? FlickerScoreOf({&frames.pictureA, &frames.pictureB})
+                                     : FlickerScoreOf({a, b});
   if (line.flickerScore) {
-    // The score is the pictures' own, without the display's margins, where they were built.
-    const bool built = !frames.pictureA.rgb.empty() && !frames.pictureB.rgb.empty();
-    const FlickerScore score = built ? FlickerScoreOf({&frames.pictureA, &frames.pictureB}) : FlickerScoreOf({a, b});
     prepared.scoreLine = FlickerScoreLine(name, score);
     prepared.reportOnErr = true;
-    if (!line.flickerMap && animation.empty()) {
+    if (!line.flickerMap && !line.sheet && animation.empty()) {
       prepared.filesWanted = false;
       return prepared;
     }
@@ -182,6 +186,15 @@ PreparedPicture PreparePicture(const CommandLine& line, const ViewerFrames& fram
                 std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the " +
                 std::to_string(kMaxWrittenPixels) + " (8192 x 8192) written at most; nothing was written\n");
   }
+  if (line.sheet) {
+    const SheetLayout sheet = LayOutSheet(static_cast<int>(width), static_cast<int>(height), 4);
+    if (std::int64_t{sheet.width} * sheet.height > kMaxWrittenPixels) {
+      return fail(std::string(kProgram) + "the sheet of four pictures of " + std::to_string(width) + " x " +
+                  std::to_string(height) + " pixels would be " + std::to_string(sheet.width) + " x " +
+                  std::to_string(sheet.height) + ", more than the " + std::to_string(kMaxWrittenPixels) +
+                  " (8192 x 8192) written at most; nothing was written\n");
+    }
+  }
 
   const MixMode mode = line.plainMix ? MixMode::Stored : MixMode::Linear;
   const RgbImage mixed = line.plainMix ? Mix(*a, *b, mode) : Mix(*a, *b, PaletteMixTable(frames.settings));
@@ -193,10 +206,18 @@ PreparedPicture PreparePicture(const CommandLine& line, const ViewerFrames& fram
       PngFile(FramePath(prefix, 'b'), largeB),
       PngFile(MixPath(prefix), mix),
   };
-  RgbImage flicker;
-  if (line.flickerMap) {
-    flicker = Enlarge(FlickerMapImage({a, b}, mixed), line.zoom);
-    outputs.push_back(PngFile(FlickerPath(prefix), flicker));
+  RgbImage flicker, sheet;
+  if (line.flickerMap || line.sheet) flicker = Enlarge(FlickerMapImage({a, b}, mixed), line.zoom);
+  if (line.flickerMap) outputs.push_back(PngFile(FlickerPath(prefix), flicker));
+  const bool linear = PaletteOf(frames.settings) == PaletteName::Linear;
+  const std::string palette(kPaletteNames[static_cast<std::size_t>(PaletteOf(frames.settings))]);
+  if (line.sheet) {
+    const std::string which = line.pictures ? "picture " : "frame ";
+    const std::string mixLabel = mode == MixMode::Stored ? "plain average" : linear ? "mix" : "mix, " + palette + " palette";
+    char share[48];
+    std::snprintf(share, sizeof share, "flicker %.1f%% visible", score.visiblePercent);
+    sheet = MakeSheet(name, {{&largeA, which + "a"}, {&largeB, which + "b"}, {&mix, mixLabel}, {&flicker, share}});
+    outputs.push_back(PngFile(SheetPath(prefix), sheet));
   }
   const std::vector<AnimationFrame> cycle =
       ViewerCycle(largeA, largeB, frames.settings.frequency, frames.settings.hold);
@@ -214,13 +235,16 @@ PreparedPicture PreparePicture(const CommandLine& line, const ViewerFrames& fram
       "  " + EscapeControlCharacters(outputs[1].path) + "  " + what + " B",
       "  " + EscapeControlCharacters(outputs[2].path) + "  A and B mixed " +
           (mode == MixMode::Stored ? "by the plain average of their stored values"
-           : PaletteOf(frames.settings) == PaletteName::Linear
-               ? "in linear light, as the eye sees them alternate"
-               : "as the " + std::string(kPaletteNames[frames.settings.palette]) + " palette shows each pair"),
+           : linear                 ? "in linear light, as the eye sees them alternate"
+                                    : "as the " + palette + " palette shows each pair"),
   };
   if (line.flickerMap)
     prepared.listing.push_back("  " + EscapeControlCharacters(FlickerPath(prefix)) +
                                "  where A and B flicker: orange a visible brightness swing, blue colour alone");
+  if (line.sheet)
+    prepared.listing.push_back("  " + EscapeControlCharacters(SheetPath(prefix)) +
+                               "  A, B, the mix and the flicker map, " + std::to_string(sheet.width) + " x " +
+                               std::to_string(sheet.height));
   if (!animation.empty())
     prepared.listing.push_back("  " + EscapeControlCharacters(animation) + "  A and B alternating, each for " +
                                std::to_string(cycle[0].delayNumerator) + "/" +
@@ -324,13 +348,14 @@ class Workers {
 };
 
 // Each picture waiting holds its frames, their enlargements and mix and its written files: about
-// seven images of three bytes a pixel.
+// seven images of three bytes a pixel, twelve with a sheet (the map and the sheet's four).
 std::size_t InFlight(const CommandLine& line, const ViewerFrames& frames, int jobs) {
   constexpr std::int64_t kWaitingBytes = std::int64_t{512} << 20;
   const RgbImage& image = line.pictures ? frames.pictureA : frames.frameA;
   const std::int64_t bytes =
-      std::max<std::int64_t>(1, std::int64_t{image.width} * image.height) * line.zoom * line.zoom * 3 * 7;
-  // Each waiting picture may hold five named temporaries where a file system has no unnamed ones.
+      std::max<std::int64_t>(1, std::int64_t{image.width} * image.height) * line.zoom * line.zoom * 3 *
+      (line.sheet ? 12 : 7);
+  // Each waiting picture may hold six named temporaries where a file system has no unnamed ones.
   const std::int64_t most = std::min<std::int64_t>(2 * std::int64_t{jobs}, kMaxTemporaries / 10 - 1);
   return static_cast<std::size_t>(std::clamp<std::int64_t>(kWaitingBytes / bytes, 1, most));
 }
@@ -384,7 +409,7 @@ int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
   }
   NoteSettingsFile(folder, err);
 
-  const PictureList list = OpenPictureFiles(line.files, line.pair);
+  const PictureList list = OpenPictureIndex(line.files, line.pair);
   for (const std::string& note : list.notes) err << kProgram << "note: " << note << "\n";
   if (list.pictures.empty()) {
     err << kProgram << "nothing to render: "
@@ -423,12 +448,20 @@ int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
   std::size_t inFlight = 1;
 
   ViewerRun run;
+  bool started = false;
   for (std::size_t i = 0; i < count; ++i) {
+    // Each picture is read when its turn comes; one whose file went bad since is passed over.
+    PicturePair picture;
+    std::string note;
+    if (!LoadPicture(list, i, &picture, &note)) {
+      err << kProgram << "note: " << EscapeControlCharacters(note) << "\n";
+      continue;
+    }
     auto job = std::make_unique<Pending>();
     job->frames = std::make_unique<ViewerFrames>();
-    const ViewerStart start{line.overrides, &list.pictures[i], line.pictures};
-    const bool rendered = i == 0 ? run.Start(folder, start, job->frames.get(), &error)
-                                 : run.Next(list.pictures[i], job->frames.get(), &error);
+    const ViewerStart start{line.overrides, &picture, line.pictures};
+    const bool rendered = !started ? run.Start(folder, start, job->frames.get(), &error)
+                                   : run.Next(picture, job->frames.get(), &error);
     if (!rendered) {
       while (!pending.empty())
         if (commitOldest() != kExitWritten) return kExitFailed;
@@ -436,7 +469,8 @@ int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
           << "\n";
       return kExitFailed;
     }
-    if (i == 0) inFlight = InFlight(line, *job->frames, jobs);
+    if (!started) inFlight = InFlight(line, *job->frames, jobs);
+    started = true;
     Pending* p = job.get();
     const auto prepare = [&line, p, prefix = PicturePrefix(prefix, i, count),
                           animation = line.animation.empty() ? "" : AnimationPath(line.animation, i, count),
@@ -457,6 +491,10 @@ int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
   }
   while (!pending.empty())
     if (commitOldest() != kExitWritten) return kExitFailed;
+  if (!started) {
+    err << kProgram << "nothing to render: no picture of the list could be read when its turn came\n";
+    return kExitFailed;
+  }
   return kExitWritten;
 }
 
@@ -478,9 +516,9 @@ int RenderThumbnail(const CommandLine& line, std::ostream& out, std::ostream& er
     return kExitUsage;
   }
   if (line.prefix != plain.prefix || line.pictures || line.plainMix || line.zoom != plain.zoom ||
-      !line.animation.empty() || line.flickerMap || line.flickerScore) {
+      !line.animation.empty() || line.flickerMap || line.flickerScore || line.sheet) {
     err << kProgram << "--thumbnail writes OUTPUT only: it takes no --output, --pictures, --plain-mix, --zoom, "
-                       "--animation, --flicker-map or --flicker-score\n";
+                       "--animation, --flicker-map, --flicker-score or --sheet\n";
     return kExitUsage;
   }
   const std::string& input = line.files[0];

@@ -121,6 +121,161 @@ FileBytes MghFile(int cellHeight, const MulticolourScreen& screen0, const Multic
   return bytes;
 }
 
+FileBytes MulticolourFile(const MulticolourScreen& screen, int cellHeight, bool linearBitmap) {
+  FileBytes bytes(screen.bitmap.begin(), screen.bitmap.end());
+  if (linearBitmap) {
+    for (int y = 0; y < 192; ++y) {
+      const std::size_t from = BitmapOffset(y, 0) - kScreenBitmapOffset;
+      std::copy_n(screen.bitmap.begin() + static_cast<std::ptrdiff_t>(from), 32, bytes.begin() + 32 * y);
+    }
+  }
+  for (int y = 0; y < 192; y += cellHeight) {
+    const auto row = screen.lineAttributes.begin() + 32 * y;
+    bytes.insert(bytes.end(), row, row + 32);
+  }
+  return bytes;
+}
+
+FileBytes HiColourFile(const MulticolourScreen& screen) {
+  FileBytes bytes(screen.bitmap.begin(), screen.bitmap.end());
+  bytes.resize(12288);
+  for (int y = 0; y < 192; ++y) {
+    const std::size_t at = 6144 + BitmapOffset(y, 0) - kScreenBitmapOffset;
+    std::copy_n(screen.lineAttributes.begin() + 32 * y, 32, bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+  return bytes;
+}
+
+FileBytes HlrFile(const std::array<std::uint8_t, 8>& pattern, std::span<const std::uint8_t> attributes0,
+                  std::span<const std::uint8_t> attributes1) {
+  FileBytes bytes(1628, 0);
+  const std::uint8_t start[] = {0x76, 0xAF, 0xD3, 0xFE, 0x21, 0x00, 0x58};
+  std::copy(std::begin(start), std::end(start), bytes.begin());
+  std::copy(pattern.begin(), pattern.end(), bytes.begin() + 84);
+  std::copy_n(attributes0.begin(), 768, bytes.begin() + 92);
+  std::copy_n(attributes1.begin(), 768, bytes.begin() + 860);
+  return bytes;
+}
+
+FileBytes StlFile() {
+  FileBytes bytes(3072);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const std::size_t row = i / 64, column = i % 64 / 4 * 2 + i % 2, screen = i / 2 % 2;
+    const std::size_t left = (row / 6 + column + screen) & 7, right = (column / 2 + row + 3 * screen) & 7;
+    bytes[i] = static_cast<std::uint8_t>((row / 24) << 6 | left << 3 | right);
+  }
+  return bytes;
+}
+
+namespace {
+
+constexpr std::size_t kBank = 16384;
+
+// A bank whose first bytes are the screen, the rest a pattern that packs.
+FileBytes Bank(std::span<const std::uint8_t> screen, std::uint8_t fill) {
+  FileBytes bank(kBank, fill);
+  std::copy_n(screen.begin(), std::min<std::size_t>(screen.size(), 6912), bank.begin());
+  for (std::size_t i = 6912; i < kBank; i += 97) bank[i] = 0xED;
+  return bank;
+}
+
+void Append(FileBytes& bytes, std::span<const std::uint8_t> more) { bytes.insert(bytes.end(), more.begin(), more.end()); }
+
+}  // namespace
+
+FileBytes Sna48File(std::span<const std::uint8_t> screen) {
+  FileBytes bytes(27, 0);
+  bytes[26] = 2;  // border
+  Append(bytes, Bank(screen, 0));
+  bytes.resize(49179, 0);
+  return bytes;
+}
+
+FileBytes Sna128File(std::span<const std::uint8_t> screen5, std::span<const std::uint8_t> screen7, std::uint8_t port) {
+  const std::size_t paged = port & 7;
+  const auto bank = [&](std::size_t number) {
+    if (number == 5) return Bank(screen5, 0);
+    if (number == 7) return Bank(screen7, 0);
+    return FileBytes(kBank, static_cast<std::uint8_t>(number));
+  };
+  FileBytes bytes(27, 0);
+  Append(bytes, bank(5));
+  Append(bytes, bank(2));
+  Append(bytes, bank(paged));
+  const std::uint8_t extra[] = {0x00, 0x80, port, 0};
+  Append(bytes, extra);
+  for (std::size_t number = 0; number < 8; ++number) {
+    if (number != 2 && number != 5 && number != paged) Append(bytes, bank(number));
+  }
+  return bytes;
+}
+
+FileBytes PackZ80Page(std::span<const std::uint8_t> page) {
+  FileBytes packed;
+  for (std::size_t i = 0; i < page.size();) {
+    const std::uint8_t value = page[i];
+    std::size_t run = 1;
+    while (i + run < page.size() && page[i + run] == value && run < 255) ++run;
+    if (run >= 5 || (value == 0xED && run >= 2)) {
+      const std::uint8_t code[] = {0xED, 0xED, static_cast<std::uint8_t>(run), value};
+      Append(packed, code);
+      i += run;
+      continue;
+    }
+    packed.push_back(value);
+    ++i;
+    // The byte after a lone ED is never the start of a run, or ED ED would be read.
+    if (value == 0xED && i < page.size()) packed.push_back(page[i++]);
+  }
+  return packed;
+}
+
+FileBytes Z80File(std::span<const std::uint8_t> screen5, std::span<const std::uint8_t> screen7, bool has128K,
+                  std::uint8_t port) {
+  const std::size_t extra = has128K ? 54 : 23;
+  FileBytes bytes(30 + 2 + extra, 0);
+  bytes[12] = 0x04;  // border 2
+  Put16(bytes, 30, extra);
+  Put16(bytes, 32, 0x8000);  // the PC lives here from version 2 on
+  bytes[34] = has128K ? 4 : 0;
+  bytes[35] = port;
+  const auto page = [&](std::uint8_t number, std::span<const std::uint8_t> memory, bool pack) {
+    const FileBytes packed = PackZ80Page(memory);
+    const std::uint8_t header[] = {static_cast<std::uint8_t>(pack ? packed.size() & 0xFF : 0xFF),
+                                   static_cast<std::uint8_t>(pack ? packed.size() >> 8 : 0xFF), number};
+    Append(bytes, header);
+    if (pack) {
+      Append(bytes, packed);
+    } else {
+      Append(bytes, memory);
+    }
+  };
+  const FileBytes filler(kBank, 0x55);
+  if (has128K) {
+    for (std::uint8_t number = 3; number < 11; ++number) {
+      if (number == 8) page(8, Bank(screen5, 0), true);
+      else if (number == 10) page(10, Bank(screen7, 0), true);
+      else page(number, filler, number != 3);
+    }
+  } else {
+    page(4, filler, false);
+    page(5, filler, true);
+    page(8, Bank(screen5, 0), true);
+  }
+  return bytes;
+}
+
+FileBytes Z80PageOverrun() {
+  FileBytes file = Z80File(FileBytes(6912), FileBytes(6912), true, 0);
+  file.resize(30 + 2 + 54);
+  FileBytes runs;
+  for (int i = 0; i < 64; ++i) runs.insert(runs.end(), {0xED, 0xED, 0xFF, 0x11});
+  runs.insert(runs.end(), {0xED, 0xED, 0x41, 0x22});
+  file.insert(file.end(), {static_cast<std::uint8_t>(runs.size() & 0xFF), static_cast<std::uint8_t>(runs.size() >> 8), 8});
+  Append(file, runs);
+  return file;
+}
+
 FileBytes TrdImage(const std::vector<NamedFile>& files) {
   FileBytes disk(kTrdTracks * kSectorsPerTrack * kSectorBytes, 0);
   std::size_t next = kSectorsPerTrack;  // the files start on track 1
@@ -212,6 +367,22 @@ FileBytes ZipFile(const std::vector<NamedFile>& files) {
   return bytes;
 }
 
+namespace {
+
+FileBytes Extended(FileBytes bytes, std::span<const std::uint8_t> more) {
+  bytes.insert(bytes.end(), more.begin(), more.end());
+  return bytes;
+}
+
+// 64 ULAplus entries GGGRRRBB stepping through levels, a different walk for each seed.
+FileBytes Palette(int seed) {
+  FileBytes palette(64);
+  for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<std::uint8_t>(i * (37 + 2 * seed) + 11 * seed);
+  return palette;
+}
+
+}  // namespace
+
 std::vector<NamedFile> BuildFormatSamples() {
   const SamplePair pair = BuildSamplePair();
   const FileBytes screen0 = ScreenBytes(pair.screen0), screen1 = ScreenBytes(pair.screen1);
@@ -229,6 +400,24 @@ std::vector<NamedFile> BuildFormatSamples() {
       {"colour.mg4", MghFile(4, colour0, colour1)},
       {"colour.mg2", MghFile(2, colour0, colour1)},
       {"colour.mg1", MghFile(1, colour0, colour1)},
+      {"bitmap.scr", FileBytes(screen0.begin(), screen0.begin() + 6144)},
+      {"extra.scr", Extended(screen1, FileBytes{0xFF})},
+      {"ulaplus.scr", Extended(screen0, Palette(0))},
+      {"hicolour.scr", HiColourFile(colour0)},
+      {"ulaplus-hicolour.scr", Extended(HiColourFile(colour1), Palette(1))},
+      {"colour.mlt", MulticolourFile(colour0, 1, false)},
+      {"colour.mc", MulticolourFile(colour1, 1, true)},
+      {"colour.ifl", MulticolourFile(colour0, 2, false)},
+      {"colour.mc4", MulticolourFile(colour1, 4, false)},
+      {"attributes.atr", FileBytes(screen0.begin() + 6144, screen0.end())},
+      {"attributes.53c", FileBytes(screen1.begin() + 6144, screen1.end())},
+      {"pair.hlr", HlrFile({0x00, 0x18, 0x3C, 0x7E, 0xFF, 0x7E, 0x3C, 0x18}, std::span(screen0).subspan(6144),
+                           std::span(screen1).subspan(6144))},
+      {"blocks.stl", StlFile()},
+      {"snapshot48.sna", Sna48File(screen0)},
+      {"snapshot128.sna", Sna128File(screen0, screen1, 0x18)},
+      {"snapshot48.z80", Z80File(screen1, {}, false, 0)},
+      {"snapshot128.z80", Z80File(screen0, screen1, true, 0x03)},
   };
   // Inside the containers the files go by TR-DOS names of their own, without an extension.
   const auto entry = [&](const std::string& name, const std::string& entryName) {

@@ -35,6 +35,31 @@ struct MulticolourScreen {
 // with cell height 1 the outer columns keep 8×8 cells.
 FileBytes MghFile(int cellHeight, const MulticolourScreen& screen0, const MulticolourScreen& screen1);
 
+// The one-screen multicolour files: the bitmap (in the screen's order, or line by line for .mc)
+// and the attributes of every cellHeight-th line: .mlt and .mc 1, .ifl 2, .mc4 4.
+FileBytes MulticolourFile(const MulticolourScreen& screen, int cellHeight, bool linearBitmap);
+// A Timex hi-colour .scr: the bitmap and each line's attributes at the offset of the bitmap
+// byte they colour; with a 64-byte palette after it, a ULAplus hi-colour .scr.
+FileBytes HiColourFile(const MulticolourScreen& screen);
+// An .hlr: its start code, the 8-byte line pattern at 84, two screens' attributes at 92 and 860.
+FileBytes HlrFile(const std::array<std::uint8_t, 8>& pattern, std::span<const std::uint8_t> attributes0,
+                  std::span<const std::uint8_t> attributes1);
+// An .stl whose block colours are worked out from each block's place and screen.
+FileBytes StlFile();
+
+// Snapshots: a 48K .sna around one screen; a 128K .sna with screen5 in bank 5 and screen7 in
+// bank 7, the port 0x7FFD byte given (its low bits the paged bank); a .z80 of version 2 (48K,
+// hardware 0) or 3 (128K, hardware 4) with the screens in pages 8 and 10, packed.
+FileBytes Sna48File(std::span<const std::uint8_t> screen);
+FileBytes Sna128File(std::span<const std::uint8_t> screen5, std::span<const std::uint8_t> screen7, std::uint8_t port);
+FileBytes Z80File(std::span<const std::uint8_t> screen5, std::span<const std::uint8_t> screen7, bool has128K,
+                  std::uint8_t port);
+// One .z80 page packed as ED ED count byte runs, as the format packs it.
+FileBytes PackZ80Page(std::span<const std::uint8_t> page);
+// A hostile 128K .z80: its header, then a page 8 whose packed runs unpack to 16 KiB and 65
+// bytes more.
+FileBytes Z80PageOverrun();
+
 // A TR-DOS disk image of 160 tracks with the files in its catalogue, type C, in order; names
 // are cut to 8 characters.
 FileBytes TrdImage(const std::vector<NamedFile>& files);

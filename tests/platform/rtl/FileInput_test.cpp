@@ -1,10 +1,13 @@
 #include "platform/rtl/FileInput.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <string>
 
 #include "tests/support/scratch/temp_folder.h"
@@ -140,6 +143,53 @@ const OpenFailureCase kOpenFailures[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, OpenFailure, ::testing::ValuesIn(kOpenFailures),
                          [](const auto& tested) { return std::string(tested.param.name); });
+
+// A writer that holds the pipe open and sends part, then nothing: with a deadline the read ends
+// with what came and an error, instead of waiting for ever; without one the pipe's end is awaited.
+TEST(FileInput, ADeadlineEndsTheWaitOfAPipeThatSendsNothingMore) {
+  qmtest::TempFolder folder;
+  const std::string path = folder.Folder() + "silent";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  const int writer = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, "abc", 3), 3);
+  TUntypedFile file;
+  AssignFile(file, path);
+  Reset(file, 1);
+  const auto start = std::chrono::steady_clock::now();
+  SetReadDeadline(file, 200);
+  std::array<char, 8> buffer{};
+  std::size_t amount = 0;
+  const EInOutError error = Raised([&] { BlockRead(file, buffer.data(), buffer.size(), &amount); });
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(error.ErrorCode, ETIMEDOUT);
+  EXPECT_NE(error.Message.find("nothing more came within 200 ms, and it did not end"), std::string::npos) << error.Message;
+  EXPECT_GE(waited, std::chrono::milliseconds(200));
+  EXPECT_EQ(std::string(buffer.data(), 3), "abc");
+  ::close(writer);
+}
+
+TEST(FileInput, ADeadlineLeavesRegularFilesAndEndedPipesAlone) {
+  qmtest::TempFolder folder;
+  const std::string path = folder.Write("data.bin", "abcdefgh");
+  TUntypedFile file;
+  AssignFile(file, path);
+  Reset(file, 1);
+  SetReadDeadline(file, 1);
+  std::array<char, 16> buffer{};
+  std::size_t amount = 0;
+  BlockRead(file, buffer.data(), buffer.size(), &amount);
+  EXPECT_EQ(amount, 8u);
+  const std::string pipe = folder.Folder() + "nobody";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  AssignFile(file, pipe);
+  Reset(file, 1);
+  SetReadDeadline(file, 5000);
+  const auto start = std::chrono::steady_clock::now();
+  BlockRead(file, buffer.data(), buffer.size(), &amount);
+  EXPECT_EQ(amount, 0u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "a pipe without a writer is ended";
+}
 
 TEST(FileInput, ShortReadWithoutAmountRaises) {
   qmtest::TempFolder folder;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,7 @@
 #include "cli/command_line.h"
 #include "tools/render/options.h"
 #include "tools/render/render_frames.h"
+#include "tools/render/sheet.h"
 
 namespace {
 
@@ -551,6 +554,98 @@ TEST(RenderPalette, ScreensTakeItsLevelsAndTheMixItsPairsByKeyOrOption) {
     EXPECT_GT(normal, 0u);
     EXPECT_GT(blackWithNormal, 0u);
   }
+}
+
+// A sheet's panels are the separate files, pixel for pixel, where the layout puts them; its
+// labels are the font's, and nothing else is drawn on the ground.
+TEST(RenderSheet, PanelsAreTheSeparateFilesUnderTheirLabelsOneSheetEachPicture) {
+  TempFolder pair, out;
+  const std::string folder = FolderOf(pair);
+  WriteScreenPair(folder, 31);
+  WriteSettings(folder, "width=600\nheight=400\n");
+  const ProcessResult result = RunProcess(kProgram, {"--sheet", "--flicker-map", "-z", "2", "-o", out / "s", folder});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const RgbImage files[] = {ReadPng(out / "s-a.png"), ReadPng(out / "s-b.png"), ReadPng(out / "s-mix.png"),
+                            ReadPng(out / "s-flicker.png")};
+  const RgbImage sheet = ReadPng(out / "s-sheet.png");
+  const SheetLayout layout = LayOutSheet(1200, 800, 4);
+  ASSERT_EQ(sheet.width, layout.width);
+  ASSERT_EQ(sheet.height, layout.height);
+  EXPECT_NE(result.out.find("  " + (out / "s-sheet.png") + "  A, B, the mix and the flicker map, " +
+                            std::to_string(layout.width) + " x " + std::to_string(layout.height)),
+            std::string::npos)
+      << result.out;
+
+  const RgbImage a = ExpectedPicture(folder, Picture::A), b = ExpectedPicture(folder, Picture::B);
+  char share[48];
+  std::snprintf(share, sizeof share, "flicker %.1f%% visible", FlickerScoreOf({&a, &b}).visiblePercent);
+  const std::string labels[] = {"frame a", "frame b", "mix", share};
+  // What the ground with the title and the labels alone looks like, drawn here by the font.
+  RgbImage expected = sheet;
+  for (std::size_t p = 0; p < expected.rgb.size(); p += 3) std::memcpy(&expected.rgb[p], kSheetGround, 3);
+  const int inset = (kSheetLineHeight - kGlyphHeight * kSheetTextScale) / 2;
+  DrawText(expected, kSheetMargin, kSheetMargin + inset, folder, kSheetTextScale, kSheetInk,
+           expected.width - kSheetMargin);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const int x = layout.panelX[i];
+    DrawText(expected, x, kSheetMargin + kSheetLineHeight + inset, labels[i], kSheetTextScale, kSheetInk, x + 1200);
+    ASSERT_EQ(files[i].width, 1200);
+    for (int y = 0; y < 800; ++y)
+      std::memcpy(expected.Pixel(x, layout.panelY + y), files[i].Pixel(0, y), 1200 * 3);
+  }
+  EXPECT_EQ(sheet.rgb, expected.rgb);
+  // The labels are there: some ink in each label's place.
+  for (std::size_t i = 0; i < 4; ++i) {
+    bool inked = false;
+    for (int y = kSheetMargin + kSheetLineHeight; y < layout.panelY && !inked; ++y)
+      for (int x = layout.panelX[i]; x < layout.panelX[i] + 1200 && !inked; ++x)
+        inked = std::memcmp(sheet.Pixel(x, y), kSheetInk, 3) == 0;
+    EXPECT_TRUE(inked) << labels[i];
+  }
+
+  // Three pictures: a sheet each, numbered as their other files.
+  TempFolder list;
+  for (const char* name : {"one.scr", "two.scr", "three.scr"}) {
+    const ScreenImage screen = ReadScreenFile(folder + "texture0.$c");
+    std::FILE* file = std::fopen((list / name).c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(screen.bytes.data() + kScreenHeaderSize, 1, kScreenImageSize - kScreenHeaderSize, file);
+    std::fclose(file);
+  }
+  TempFolder many;
+  const ProcessResult three =
+      RunProcess(kProgram, {"--sheet", "-o", many / "q", list / "one.scr", list / "two.scr", list / "three.scr"});
+  ASSERT_EQ(three.status, 0) << three.err;
+  const std::set<std::string> entries = many.Entries();
+  for (const char* name : {"q-1-sheet.png", "q-2-sheet.png", "q-3-sheet.png"}) EXPECT_EQ(entries.count(name), 1u) << name;
+  EXPECT_EQ(entries.size(), 12u);
+}
+
+TEST(BitmapFont, EveryCharacterItsOwnGlyphCapitalsForSmallLettersAndAQuestionMarkForTheRest) {
+  const std::string characters = " ?.,:-_/%()+$0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::set<std::array<std::uint8_t, kGlyphHeight>> glyphs;
+  for (char c : characters) {
+    const auto glyph = Glyph(c);
+    for (std::uint8_t row : glyph) ASSERT_LT(row, 0x20) << c;
+    glyphs.insert(glyph);
+  }
+  EXPECT_EQ(glyphs.size(), characters.size());
+  EXPECT_EQ(Glyph('m'), Glyph('M'));
+  EXPECT_EQ(Glyph('\t'), Glyph('?'));
+  EXPECT_EQ(Glyph('\xC3'), Glyph('?'));
+  EXPECT_EQ(TextWidth("", 2), 0);
+  EXPECT_EQ(TextWidth("ab", 2), 22);
+  // Drawn at scale 2, clipped at the right edge given.
+  RgbImage image;
+  image.width = 20;
+  image.height = 14;
+  image.rgb.assign(20 * 14 * 3, 0);
+  const std::uint8_t ink[3] = {1, 2, 3};
+  DrawText(image, 0, 0, "T", 2, ink, 6);
+  EXPECT_EQ(std::memcmp(image.Pixel(0, 0), ink, 3), 0);   // T's bar from its first column
+  EXPECT_EQ(image.Pixel(6, 0)[0], 0);                      // cut at x = 6
+  EXPECT_EQ(std::memcmp(image.Pixel(4, 13), ink, 3), 0);  // its stem, down to the last row
+  EXPECT_EQ(image.Pixel(0, 13)[0], 0);
 }
 
 }  // namespace

@@ -241,7 +241,7 @@ TEST(Thumbnailer, ItsCommandLineIsCheckedAsStrictlyAsTheRest) {
        "quillmesh-render: --thumbnail SIZE needs two operands, INPUT and OUTPUT, not 1\n"},
       {{"--thumbnail", "64", "--zoom", "2", pair, "t.png"},
        "quillmesh-render: --thumbnail writes OUTPUT only: it takes no --output, --pictures, --plain-mix, --zoom, "
-       "--animation, --flicker-map or --flicker-score\n"},
+       "--animation, --flicker-map, --flicker-score or --sheet\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));

@@ -17,12 +17,14 @@ FileBytes ReadBack(const std::string& path) {
 
 TEST(FormatSamples, EachIsWrittenBesideTheViewerAndIsTheKindItsNameSays) {
   const std::vector<NamedFile> samples = BuildFormatSamples();
-  ASSERT_EQ(samples.size(), 13u);
+  ASSERT_EQ(samples.size(), 30u);
   for (const NamedFile& sample : samples) {
     EXPECT_EQ(ReadBack(QM_BIN_DIR "samples/" + sample.name), sample.bytes) << sample.name;
     const FileKind kind = KindByName(sample.name);
     EXPECT_NE(kind, FileKind::Unknown) << sample.name;
-    EXPECT_EQ(KindByContent(sample.bytes), kind) << sample.name;
+    // .mlt and .mc share their size with a Timex hi-colour screen, which the content says.
+    const bool sharedSize = kind == FileKind::Mlt || kind == FileKind::Mc;
+    EXPECT_EQ(KindByContent(sample.bytes), sharedSize ? FileKind::Screen : kind) << sample.name;
   }
 }
 
@@ -34,7 +36,9 @@ TEST(FormatSamples, EveryKindAndCellHeightHasOne) {
     if (KindByName(sample.name) == FileKind::Mgh) cellHeights.insert(sample.bytes.at(4));
   }
   EXPECT_EQ(kinds, (std::set<FileKind>{FileKind::Screen, FileKind::Hobeta, FileKind::TwoScreen, FileKind::Mgh,
-                                       FileKind::Trd, FileKind::Scl, FileKind::Tap, FileKind::Zip}));
+                                       FileKind::Mlt, FileKind::Mc, FileKind::Ifl, FileKind::Mc4, FileKind::Attributes,
+                                       FileKind::Hlr, FileKind::Stl, FileKind::Sna, FileKind::Z80, FileKind::Trd,
+                                       FileKind::Scl, FileKind::Tap, FileKind::Zip}));
   EXPECT_EQ(cellHeights, (std::set<int>{1, 2, 4, 8}));
 }
 
