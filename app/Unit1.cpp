@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/failure_lines.h"
+#include "app/icon.h"
 #include "platform/rtl/ErrorLines.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -39,6 +40,12 @@ Tform1::Tform1(TComponent* AOwner, CommandLine arguments, PictureList pictures)
   OnActivate = [this](TObject* Sender) { FormActivate(Sender); };
   OnKeyDown = [this](TObject* Sender, WORD& Key, TShiftState Shift) { FormKeyDown(Sender, Key, Shift); };
   OnDestroy = [this](TObject* Sender) { FormDestroy(Sender); };
+
+  // Beyond the designed form: the program's icon, and files dropped from the desktop.
+  SetIcon({kIconGrid * 4, IconPixels(kIconGrid * 4)});
+  OnDropFiles = [this](TObject* Sender, const std::vector<std::string>& files, int ignored) {
+    FormDropFiles(Sender, files, ignored);
+  };
 }
 
 void Tform1::FormCreate(TObject*) {

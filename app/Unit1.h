@@ -134,7 +134,11 @@ class Tform1 : public TForm {
   // Stepping through the picture list, when the command line named files.
   std::size_t PictureIndex = 0;
   bool PictureKey(WORD key);  // PageDown/Space, PageUp/Backspace; false for any other key
-  void ShowPicture(std::size_t index);
+  // Files dropped on the window join the list after the picture shown, and the first of their
+  // pictures is shown; what cannot be used is said on stderr.
+  void FormDropFiles(TObject* Sender, const std::vector<std::string>& files, int ignored);
+  // The picture at index, or the nearest after it (before it, backwards) whose file still holds it.
+  void ShowPicture(std::size_t index, bool backwards = false);
   std::string PictureCaption() const;  // "  pic.img 3/17"; "" without a list
 };
 

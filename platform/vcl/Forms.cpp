@@ -92,6 +92,7 @@ HWND TForm::Handle() {
   desc.utility = borderStyle_ == bsToolWindow || borderStyle_ == bsSizeToolWin;
   desc.alwaysOnTop = formStyle_ == fsStayOnTop;
   desc.show = ShowOf(windowState_);
+  desc.icon = icon_;
   window_ = System()->CreateWindow(desc);
   return window_ != 0 ? System()->Handle(window_) : nullptr;
 }
@@ -99,6 +100,11 @@ HWND TForm::Handle() {
 void TForm::SetCaption(const std::string& caption) {
   caption_ = caption;
   if (window_ != 0) System()->SetCaption(window_, caption_);
+}
+
+void TForm::SetIcon(const vcl::WindowIcon& icon) {
+  icon_ = icon;
+  if (window_ != 0) System()->SetIcon(window_, icon_);
 }
 
 void TForm::SetBorderStyle(TBorderStyle style) {
@@ -468,6 +474,9 @@ void TApplication::Dispatch(const vcl::WindowEvent& event) {
       }
       break;
     case EventKind::CloseRequested: form->Close(); break;
+    case EventKind::FilesDropped:
+      if (form->OnDropFiles) form->OnDropFiles(form, event.files, event.ignored);
+      break;
     case EventKind::KeyDown:
     case EventKind::Quit:
     case EventKind::Other: break;

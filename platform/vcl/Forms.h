@@ -7,9 +7,10 @@
 //     event and its Done flag, ProcessMessages, HandleException / ShowException (message box),
 //     Terminate / Terminated, MainForm; the global Application
 //   - TApplicationEvents: OnIdle, OnMinimize, OnRestore
-//   - TForm: Caption, BorderStyle, FormStyle, WindowState, Position, Color, Left, Top, Width,
-//     Height, ClientWidth, ClientHeight, Font, Visible, Active, Handle, Show, Hide, Close, Free;
-//     events OnCreate, OnActivate, OnDeactivate, OnKeyDown, OnDestroy
+//   - TForm: Caption, Icon, BorderStyle, FormStyle, WindowState, Position, Color, Left, Top,
+//     Width, Height, ClientWidth, ClientHeight, Font, Visible, Active, Handle, Show, Hide, Close,
+//     Free; events OnCreate, OnActivate, OnDeactivate, OnKeyDown, OnDestroy, and OnDropFiles for
+//     the files the desktop drops on the window (the framework's WM_DROPFILES, accepted always)
 //
 // Where this departs from the framework, because C++ is not Object Pascal:
 //   - Initialize returns false where no display can be opened; InitError() then says why, in
@@ -48,6 +49,7 @@
 // system's exposures and resizes) makes one paint, not one each.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -83,6 +85,9 @@ class TForm : public TComponent {
 
   std::string Caption() const { return caption_; }
   void SetCaption(const std::string& caption);
+  // The window's icon, a square picture; the framework's TIcon is its pixels here.
+  const vcl::WindowIcon& Icon() const { return icon_; }
+  void SetIcon(const vcl::WindowIcon& icon);
   TBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TBorderStyle style);
   TFormStyle FormStyle() const { return formStyle_; }
@@ -133,6 +138,8 @@ class TForm : public TComponent {
   TNotifyEvent OnDeactivate;
   TNotifyEvent OnDestroy;
   TKeyEvent OnKeyDown;
+  // The local files of a drop, in its order, and how many of its items named none.
+  std::function<void(TObject* Sender, const std::vector<std::string>& files, int ignored)> OnDropFiles;
 
  private:
   friend class TApplication;
@@ -145,6 +152,7 @@ class TForm : public TComponent {
   void SetActive(bool active);
 
   std::string caption_;
+  vcl::WindowIcon icon_;
   TBorderStyle borderStyle_ = bsSizeable;
   TFormStyle formStyle_ = fsNormal;
   TWindowState windowState_ = wsNormal;

@@ -6,9 +6,11 @@
 // memory, events queued by whoever drives it, for tests and for rendering without a display).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/vcl/Classes.h"
 #include "platform/win/windows.h"
@@ -19,6 +21,13 @@ namespace vcl {
 using WindowId = unsigned;
 
 enum class WindowShow { Normal, Minimized, Maximized };
+
+// A square picture for the window's icon: size x size pixels, 0xAARRGGBB, rows top to bottom.
+struct WindowIcon {
+  int size = 0;
+  std::vector<std::uint32_t> argb;
+  bool operator==(const WindowIcon&) const = default;
+};
 
 struct WindowDesc {
   std::string caption;
@@ -31,6 +40,7 @@ struct WindowDesc {
   bool utility = false;
   bool alwaysOnTop = false;
   WindowShow show = WindowShow::Normal;
+  WindowIcon icon{};             // none where size is 0
 };
 
 struct Point {
@@ -50,6 +60,7 @@ enum class EventKind {
   Restored,        // back from minimised or maximised
   CloseRequested,  // the user asked the window to close
   KeyDown,
+  FilesDropped,    // files were dropped onto the window from the desktop (drag and drop)
   Quit,            // the program was asked to end (a signal)
   Other,           // something the forms do not act on; it still ends a wait
 };
@@ -60,6 +71,10 @@ struct WindowEvent {
   WORD key = 0;            // KeyDown: the virtual-key code, never 0
   TShiftState shift = 0;   // KeyDown
   int signal = 0;          // Quit: the signal that asked, 0 for none
+  // FilesDropped: the local paths, in the order of the drop, and how many of its items named no
+  // local file (another scheme's address, plain text), which are left out.
+  std::vector<std::string> files{};
+  int ignored = 0;
 };
 
 class WindowSystem {
@@ -79,6 +94,7 @@ class WindowSystem {
   virtual HWND Handle(WindowId window) = 0;
 
   virtual void SetCaption(WindowId window, const std::string& caption) = 0;
+  virtual void SetIcon(WindowId window, const WindowIcon& icon) = 0;
   virtual void SetBordered(WindowId window, bool bordered) = 0;
   virtual void SetResizable(WindowId window, bool resizable) = 0;
   virtual void SetAlwaysOnTop(WindowId window, bool onTop) = 0;

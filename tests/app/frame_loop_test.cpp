@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "app/icon.h"
 #include "platform/rtl/SysUtils.h"
 #include "screen/linear_mix.h"
 #include "tests/app/main_window_fixture.h"
@@ -406,6 +408,94 @@ TEST_F(PictureListWindow, AStepBeforeTheFirstRateLeavesTheDesignedCaption) {
   EXPECT_EQ(form.Caption(), "Kalvenor_Quillmesh");
 }
 
+// Files dropped on the form's window, as the window system hands a drop to the forms.
+class DropWindow : public PictureListWindow {
+ protected:
+  void SetUp() override {
+    PictureListWindow::SetUp();
+    dropped0_ = RandomScreen(77);
+    dropped1_ = RandomScreen(88);
+    std::ofstream img(screens_.Path("drop.img"), std::ios::binary);
+    for (const ScreenImage* screen : {&dropped0_, &dropped1_})
+      img.write(reinterpret_cast<const char*>(screen->bytes.data() + kScreenBitmapOffset), 6912);
+    std::ofstream(screens_.Path("junk.bin")) << "not a picture";
+  }
+
+  std::string Drop(Tform1& form, std::vector<std::string> files, int ignored) {
+    vcl::WindowEvent event{vcl::EventKind::FilesDropped};
+    event.window = static_cast<vcl::WindowId>(reinterpret_cast<std::uintptr_t>(form.Handle()));
+    event.files = std::move(files);
+    event.ignored = ignored;
+    windows_->Push(event);
+    return CaptureStderr([] { Application->ProcessMessages(); });
+  }
+
+  void ExpectDroppedShown(Tform1& form) {
+    EXPECT_EQ(reference::TextureTexels(form.Objects.TextureA.get()),
+              reference::BuiltPicture(Picture::A, dropped0_, dropped1_, Settings).pixels);
+    EXPECT_EQ(reference::TextureTexels(form.Objects.TextureB.get()),
+              reference::BuiltPicture(Picture::B, dropped0_, dropped1_, Settings).pixels);
+  }
+
+  // A line the viewer writes on stderr, under the name this test runs by.
+  static std::string Said(const std::string& line) {
+    return std::string(program_invocation_short_name) + ": " + line + "\n";
+  }
+
+  static std::vector<std::string> Names(const Tform1& form) {
+    std::vector<std::string> names;
+    for (const PicturePair& picture : form.Pictures.pictures) names.push_back(picture.name);
+    return names;
+  }
+
+  ScreenImage dropped0_, dropped1_;
+};
+
+TEST_F(DropWindow, DroppedPicturesJoinTheListAfterThePictureShownAndTheFirstIsShown) {
+  Tform1& form = CreateRendering();
+  WORD key = VK_NEXT;
+  form.FormKeyDown(&form, key, 0);
+  const std::string said = Drop(form, {screens_.Path("drop.img"), screens_.Path("junk.bin")}, 1);
+  EXPECT_EQ(Names(form), (std::vector<std::string>{"one.img", "art/disk.trd:TWO.C", screens_.Path("drop.img"),
+                                                   "three.mg8"}));
+  EXPECT_EQ(form.PictureIndex, 2u);
+  ExpectDroppedShown(form);
+  EXPECT_EQ(said.rfind(Said("1 item of the drop names no local file (only file:// addresses are opened); ignored") +
+                           program_invocation_short_name + ": " + screens_.Path("junk.bin") + ": ",
+                       0),
+            0u)
+      << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+}
+
+TEST_F(DropWindow, ADropOnThePairBesideTheViewerMakesTheList) {
+  pictures_.pictures.clear();
+  Tform1& form = CreateRendering();
+  EXPECT_EQ(Drop(form, {screens_.Path("drop.img")}, 0), "");
+  EXPECT_EQ(Names(form), std::vector<std::string>{screens_.Path("drop.img")});
+  EXPECT_EQ(form.PictureIndex, 0u);
+  ExpectDroppedShown(form);
+}
+
+TEST_F(DropWindow, ADropWithoutAPictureChangesNothingAndSaysWhy) {
+  Tform1& form = CreateRendering();
+  const std::string said = Drop(form, {screens_.Path("junk.bin")}, 0);
+  EXPECT_EQ(said.substr(said.find('\n') + 1), Said("the file dropped holds no picture")) << said;
+  EXPECT_EQ(Names(form), (std::vector<std::string>{"one.img", "art/disk.trd:TWO.C", "three.mg8"}));
+  ExpectShowing(form, 0);
+  EXPECT_EQ(Drop(form, {}, 2),
+            Said("2 items of the drop name no local file (only file:// addresses are opened); ignored"));
+}
+
+TEST_F(MainWindow, TheWindowCarriesTheProgramsIcon) {
+  Tform1& form = Create();
+  const vcl::HeadlessWindow* window =
+      windows_->Find(static_cast<vcl::WindowId>(reinterpret_cast<std::uintptr_t>(form.Handle())));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->icon.size, 64);
+  EXPECT_EQ(window->icon.argb, IconPixels(64));
+}
+
 TEST_F(MainWindow, CommandLineValuesWinOverTheSettingsFile) {
   screens_.WriteSettings("[SETTINGS]\nwidth=800\nheight=600\ntexturemode=1\nfilter=2\n");
   arguments_.overrides.width = 1024;
@@ -426,3 +516,56 @@ TEST_F(MainWindow, CommandLineValuesWinOverTheSettingsFile) {
 }
 
 }  // namespace
+
+namespace {
+
+class LazyListWindow : public PictureListWindow {
+ protected:
+  // The first three pairs of screens as .img files, opened as the viewer opens its FILEs.
+  void WriteImgs(const std::vector<std::string>& names) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      std::ofstream file(screens_.Path(names[i]), std::ios::binary);
+      for (const ScreenImage* image : {&images_[2 * i], &images_[2 * i + 1]})
+        file.write(reinterpret_cast<const char*>(image->bytes.data() + kScreenBitmapOffset), 6912);
+      arguments_.files.push_back(screens_.Path(names[i]));
+    }
+    CaptureStderr([&] { ASSERT_TRUE(OpenPictureList(arguments_, &pictures_)); });
+  }
+
+  void ExpectTexturesOf(Tform1& form, std::size_t pair) {
+    EXPECT_EQ(reference::TextureTexels(form.Objects.TextureA.get()),
+              reference::BuiltPicture(Picture::A, images_[2 * pair], images_[2 * pair + 1], Settings).pixels);
+    EXPECT_EQ(reference::TextureTexels(form.Objects.TextureB.get()),
+              reference::BuiltPicture(Picture::B, images_[2 * pair], images_[2 * pair + 1], Settings).pixels);
+  }
+};
+
+}  // namespace
+
+// The list is an index: a picture is read when it is shown. One whose file went bad after the
+// list was opened is skipped with its note when reached, in either direction, and leaves the list,
+// so the key never stops on it and the count stays true.
+TEST_F(LazyListWindow, APictureFoundBadWhenReachedIsSkippedWithItsNoteAndLeavesTheCount) {
+  WriteImgs({"one.img", "two.img", "three.img"});
+  ASSERT_TRUE(pictures_.pictures[1].screens.empty()) << "nothing is read before it is shown";
+  Tform1& form = CreateRendering();
+  now_ = 5000;
+  EXPECT_FALSE(Pass(form));
+  EXPECT_EQ(form.Caption(), "FPS =   0.20  one.img 1/3");
+  ExpectTexturesOf(form, 0);
+
+  std::ofstream(screens_.Path("two.img"), std::ios::binary) << "gone bad";
+  WORD key = VK_NEXT;
+  std::string err = CaptureStderr([&] { form.FormKeyDown(&form, key, 0); });
+  EXPECT_EQ(err, "quillmesh: " + screens_.Path("two.img") + ": 8 bytes, not a 13824-byte two-screen .img; skipped\n");
+  EXPECT_EQ(form.Caption(), "FPS =   0.20  three.img 2/2");
+  ExpectTexturesOf(form, 2);
+
+  std::filesystem::remove(screens_.Path("one.img"));
+  key = VK_PRIOR;
+  err = CaptureStderr([&] { form.FormKeyDown(&form, key, 0); });
+  EXPECT_NE(err.find("quillmesh: " + screens_.Path("one.img") + ": cannot be read ("), std::string::npos) << err;
+  EXPECT_EQ(form.Caption(), "FPS =   0.20  three.img 1/1");
+  ExpectTexturesOf(form, 2);
+  EXPECT_FALSE(Application->Terminated());
+}

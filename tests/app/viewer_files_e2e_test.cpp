@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -20,7 +22,9 @@
 #include "tests/support/process/subprocess.h"
 #include "tests/support/reference/reference_frame.h"
 #include "tests/support/scratch/temp_folder.h"
+#include "app/icon.h"
 #include "tests/support/x11/x_client.h"
+#include "tests/support/x11/xdnd_source.h"
 
 namespace {
 
@@ -298,6 +302,102 @@ TEST_F(ViewerFilesOnX, ModeDesktopShowsThePairBesideItOnTheCurrentModeAndSaysNot
   EXPECT_TRUE(outcome.exited) << outcome.Describe();
   EXPECT_EQ(outcome.status, 0) << outcome.Describe();
   EXPECT_EQ(outcome.err, "");
+}
+
+// A file manager's drag: the files' addresses in a text/uri-list, percent-encoded, with an
+// address that is no local file among them.
+std::string UriList(const std::vector<std::string>& paths) {
+  std::string list;
+  for (const std::string& path : paths) {
+    list += "file://";
+    for (const unsigned char c : path) {
+      if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_') {
+        list += static_cast<char>(c);
+      } else {
+        char escaped[4];
+        std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+        list += escaped;
+      }
+    }
+    list += "\r\n";
+  }
+  return list;
+}
+
+TEST_F(ViewerFilesOnX, FilesDroppedOnTheWindowJoinTheListAfterThePictureShownAndTheFirstIsShown) {
+  ViewerFolder folder(Settings(x_.Width(), x_.Height()), {"samples/pair.img", "samples/screen0.scr"});
+  // Dropped from a folder whose name needs percent-encoding in an address.
+  const fs::path dropFolder = fs::path(folder / "my pictures %1");
+  fs::create_directory(dropFolder);
+  fs::copy_file(kBin / "samples/colour.mg4", dropFolder / "colour.mg4");
+  fs::copy_file(kBin / "samples/colour.mg8", dropFolder / "colour #8.mg8");
+  const reference::Bytes mg4 = reference::ReadWhole((dropFolder / "colour.mg4").string());
+  const reference::Bytes scr = reference::ReadWhole(folder / "screen0.scr");
+
+  qmtest::Child viewer = folder.Start({"pair.img", "screen0.scr"});
+  ASSERT_TRUE(viewer.outcome.started) << viewer.outcome.Describe();
+  std::optional<Window> window;
+  ASSERT_TRUE(WaitFor([&] { return (window = MainWindow(viewer.pid)).has_value() && x_.Viewable(*window); }, 20s));
+  ExpectShowing(viewer.pid, "  pair.img 1/2",
+                ExpectedScreen(Layout::TwoScreen, reference::ReadWhole(folder / "pair.img"), 0, settings_),
+                ExpectedScreen(Layout::TwoScreen, reference::ReadWhole(folder / "pair.img"), 1, settings_));
+
+  qmtest::XdndSource source;
+  ASSERT_TRUE(source.Open());
+  std::string error;
+  const std::string dropped = UriList({(dropFolder / "colour.mg4").string(), (dropFolder / "colour #8.mg8").string()});
+  ASSERT_TRUE(source.Drop(*window, x_.Width() / 2, x_.Height() / 2, dropped, &error)) << error;
+  // After pair.img, before screen0.scr; the first of the drop shown.
+  ExpectShowing(viewer.pid, "  colour.mg4 2/4", ExpectedScreen(Layout::Mgh, mg4, 0, settings_),
+                ExpectedScreen(Layout::Mgh, mg4, 1, settings_));
+  WaitFocused(viewer.pid);
+  x_.Tap(XK_Next);
+  EXPECT_TRUE(WaitFor([&] { return Caption(viewer.pid).find("  colour #8.mg8 3/4") != std::string::npos; }, 10s))
+      << Caption(viewer.pid);
+  x_.Tap(XK_Next);
+  ExpectShowing(viewer.pid, "  screen0.scr 4/4", ExpectedScreen(Layout::Screen, scr, 0, settings_),
+                ExpectedScreen(Layout::Screen, scr, 0, settings_));
+
+  // What is no local file is left out, with a note.
+  ASSERT_TRUE(source.Drop(*window, x_.Width() / 2, x_.Height() / 2, "https://example.org/art.scr\r\n", &error))
+      << error;
+  x_.Tap(XK_Escape);
+  const qmtest::RunOutcome outcome = qmtest::Collect(viewer, 5s);
+  EXPECT_TRUE(outcome.exited) << outcome.Describe();
+  EXPECT_EQ(outcome.status, 0) << outcome.Describe();
+  EXPECT_EQ(outcome.err,
+            "quillmesh: 1 item of the drop names no local file (only file:// addresses are opened); ignored\n");
+}
+
+TEST_F(ViewerFilesOnX, TheWindowsTitleNamesThePictureAndItsPlaceAndItCarriesTheProgramsIcon) {
+  ViewerFolder folder(Settings(800, 600), {"samples/pair.img", "samples/screen0.scr"});
+  qmtest::Child viewer = folder.Start({"--window", "pair.img", "screen0.scr"});
+  ASSERT_TRUE(viewer.outcome.started) << viewer.outcome.Describe();
+  std::optional<Window> window;
+  std::string title;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        window = MainWindow(viewer.pid);
+        return window && (title = x_.Name(*window)).find("  pair.img 1/2") != std::string::npos;
+      },
+      20s))
+      << title;
+  ASSERT_TRUE(window);
+  // The icon as the window system holds it: 64 x 64, pixel for pixel the program's own.
+  const std::vector<long> icon = x_.NetWmIcon(*window);
+  const std::vector<std::uint32_t> expected = IconPixels(64);
+  ASSERT_EQ(icon.size(), 2 + expected.size());
+  EXPECT_EQ(icon[0], 64);
+  EXPECT_EQ(icon[1], 64);
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    ASSERT_EQ(static_cast<std::uint32_t>(icon[2 + i]), expected[i]) << "pixel " << i;
+  WaitFocused(viewer.pid);
+  x_.Tap(XK_Next);
+  EXPECT_TRUE(WaitFor([&] { return (title = x_.Name(*window)).find("  screen0.scr 2/2") != std::string::npos; }, 10s))
+      << title;
+  x_.Tap(XK_Escape);
+  const qmtest::RunOutcome outcome = qmtest::Collect(viewer, 5s);
+  EXPECT_EQ(outcome.status, 0) << outcome.Describe();
 }
 
 TEST_F(ViewerFilesOnX, FilesWithNoPictureAreNamedShownAsAnErrorAndEndWithStatusOne) {

@@ -32,6 +32,7 @@ WindowId HeadlessWindowSystem::CreateWindow(const WindowDesc& desc) {
   HeadlessWindow& window = state_->windows[id];
   window.desc = desc;
   window.caption = desc.caption;
+  window.icon = desc.icon;
   window.size = {desc.width, desc.height};
   window.position = {desc.left, desc.top};
   if (desc.centred) window.position = {(state_->desktop.x - desc.width) / 2, (state_->desktop.y - desc.height) / 2};
@@ -54,6 +55,10 @@ HWND HeadlessWindowSystem::Handle(WindowId window) {
 
 void HeadlessWindowSystem::SetCaption(WindowId window, const std::string& caption) {
   if (HeadlessWindow* w = state_->Find(window)) w->caption = caption;
+}
+
+void HeadlessWindowSystem::SetIcon(WindowId window, const WindowIcon& icon) {
+  if (HeadlessWindow* w = state_->Find(window)) w->icon = icon;
 }
 
 void HeadlessWindowSystem::SetBordered(WindowId window, bool bordered) {

@@ -21,6 +21,7 @@ namespace vcl {
 struct HeadlessWindow {
   WindowDesc desc;  // as created
   std::string caption;
+  WindowIcon icon;
   Point position, size;
   bool bordered = true, resizable = false, alwaysOnTop = false;
   WindowShow state = WindowShow::Normal;
@@ -71,6 +72,7 @@ class HeadlessWindowSystem final : public WindowSystem {
   void DestroyWindow(WindowId window) override;
   HWND Handle(WindowId window) override;
   void SetCaption(WindowId window, const std::string& caption) override;
+  void SetIcon(WindowId window, const WindowIcon& icon) override;
   void SetBordered(WindowId window, bool bordered) override;
   void SetResizable(WindowId window, bool resizable) override;
   void SetAlwaysOnTop(WindowId window, bool onTop) override;

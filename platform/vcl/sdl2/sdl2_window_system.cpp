@@ -286,7 +286,9 @@ class Sdl2WindowSystem final : public WindowSystem {
       x = y = static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
     }
     SDL_Window* window = SDL_CreateWindow(desc.caption.c_str(), x, y, desc.width, desc.height, flags);
-    return window != nullptr ? SDL_GetWindowID(window) : 0;
+    if (window == nullptr) return 0;
+    ApplyIcon(window, desc.icon);
+    return SDL_GetWindowID(window);
   }
 
   void DestroyWindow(WindowId window) override {
@@ -305,6 +307,9 @@ class Sdl2WindowSystem final : public WindowSystem {
 
   void SetCaption(WindowId window, const std::string& caption) override {
     if (SDL_Window* w = Of(window)) SDL_SetWindowTitle(w, caption.c_str());
+  }
+  void SetIcon(WindowId window, const WindowIcon& icon) override {
+    if (SDL_Window* w = Of(window)) ApplyIcon(w, icon);
   }
   void SetBordered(WindowId window, bool bordered) override {
     if (SDL_Window* w = Of(window)) SDL_SetWindowBordered(w, bordered ? SDL_TRUE : SDL_FALSE);
@@ -423,6 +428,12 @@ class Sdl2WindowSystem final : public WindowSystem {
   bool NextEvent(WindowEvent* event, bool wait) override {
     if (!open_) return false;
     SDL_Event raw;
+    // A stop signal comes before whatever was queued ahead of it (the watcher puts it straight
+    // into the queue): keys held down (F11, each a switch of the display) would otherwise be
+    // worked through first, past the time a stop has.
+    if (quitEvent_ != 0 && SDL_PeepEvents(&raw, 1, SDL_GETEVENT, quitEvent_, quitEvent_) == 1 && Translate(raw, event)) {
+      return true;
+    }
     for (;;) {
       if (SDL_PollEvent(&raw) == 0) {
         if (!wait) return false;
@@ -470,6 +481,16 @@ class Sdl2WindowSystem final : public WindowSystem {
  private:
   static SDL_Window* Of(WindowId window) { return window != 0 ? SDL_GetWindowFromID(window) : nullptr; }
 
+  // SDL copies the pixels into the window system's icon property at once.
+  static void ApplyIcon(SDL_Window* window, const WindowIcon& icon) {
+    if (icon.size <= 0 || icon.argb.size() != static_cast<std::size_t>(icon.size) * icon.size) return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(icon.argb.data()), icon.size,
+                                                              icon.size, 32, icon.size * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (surface == nullptr) return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+  }
+
   std::unique_ptr<x11::UnredirectedGeometry> Unredirected(SDL_Window* w) const {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -504,7 +525,37 @@ class Sdl2WindowSystem final : public WindowSystem {
     return std::string("the X11 display ") + x11 + " or the Wayland display " + (Set(wayland) ? wayland : "wayland-0");
   }
 
-  bool Translate(const SDL_Event& raw, WindowEvent* event) const {
+  // A drop comes as SDL_DROPBEGIN, a SDL_DROPFILE for each local file of its text/uri-list (SDL
+  // keeps file:// addresses only, percent-decoded) or a SDL_DROPTEXT for plain text, then
+  // SDL_DROPCOMPLETE, which hands the whole drop on as one event. The items SDL left out of a
+  // list cannot be counted; a drop that brought nothing counts as one ignored item.
+  bool Dropped(const SDL_Event& raw, WindowEvent* event) {
+    switch (raw.type) {
+      case SDL_DROPBEGIN: drop_ = WindowEvent{EventKind::FilesDropped}; return false;
+      case SDL_DROPFILE:
+      case SDL_DROPTEXT:
+        if (raw.drop.file != nullptr) {
+          if (raw.type == SDL_DROPFILE) {
+            drop_.files.emplace_back(raw.drop.file);
+          } else {
+            ++drop_.ignored;
+          }
+          SDL_free(raw.drop.file);
+        }
+        return false;
+      case SDL_DROPCOMPLETE:
+        *event = std::move(drop_);
+        drop_ = WindowEvent{EventKind::FilesDropped};
+        event->kind = EventKind::FilesDropped;
+        event->window = raw.drop.windowID;
+        if (event->files.empty() && event->ignored == 0) event->ignored = 1;
+        return true;
+      default: return false;
+    }
+  }
+
+  bool Translate(const SDL_Event& raw, WindowEvent* event) {
+    if (raw.type >= SDL_DROPFILE && raw.type <= SDL_DROPCOMPLETE) return Dropped(raw, event);
     *event = WindowEvent{};
     if (raw.type == quitEvent_ && quitEvent_ != 0) {
       event->kind = EventKind::Quit;
@@ -541,6 +592,7 @@ class Sdl2WindowSystem final : public WindowSystem {
   bool x11_ = false;
   Uint32 quitEvent_ = 0;
   std::unique_ptr<SignalWatcher> watcher_;
+  WindowEvent drop_{EventKind::FilesDropped};  // the drop under way
 };
 
 }  // namespace

@@ -162,6 +162,9 @@ class XClient {
     return Text(window, Intern("_NET_WM_NAME"), Intern("UTF8_STRING"), false);
   }
 
+  // _NET_WM_ICON as stored: for each size, width, height and the ARGB pixels; none when absent.
+  std::vector<long> NetWmIcon(Window window) const { return Longs(window, Intern("_NET_WM_ICON"), XA_CARDINAL, 1 << 20); }
+
   // The WM_NAME of whatever type it was stored with, or "" when absent.
   std::string WmName(Window window) const { return Text(window, XA_WM_NAME, AnyPropertyType, false); }
 
