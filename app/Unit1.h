@@ -69,6 +69,7 @@ class Tform1 : public TForm {
   bool ScreensRead = false;
   std::vector<ScreenPlanes> Screens;
   Canvas PictureCanvas;  // the shown picture's; the geometry places it
+  std::string PictureTitle;  // what the shown picture's file says of itself, for the caption
   // The flicker score of the pictures, once the flicker map has been asked for.
   FlickerScore Flicker;
   // The caption's rate part; the name of a view other than the alternation follows it.
@@ -144,7 +145,8 @@ class Tform1 : public TForm {
   // Files dropped on the window join the list after the picture shown, and the first of their
   // pictures is shown; what cannot be used is said on stderr.
   void FormDropFiles(TObject* Sender, const std::vector<std::string>& files, int ignored);
-  void ShowPicture(std::size_t index);
+  // The picture at index, or the nearest after it (before it, backwards) whose file still holds it.
+  void ShowPicture(std::size_t index, bool backwards = false);
   std::string PictureCaption() const;  // "  pic.img 3/17"; "" without a list
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "screen/linear_mix.h"
@@ -52,18 +53,62 @@ Extent SharedExtent(std::span<const FrameImage> screens) {
   return {std::max(e.width, 0), std::max(e.height, 0)};
 }
 
+// A picture has few distinct combinations of its screens' colours, so what each pixel gives is
+// looked up in a small direct-mapped memo of the combinations seen, keyed by their texels.
+template <typename Result>
+class TexelMemo {
+ public:
+  explicit TexelMemo(std::size_t width) : width_(width), keys_(kSlots * width), filled_(kSlots, false) {}
+
+  template <typename Compute>
+  const Result& Get(const std::uint32_t* texels, Compute&& compute) {
+    std::uint32_t hash = 2166136261u;
+    for (std::size_t i = 0; i < width_; ++i) hash = (hash ^ (texels[i] & 0xFFFFFF)) * 16777619u;
+    const std::size_t slot = (hash ^ hash >> 15) % kSlots;
+    std::uint32_t* key = keys_.data() + slot * width_;
+    bool same = filled_[slot];
+    for (std::size_t i = 0; same && i < width_; ++i) same = (key[i] & 0xFFFFFF) == (texels[i] & 0xFFFFFF);
+    if (!same) {
+      std::copy(texels, texels + width_, key);
+      results_[slot] = compute();
+      filled_[slot] = true;
+    }
+    return results_[slot];
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 1024;
+  std::size_t width_;
+  std::vector<std::uint32_t> keys_;
+  std::vector<bool> filled_;
+  std::array<Result, kSlots> results_{};
+};
+
+// Visits every pixel with the texels of the screens there, and then of each of extra.
 template <typename F>
-void ForEachPixel(std::span<const FrameImage> screens, Extent extent, F&& visit) {
-  std::vector<std::uint32_t> texels(screens.size());
+void ForEachPixel(std::span<const FrameImage> screens, std::span<const FrameImage> extra, Extent extent, F&& visit) {
+  std::vector<std::uint32_t> texels(screens.size() + extra.size());
   for (int y = 0; y < extent.height; ++y) {
     for (int x = 0; x < extent.width; ++x) {
       for (std::size_t i = 0; i < screens.size(); ++i) texels[i] = TexelAt(screens[i], x, y);
-      visit(x, y, MeasurePixel(texels));
+      for (std::size_t i = 0; i < extra.size(); ++i) texels[screens.size() + i] = TexelAt(extra[i], x, y);
+      visit(x, y, texels.data());
     }
   }
 }
 
 std::uint8_t Level(double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+
+// The sRGB level of luminance y on a scale of 0 to 63, rounded: found among the luminances where
+// each level begins rather than encoded anew for every pixel.
+std::uint8_t DimGrey(double y) {
+  static const std::array<double, 63> starts = [] {
+    std::array<double, 63> t{};
+    for (int k = 1; k <= 63; ++k) t[static_cast<std::size_t>(k - 1)] = SrgbToLinear((k - 0.5) / 63.0);
+    return t;
+  }();
+  return static_cast<std::uint8_t>(std::upper_bound(starts.begin(), starts.end(), y) - starts.begin());
+}
 
 }  // namespace
 
@@ -118,7 +163,9 @@ FlickerScore ScoreFlicker(std::span<const FrameImage> screens) {
   if (score.pixels == 0) return score;
   std::size_t visible = 0, colourOnly = 0;
   double swing = 0;
-  ForEachPixel(screens, extent, [&](int, int, const PixelFlicker& f) {
+  auto memo = std::make_unique<TexelMemo<PixelFlicker>>(screens.size());
+  ForEachPixel(screens, {}, extent, [&](int, int, const std::uint32_t* texels) {
+    const PixelFlicker& f = memo->Get(texels, [&] { return MeasurePixel({texels, screens.size()}); });
     swing += f.swing;
     if (f.Visible()) ++visible;
     if (f.ColourOnly()) ++colourOnly;
@@ -141,8 +188,7 @@ std::uint32_t FlickerMapColour(const PixelFlicker& flicker, std::uint32_t mixTex
     b = Level(c);
     g = b / 2;
   } else {
-    const LinearColour mix = Decode(mixTexel);
-    r = g = b = Level(LinearToSrgb(std::min(mix.y, 1.0)) * 63);
+    r = g = b = DimGrey(Decode(mixTexel).y);
   }
   return 0xFF000000u | std::uint32_t{r} << 16 | std::uint32_t{g} << 8 | b;
 }
@@ -152,8 +198,12 @@ void DrawFlickerMap(std::span<const FrameImage> screens, const FrameImage& mix, 
   Extent extent = SharedExtent(screens);
   extent.width = std::min({extent.width, mix.width, target.width});
   extent.height = std::min({extent.height, mix.height, target.height});
-  ForEachPixel(screens, extent, [&](int x, int y, const PixelFlicker& f) {
-    const std::uint32_t colour = FlickerMapColour(f, TexelAt(mix, x, y));
+  const FrameImage mixes[] = {mix};
+  auto memo = std::make_unique<TexelMemo<std::uint32_t>>(screens.size() + 1);
+  ForEachPixel(screens, mixes, extent, [&](int x, int y, const std::uint32_t* texels) {
+    const std::uint32_t colour = memo->Get(texels, [&] {
+      return FlickerMapColour(MeasurePixel({texels, screens.size()}), texels[screens.size()]);
+    });
     std::uint8_t* p = target.base + static_cast<std::ptrdiff_t>(y) * target.pitch + static_cast<std::ptrdiff_t>(x) * 4;
     for (int k = 0; k < 4; ++k) p[k] = static_cast<std::uint8_t>(colour >> (8 * k));
   });

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/screen/busy_planes.h"
 #include "screen/frame_pair.h"
 
 namespace {
@@ -37,18 +38,6 @@ ScreenImage BusyScreen(std::uint32_t seed) {
   return image;
 }
 
-ScreenPlanes BusyPlanes(int cellHeight, std::uint32_t seed) {
-  ScreenPlanes planes;
-  planes.cellHeight = cellHeight;
-  planes.attributes.resize(static_cast<std::size_t>(32 * (192 / cellHeight)));
-  const auto next = [&seed] {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<std::uint8_t>(seed >> 24);
-  };
-  for (std::uint8_t& byte : planes.bitmap) byte = next();
-  for (std::uint8_t& byte : planes.attributes) byte = next();
-  return planes;
-}
 
 // The larger layouts, each with its canvas.
 enum class Layout { Tricolour, Border, HiRes };

@@ -411,6 +411,38 @@ TEST_F(MainWindowViews, APaletteGivesTheScreensItsLevelsAndTheMixItsPairs) {
   EXPECT_EQ(table[0xCD * 256 + 0xFF], 0xE8);
 }
 
+TEST_F(MainWindowViews, TheDesignedKeysAloneKeepTheDesignedViewer) {
+  // No argument, and a settings file of the eight original keys at their defaults: no palette,
+  // no cadence, no flicker map, the designed levels and the linear-light mix.
+  screens_.WriteSettings(
+      "[SETTINGS]\nwidth=800\nheight=600\nfrequency=60\ntexturemode=1\nfilter=0\nblinkmode=0\n"
+      "gamma_bright_on=225\ngamma_bright_off=216\n");
+  testing::internal::CaptureStderr();
+  now_ = 5000;
+  Tform1& form = CreateRendering();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(Settings.palette, 0);
+  EXPECT_EQ(Settings.cadence, 0);
+  EXPECT_EQ(form.Views.hold, 1u);
+  EXPECT_EQ(Settings.phase_guard, 0);
+  EXPECT_EQ(Colours.red[2], 216);
+  EXPECT_EQ(Colours.green[12], 225);
+  EXPECT_FALSE(form.Objects.TextureFlicker);
+  const auto a = reference::TextureTexels(form.Objects.TextureA.get());
+  const auto b = reference::TextureTexels(form.Objects.TextureB.get());
+  const auto mix = reference::TextureTexels(form.Objects.TextureMix.get());
+  ASSERT_EQ(mix.size(), a.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    for (int shift : {0, 8, 16}) {
+      ASSERT_EQ(static_cast<std::uint8_t>(mix[i] >> shift),
+                LinearMixComponent(static_cast<std::uint8_t>(a[i] >> shift), static_cast<std::uint8_t>(b[i] >> shift)))
+          << i;
+    }
+  }
+  Passes(form, 6, 10);
+  EXPECT_EQ(Shown(), "ABABAB");
+}
+
 TEST_F(MainWindowViews, ViewKeysWithoutAnyPictureStartNothingAndEscStillCloses) {
   // A start-up cut short by a missing screen: the keys work on the textures as they are.
   screens_.Remove("texture1.$c");

@@ -60,3 +60,12 @@ std::vector<std::uint32_t> CanvasTexels(Layout layout, const Bytes& file, int sc
                                        const std::vector<int>& screens);
 
 }  // namespace reference
+
+namespace reference {
+
+// Opens the arguments both ways, as a whole read (OpenPictureFiles) and as an index
+// (OpenPictureIndex): the same names in the same order, the same notes, no screen kept in the
+// index, and each picture loaded from it the whole read's, screen for screen.
+::testing::AssertionResult IndexAgrees(const std::vector<std::string>& arguments, bool pairSingles);
+
+}  // namespace reference

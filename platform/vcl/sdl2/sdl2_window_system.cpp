@@ -428,6 +428,12 @@ class Sdl2WindowSystem final : public WindowSystem {
   bool NextEvent(WindowEvent* event, bool wait) override {
     if (!open_) return false;
     SDL_Event raw;
+    // A stop signal comes before whatever was queued ahead of it (the watcher puts it straight
+    // into the queue): keys held down (F11, each a switch of the display) would otherwise be
+    // worked through first, past the time a stop has.
+    if (quitEvent_ != 0 && SDL_PeepEvents(&raw, 1, SDL_GETEVENT, quitEvent_, quitEvent_) == 1 && Translate(raw, event)) {
+      return true;
+    }
     for (;;) {
       if (SDL_PollEvent(&raw) == 0) {
         if (!wait) return false;
