@@ -137,7 +137,8 @@ class Tform1 : public TForm {
   // Files dropped on the window join the list after the picture shown, and the first of their
   // pictures is shown; what cannot be used is said on stderr.
   void FormDropFiles(TObject* Sender, const std::vector<std::string>& files, int ignored);
-  void ShowPicture(std::size_t index);
+  // The picture at index, or the nearest after it (before it, backwards) whose file still holds it.
+  void ShowPicture(std::size_t index, bool backwards = false);
   std::string PictureCaption() const;  // "  pic.img 3/17"; "" without a list
 };
 

@@ -219,7 +219,7 @@ void Tform1::SwitchWindow() {
 
 bool OpenPictureList(const CommandLine& arguments, PictureList* pictures) {
   if (arguments.files.empty()) return true;
-  *pictures = OpenPictureFiles(arguments.files, arguments.pair);
+  *pictures = OpenPictureIndex(arguments.files, arguments.pair);
   for (const std::string& note : pictures->notes)
     std::fprintf(stderr, "quillmesh: %s\n", EscapeControlCharacters(note).c_str());
   std::fflush(stderr);
@@ -237,7 +237,7 @@ bool Tform1::PictureKey(WORD key) {
   if (key == VK_NEXT || key == VK_SPACE) {
     ShowPicture((PictureIndex + 1) % count);
   } else if (key == VK_PRIOR || key == VK_BACK) {
-    ShowPicture((PictureIndex + count - 1) % count);
+    ShowPicture((PictureIndex + count - 1) % count, true);
   } else {
     return false;
   }
@@ -249,7 +249,7 @@ void Tform1::FormDropFiles(TObject*, const std::vector<std::string>& files, int 
     WriteErrorLine(std::to_string(ignored) + (ignored == 1 ? " item of the drop names" : " items of the drop name") +
                    " no local file (only file:// addresses are opened); ignored");
   if (files.empty()) return;
-  PictureList dropped = OpenPictureFiles(files, Arguments.pair);
+  PictureList dropped = OpenPictureIndex(files, Arguments.pair);
   for (const std::string& note : dropped.notes) WriteErrorLine(note);
   if (dropped.pictures.empty()) {
     WriteErrorLine(files.size() == 1 ? std::string("the file dropped holds no picture")
@@ -258,15 +258,29 @@ void Tform1::FormDropFiles(TObject*, const std::vector<std::string>& files, int 
   }
   // After the picture shown; before any list the designed pair is what is shown.
   const std::size_t at = Pictures.pictures.empty() ? 0 : PictureIndex + 1;
-  Pictures.pictures.insert(Pictures.pictures.begin() + static_cast<std::ptrdiff_t>(at),
-                           std::make_move_iterator(dropped.pictures.begin()),
-                           std::make_move_iterator(dropped.pictures.end()));
+  InsertPictures(Pictures, at, std::move(dropped));
   ShowPicture(at);
 }
 
-void Tform1::ShowPicture(std::size_t index) {
+void Tform1::ShowPicture(std::size_t index, bool backwards) {
+  // A picture is read when it is shown; one whose file went bad since the list was opened is
+  // skipped with its note and leaves the list, so the count stays true.
+  PicturePair picture;
+  std::string note;
+  while (!Pictures.pictures.empty()) {
+    index %= Pictures.pictures.size();
+    if (LoadPicture(Pictures, index, &picture, &note)) break;
+    std::fprintf(stderr, "quillmesh: %s\n", EscapeControlCharacters(note).c_str());
+    std::fflush(stderr);
+    DropPicture(Pictures, index);
+    if (backwards) index += Pictures.pictures.size() - 1;
+  }
+  if (Pictures.pictures.empty()) {
+    PictureIndex = 0;
+    UpdateCaption();
+    return;
+  }
   PictureIndex = index;
-  const PicturePair& picture = Pictures.pictures[index];
   ShowScreens(picture.screens[0], picture.screens[1]);
   UpdateCaption();
 }

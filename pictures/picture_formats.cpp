@@ -184,6 +184,16 @@ std::size_t ReadBound(FileKind kind) {
   }
 }
 
+std::size_t DecidingBytes(FileKind kind) {
+  switch (kind) {
+    case FileKind::Screen:
+    case FileKind::TwoScreen: return 0;
+    case FileKind::Hobeta: return kHobetaHeaderBytes;
+    case FileKind::Mgh: return kMghHeaderBytes;
+    default: return ReadBound(kind);
+  }
+}
+
 bool HasPictureSize(std::size_t size) { return KindOfPictureSize(size) != FileKind::Unknown; }
 
 ParsedPicture ParseTwoScreen(std::span<const std::uint8_t> bytes) {

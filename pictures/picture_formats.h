@@ -64,6 +64,11 @@ inline constexpr std::size_t kLargestZ80 = 87 + 16 * (3 + 16384); // a .z80 of s
 inline constexpr std::size_t kLargestContainer = 1024 * 1024;    // a disk image, archive or tape
 std::size_t ReadBound(FileKind kind);
 
+// The leading bytes of a file of that kind that, with its size, decide whether its parser takes
+// it and with which screens, canvas and notes: the rest is pixels. ReadBound(kind) for a kind
+// whose content decides more, which is read whole.
+std::size_t DecidingBytes(FileKind kind);
+
 // True for the sizes a picture file of some kind has (Hobeta's included): the entries of a
 // container worth reading.
 bool HasPictureSize(std::size_t size);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -515,3 +516,56 @@ TEST_F(MainWindow, CommandLineValuesWinOverTheSettingsFile) {
 }
 
 }  // namespace
+
+namespace {
+
+class LazyListWindow : public PictureListWindow {
+ protected:
+  // The first three pairs of screens as .img files, opened as the viewer opens its FILEs.
+  void WriteImgs(const std::vector<std::string>& names) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      std::ofstream file(screens_.Path(names[i]), std::ios::binary);
+      for (const ScreenImage* image : {&images_[2 * i], &images_[2 * i + 1]})
+        file.write(reinterpret_cast<const char*>(image->bytes.data() + kScreenBitmapOffset), 6912);
+      arguments_.files.push_back(screens_.Path(names[i]));
+    }
+    CaptureStderr([&] { ASSERT_TRUE(OpenPictureList(arguments_, &pictures_)); });
+  }
+
+  void ExpectTexturesOf(Tform1& form, std::size_t pair) {
+    EXPECT_EQ(reference::TextureTexels(form.Objects.TextureA.get()),
+              reference::BuiltPicture(Picture::A, images_[2 * pair], images_[2 * pair + 1], Settings).pixels);
+    EXPECT_EQ(reference::TextureTexels(form.Objects.TextureB.get()),
+              reference::BuiltPicture(Picture::B, images_[2 * pair], images_[2 * pair + 1], Settings).pixels);
+  }
+};
+
+}  // namespace
+
+// The list is an index: a picture is read when it is shown. One whose file went bad after the
+// list was opened is skipped with its note when reached, in either direction, and leaves the list,
+// so the key never stops on it and the count stays true.
+TEST_F(LazyListWindow, APictureFoundBadWhenReachedIsSkippedWithItsNoteAndLeavesTheCount) {
+  WriteImgs({"one.img", "two.img", "three.img"});
+  ASSERT_TRUE(pictures_.pictures[1].screens.empty()) << "nothing is read before it is shown";
+  Tform1& form = CreateRendering();
+  now_ = 5000;
+  EXPECT_FALSE(Pass(form));
+  EXPECT_EQ(form.Caption(), "FPS =   0.20  one.img 1/3");
+  ExpectTexturesOf(form, 0);
+
+  std::ofstream(screens_.Path("two.img"), std::ios::binary) << "gone bad";
+  WORD key = VK_NEXT;
+  std::string err = CaptureStderr([&] { form.FormKeyDown(&form, key, 0); });
+  EXPECT_EQ(err, "quillmesh: " + screens_.Path("two.img") + ": 8 bytes, not a 13824-byte two-screen .img; skipped\n");
+  EXPECT_EQ(form.Caption(), "FPS =   0.20  three.img 2/2");
+  ExpectTexturesOf(form, 2);
+
+  std::filesystem::remove(screens_.Path("one.img"));
+  key = VK_PRIOR;
+  err = CaptureStderr([&] { form.FormKeyDown(&form, key, 0); });
+  EXPECT_NE(err.find("quillmesh: " + screens_.Path("one.img") + ": cannot be read ("), std::string::npos) << err;
+  EXPECT_EQ(form.Caption(), "FPS =   0.20  three.img 1/1");
+  ExpectTexturesOf(form, 2);
+  EXPECT_FALSE(Application->Terminated());
+}

@@ -304,8 +304,7 @@ TEST_F(ViewerFilesOnX, ModeDesktopShowsThePairBesideItOnTheCurrentModeAndSaysNot
   EXPECT_EQ(outcome.err, "");
 }
 
-// A file manager's drag: the files' addresses in a text/uri-list, percent-encoded, with an
-// address that is no local file among them.
+// A file manager's drag: the files' addresses in a text/uri-list, percent-encoded.
 std::string UriList(const std::vector<std::string>& paths) {
   std::string list;
   for (const std::string& path : paths) {
@@ -345,7 +344,9 @@ TEST_F(ViewerFilesOnX, FilesDroppedOnTheWindowJoinTheListAfterThePictureShownAnd
   qmtest::XdndSource source;
   ASSERT_TRUE(source.Open());
   std::string error;
-  const std::string dropped = UriList({(dropFolder / "colour.mg4").string(), (dropFolder / "colour #8.mg8").string()});
+  const std::string dropped =
+      UriList({(dropFolder / "colour.mg4").string(), (dropFolder / "colour #8.mg8").string()}) +
+      "# a comment line is no address\r\nhttps://example.org/art.scr\r\n";
   ASSERT_TRUE(source.Drop(*window, x_.Width() / 2, x_.Height() / 2, dropped, &error)) << error;
   // After pair.img, before screen0.scr; the first of the drop shown.
   ExpectShowing(viewer.pid, "  colour.mg4 2/4", ExpectedScreen(Layout::Mgh, mg4, 0, settings_),
@@ -366,6 +367,7 @@ TEST_F(ViewerFilesOnX, FilesDroppedOnTheWindowJoinTheListAfterThePictureShownAnd
   EXPECT_TRUE(outcome.exited) << outcome.Describe();
   EXPECT_EQ(outcome.status, 0) << outcome.Describe();
   EXPECT_EQ(outcome.err,
+            "quillmesh: 1 item of the drop names no local file (only file:// addresses are opened); ignored\n"
             "quillmesh: 1 item of the drop names no local file (only file:// addresses are opened); ignored\n");
 }
 

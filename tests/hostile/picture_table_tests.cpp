@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pictures/picture_list.h"
+#include "tests/pictures/reference_picture.h"
 #include "tests/hostile/inputs.h"
 #include "tests/support/process/subprocess.h"
 #include "tools/samplegen/sample_formats.h"
@@ -290,6 +291,18 @@ TEST_P(HostilePictures, ListedOrSkippedWithItsNote) {
   EXPECT_EQ(Snapshot(scratch.path()), before);
   EXPECT_EQ(Snapshot(inner), innerBefore);
   EXPECT_LE(PeakMiB(), row.maxMiB + kSanitizerMiB);
+
+  // The index finds, skips and counts it as the whole read does: alone, and among good files in
+  // a folder, with and without pairing. Where the whole read is full, the index, which keeps no
+  // screens, holds more.
+  if (row.pictures == kMostPictures) {
+    EXPECT_GT(OpenPictureIndex({path}, false).pictures.size(), kMostPictures);
+    return;
+  }
+  EXPECT_TRUE(reference::IndexAgrees({path}, false));
+  Make((inner / "a.scr").string(), Of(Screen()));
+  Make((inner / "z.scr").string(), Of(Screen()));
+  for (const bool pair : {false, true}) EXPECT_TRUE(reference::IndexAgrees({inner.string()}, pair)) << pair;
 }
 
 // The render tool prints each note on stderr and renders what the list holds: status 1 and

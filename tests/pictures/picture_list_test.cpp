@@ -368,3 +368,58 @@ TEST(OpenPictureBytes, GivesWhatTheFileGives) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::vector<std::string> kAllSamples = {"archive.scl", "colour.mg1", "colour.mg2", "colour.mg4",  "colour.mg8",
+                                              "disk.trd",    "pair.$c",    "pair.img",   "pictures.zip", "screen.$c",
+                                              "screen0.scr", "screen1.scr", "tape.tap"};
+
+}  // namespace
+
+// The index finds and counts every kind of picture file and container as the whole read does:
+// each alone, the two single screens that make a pair, all of them in a folder and as a list,
+// paired and not, and files whose content or header says otherwise than their name.
+TEST(OpenPictureIndex, FindsSkipsAndCountsAsTheWholeRead) {
+  for (const std::string& sample : kAllSamples) EXPECT_TRUE(reference::IndexAgrees({Sample(sample)}, false)) << sample;
+  EXPECT_TRUE(reference::IndexAgrees({Sample("screen0.scr"), Sample("screen1.scr")}, false));
+  std::vector<std::string> all;
+  for (const std::string& sample : kAllSamples) all.push_back(Sample(sample));
+  for (const bool pair : {false, true}) {
+    EXPECT_TRUE(reference::IndexAgrees(all, pair)) << pair;
+    EXPECT_TRUE(reference::IndexAgrees({QM_SAMPLES_DIR}, pair)) << pair;
+  }
+  qmtest::TempFolder folder;
+  Write(folder / "img.scr", SampleBytes("pair.img"));
+  Write(folder / "mgh.mg2", SampleBytes("colour.mg8"));
+  Write(folder / "scr.$c", SampleBytes("screen0.scr"));
+  std::vector<std::uint8_t> badSum = SampleBytes("screen.$c");
+  badSum[15] ^= 0xFF;
+  Write(folder / "sum.$c", badSum);
+  Write(folder / "short.img", std::vector<std::uint8_t>(100, 7));
+  EXPECT_TRUE(reference::IndexAgrees({folder.path().string()}, false));
+}
+
+// A file changed after the list was opened is found bad when it is reached: its picture cannot be
+// loaded, with a note naming it, and dropping it keeps the count true.
+TEST(OpenPictureIndex, AFileFoundBadWhenReachedIsNamedAndDropped) {
+  qmtest::TempFolder folder;
+  Write(folder / "a.img", SampleBytes("pair.img"));
+  Write(folder / "b.img", SampleBytes("pair.img"));
+  Write(folder / "c.scr", SampleBytes("screen0.scr"));
+  PictureList list = OpenPictureIndex({folder.path().string()}, false);
+  ASSERT_EQ(Names(list).size(), 3u);
+  Write(folder / "b.img", std::vector<std::uint8_t>(10, 1));
+  std::filesystem::remove(folder / "c.scr");
+  PicturePair picture;
+  std::string note;
+  EXPECT_TRUE(LoadPicture(list, 0, &picture, &note));
+  EXPECT_FALSE(LoadPicture(list, 1, &picture, &note));
+  EXPECT_EQ(note, folder / "b.img" + ": 10 bytes, not a 13824-byte two-screen .img; skipped");
+  EXPECT_FALSE(LoadPicture(list, 2, &picture, &note));
+  EXPECT_NE(note.find(folder / "c.scr" + ": cannot be read ("), std::string::npos) << note;
+  DropPicture(list, 1);
+  EXPECT_EQ(Names(list), (std::vector<std::string>{folder / "a.img", folder / "c.scr"}));
+  EXPECT_EQ(list.sources.size(), 2u);
+  EXPECT_EQ(list.sources[1].first.path, folder / "c.scr");
+}

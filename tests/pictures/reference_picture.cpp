@@ -239,3 +239,52 @@ int Border(Layout layout, const Bytes& file, int screen) {
 }
 
 }  // namespace reference
+
+namespace reference {
+
+namespace {
+
+bool SameScreen(const ScreenPlanes& a, const ScreenPlanes& b) {
+  return a.bitmap == b.bitmap && a.bitmapOrder == b.bitmapOrder && a.columns == b.columns && a.lines == b.lines &&
+         a.attributes == b.attributes && a.attributeOrder == b.attributeOrder && a.cellHeight == b.cellHeight &&
+         a.palette == b.palette && a.lineHeight == b.lineHeight && a.left == b.left && a.top == b.top &&
+         a.borderArt == b.borderArt && a.border == b.border;
+}
+
+}  // namespace
+
+::testing::AssertionResult IndexAgrees(const std::vector<std::string>& arguments, bool pairSingles) {
+  const PictureList whole = OpenPictureFiles(arguments, pairSingles);
+  const PictureList index = OpenPictureIndex(arguments, pairSingles);
+  if (index.notes != whole.notes) {
+    std::string both = "notes differ; whole read:\n";
+    for (const std::string& note : whole.notes) both += "  " + note + "\n";
+    both += "index:\n";
+    for (const std::string& note : index.notes) both += "  " + note + "\n";
+    return ::testing::AssertionFailure() << both;
+  }
+  if (index.pictures.size() != whole.pictures.size() || index.sources.size() != index.pictures.size())
+    return ::testing::AssertionFailure() << "the index lists " << index.pictures.size() << " pictures with "
+                                         << index.sources.size() << " sources, the whole read "
+                                         << whole.pictures.size();
+  for (std::size_t i = 0; i < whole.pictures.size(); ++i) {
+    const PicturePair& expected = whole.pictures[i];
+    if (index.pictures[i].name != expected.name)
+      return ::testing::AssertionFailure() << "picture " << i << " is " << index.pictures[i].name << ", not "
+                                           << expected.name;
+    if (!index.pictures[i].screens.empty())
+      return ::testing::AssertionFailure() << expected.name << ": the index keeps its screens";
+    PicturePair loaded;
+    std::string note;
+    if (!LoadPicture(index, i, &loaded, &note))
+      return ::testing::AssertionFailure() << expected.name << " cannot be loaded: " << note;
+    bool same = loaded.name == expected.name && loaded.canvas == expected.canvas && loaded.title == expected.title &&
+                loaded.screens.size() == expected.screens.size();
+    for (std::size_t s = 0; same && s < expected.screens.size(); ++s)
+      same = SameScreen(loaded.screens[s], expected.screens[s]);
+    if (!same) return ::testing::AssertionFailure() << expected.name << ": loaded, it is not what the whole read gave";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace reference

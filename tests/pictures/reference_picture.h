@@ -48,3 +48,12 @@ std::uint32_t ExpectedTexel(Layout layout, const Bytes& file, int screen, int x,
 ::testing::AssertionResult ScreensShow(const PicturePair& pair, const std::vector<Source>& sources);
 
 }  // namespace reference
+
+namespace reference {
+
+// Opens the arguments both ways, as a whole read (OpenPictureFiles) and as an index
+// (OpenPictureIndex): the same names in the same order, the same notes, no screen kept in the
+// index, and each picture loaded from it the whole read's, screen for screen.
+::testing::AssertionResult IndexAgrees(const std::vector<std::string>& arguments, bool pairSingles);
+
+}  // namespace reference

@@ -409,7 +409,7 @@ int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
   }
   NoteSettingsFile(folder, err);
 
-  const PictureList list = OpenPictureFiles(line.files, line.pair);
+  const PictureList list = OpenPictureIndex(line.files, line.pair);
   for (const std::string& note : list.notes) err << kProgram << "note: " << note << "\n";
   if (list.pictures.empty()) {
     err << kProgram << "nothing to render: "
@@ -448,12 +448,20 @@ int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
   std::size_t inFlight = 1;
 
   ViewerRun run;
+  bool started = false;
   for (std::size_t i = 0; i < count; ++i) {
+    // Each picture is read when its turn comes; one whose file went bad since is passed over.
+    PicturePair picture;
+    std::string note;
+    if (!LoadPicture(list, i, &picture, &note)) {
+      err << kProgram << "note: " << EscapeControlCharacters(note) << "\n";
+      continue;
+    }
     auto job = std::make_unique<Pending>();
     job->frames = std::make_unique<ViewerFrames>();
-    const ViewerStart start{line.overrides, &list.pictures[i], line.pictures};
-    const bool rendered = i == 0 ? run.Start(folder, start, job->frames.get(), &error)
-                                 : run.Next(list.pictures[i], job->frames.get(), &error);
+    const ViewerStart start{line.overrides, &picture, line.pictures};
+    const bool rendered = !started ? run.Start(folder, start, job->frames.get(), &error)
+                                   : run.Next(picture, job->frames.get(), &error);
     if (!rendered) {
       while (!pending.empty())
         if (commitOldest() != kExitWritten) return kExitFailed;
@@ -461,7 +469,8 @@ int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
           << "\n";
       return kExitFailed;
     }
-    if (i == 0) inFlight = InFlight(line, *job->frames, jobs);
+    if (!started) inFlight = InFlight(line, *job->frames, jobs);
+    started = true;
     Pending* p = job.get();
     const auto prepare = [&line, p, prefix = PicturePrefix(prefix, i, count),
                           animation = line.animation.empty() ? "" : AnimationPath(line.animation, i, count),
@@ -482,6 +491,10 @@ int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
   }
   while (!pending.empty())
     if (commitOldest() != kExitWritten) return kExitFailed;
+  if (!started) {
+    err << kProgram << "nothing to render: no picture of the list could be read when its turn came\n";
+    return kExitFailed;
+  }
   return kExitWritten;
 }
 
