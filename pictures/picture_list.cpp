@@ -67,6 +67,12 @@ ParsedPicture ParsePicture(FileKind kind, std::span<const std::uint8_t> bytes) {
     case FileKind::Stl: return ParseStl(bytes);
     case FileKind::Sna: return ParseSna(bytes);
     case FileKind::Z80: return ParseZ80(bytes);
+    case FileKind::Tricolour: return ParseTricolour(bytes);
+    case FileKind::Bsc: return ParseBsc(bytes);
+    case FileKind::Bmc4: return ParseBmc4(bytes);
+    case FileKind::Bsp: return ParseBsp(bytes);
+    case FileKind::Chr: return ParseChr(bytes);
+    case FileKind::Hrg: return ParseHrg(bytes);
     default: return ParseMgh(bytes);
   }
 }
@@ -155,7 +161,7 @@ bool OpenAs(FileKind kind, const std::string& name, std::span<const std::uint8_t
     if (kind == FileKind::Mgh && KindByName(name) == FileKind::Mgh) NoteMghExtension(name, parsed.screens[0], opened);
     for (const std::string& note : parsed.notes) opened.notes.push_back(name + ": " + note);
     const std::size_t count = parsed.screens.size();
-    opened.found.push_back({name, std::move(parsed.screens), parsed.canvas, std::move(parsed.title), count, {}});
+    opened.found.push_back({name, std::move(parsed.screens), parsed.canvas, EscapeControlCharacters(parsed.title), count, {}});
     if (opened.before + opened.found.size() == opened.most) {
       opened.full = true;
       opened.notes.push_back("the list holds the most pictures it may (" + std::to_string(opened.most) +

@@ -217,9 +217,9 @@ std::vector<std::uint8_t> Filled(std::size_t size, std::uint8_t value = 0) { ret
 
 const SkipCase kSkipCases[] = {
     {"junk.bin", Filled(1234), "1234 bytes, not a picture file (a screen, Hobeta, .img, MGH, multicolour, attribute, snapshot, .trd, .scl, .tap or .zip); skipped"},
-    {"empty.scr", {}, "0 bytes, not a .scr screen (6144, 6912, 6913, 6976, 12288 or 12352 bytes); skipped"},
-    {"short.scr", Filled(6911), "6911 bytes, not a .scr screen (6144, 6912, 6913, 6976, 12288 or 12352 bytes); skipped"},
-    {"big.scr", Filled(147488), "147488 bytes, larger than a .scr screen (6144, 6912, 6913, 6976, 12288 or 12352 bytes) can be (at most 147487 bytes); skipped"},
+    {"empty.scr", {}, "0 bytes, not a .scr screen (6144, 6912, 6913, 6976, 12288, 12289 or 12352 bytes); skipped"},
+    {"short.scr", Filled(6911), "6911 bytes, not a .scr screen (6144, 6912, 6913, 6976, 12288, 12289 or 12352 bytes); skipped"},
+    {"big.scr", Filled(147488), "147488 bytes, larger than a .scr screen (6144, 6912, 6913, 6976, 12288, 12289 or 12352 bytes) can be (at most 147487 bytes); skipped"},
     {"short.mg8", Filled(14079), "14079 bytes, not an MGH multicolour file (14080, 15616, 18688 or 19456 bytes): "
                                  "14079 bytes without the MGH header; skipped"},
     {"disk.trd", Filled(4096), "4096 bytes, not a TR-DOS disk image: no TR-DOS disk identifier (0x10 at offset 0x8E7); skipped"},
@@ -229,7 +229,7 @@ const SkipCase kSkipCases[] = {
        bytes[0] = 'M', bytes[1] = 'G', bytes[2] = 'H', bytes[3] = 1;
        return bytes;
      }(),
-     "100 bytes, not a .scr screen (6144, 6912, 6913, 6976, 12288 or 12352 bytes); skipped"},
+     "100 bytes, not a .scr screen (6144, 6912, 6913, 6976, 12288, 12289 or 12352 bytes); skipped"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Skipped, ::testing::ValuesIn(kSkipCases));
