@@ -507,13 +507,13 @@ int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
   return kExitWritten;
 }
 
-// The picture as large as the textures hold it at scale 1 on a mode the canvas fits in; the
-// display's placement and filter play no part in a preview.
-SettingOverrides PreviewOverrides(SettingOverrides overrides) {
+// The picture's screens as the textures hold them at scale 1; the display's placement and filter
+// play no part in a preview.
+ViewerStart PreviewStart(SettingOverrides overrides, const PicturePair* picture) {
   overrides.texturemode = 1;
-  overrides.width = 512;
-  overrides.height = 384;
-  return overrides;
+  ViewerStart start{overrides, picture};
+  start.picturesOnly = true;
+  return start;
 }
 
 // --thumbnail SIZE INPUT OUTPUT, as a file manager's thumbnailer is called: OUTPUT is written
@@ -545,14 +545,15 @@ int RenderThumbnail(const CommandLine& line, std::ostream& out, std::ostream& er
     return kExitFailed;
   }
   ViewerFrames frames;
-  if (!RenderViewerFrames(folder, ViewerStart{PreviewOverrides(line.overrides), &list.pictures.front()}, &frames,
-                          &error) ||
+  if (!RenderViewerFrames(folder, PreviewStart(line.overrides, &list.pictures.front()), &frames, &error) ||
       frames.pictureA.rgb.empty() || frames.pictureB.rgb.empty()) {
     err << kProgram << "no preview of " << Quoted(input) << ": "
         << EscapeControlCharacters(error.empty() ? frames.note : error) << "; nothing was written\n";
     return kExitFailed;
   }
-  const RgbImage preview = Thumbnail({&frames.pictureA, &frames.pictureB}, line.thumbnail);
+  std::vector<const RgbImage*> screens = {&frames.pictureA, &frames.pictureB};
+  if (!frames.pictureC.rgb.empty()) screens.push_back(&frames.pictureC);
+  const RgbImage preview = Thumbnail(screens, line.thumbnail);
   if (!WriteOutputFiles({PngFile(output, preview)}, &error)) {
     err << kProgram << EscapeControlCharacters(error) << "; nothing was written\n";
     return kExitFailed;
