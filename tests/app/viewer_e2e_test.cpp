@@ -687,6 +687,7 @@ struct SignalCase {
   const char* name;
   int signal;
   bool boxUp;  // the message box about a missing screen file is waiting for an answer
+  bool nothingToShow = false;  // the box is the one about FILEs without a picture
 };
 
 class ViewerSignals : public ViewerOnX, public ::testing::WithParamInterface<SignalCase> {};
@@ -696,6 +697,10 @@ class ViewerSignals : public ViewerOnX, public ::testing::WithParamInterface<Sig
 TEST_P(ViewerSignals, EndItPromptlyAndReachTheParent) {
   const SignalCase& c = GetParam();
   ViewerProcess viewer(QM_BIN_DIR, Ini(), c.boxUp ? std::vector<std::string>{"texture0.$c"} : kBothScreens);
+  if (c.nothingToShow) {
+    std::ofstream(viewer.Folder() / "notes.txt") << "no picture in here";
+    viewer.SetArguments({(viewer.Folder() / "notes.txt").string()});
+  }
   ASSERT_TRUE(viewer.Start());
   if (c.boxUp) {
     ASSERT_TRUE(WaitFor([&] { return x_.FindViewableByName("Kalvenor demo Quillmesh") != None; }, 20s))
@@ -715,7 +720,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ViewerSignals,
                          ::testing::Values(SignalCase{"Term", SIGTERM, false}, SignalCase{"Int", SIGINT, false},
                                            SignalCase{"Hup", SIGHUP, false}, SignalCase{"Quit", SIGQUIT, false},
                                            SignalCase{"TermWhileTheBoxIsUp", SIGTERM, true},
-                                           SignalCase{"IntWhileTheBoxIsUp", SIGINT, true}),
+                                           SignalCase{"IntWhileTheBoxIsUp", SIGINT, true},
+                                           SignalCase{"TermWhileNothingToShowIsUp", SIGTERM, true, true},
+                                           SignalCase{"IntWhileNothingToShowIsUp", SIGINT, true, true},
+                                           SignalCase{"HupWhileNothingToShowIsUp", SIGHUP, true, true}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // A private X server of the test's own, so that the test can take it away.
