@@ -53,7 +53,8 @@ void Tform1::FormCreate(TObject*) {
   ApplyOverrides(Arguments.overrides, &Settings);
   ChooseDisplayMode();
   Views.hold = Settings.hold;
-  Geometry = ComputeGeometry(Settings);
+  if (!Pictures.pictures.empty()) PictureCanvas = Pictures.pictures[0].canvas;
+  Geometry = PictureGeometry();
   Colours = BuildColourTables(Settings);
   LastRateTime = 0;
   StartUpFinished = false;
@@ -136,7 +137,7 @@ HRESULT Tform1::InitD3D() {
     const bool texturesMade = Objects.TextureA && Objects.TextureB;
     std::vector<d3d9::DisplayMode> offered;
     if (hr == D3DERR_NOTAVAILABLE && Objects.direct3d) offered = OfferedModes(*Objects.direct3d.get());
-    for (const std::string& line : StartUpFailureLines(Settings, Geometry, hr, texturesMade, offered))
+    for (const std::string& line : StartUpFailureLines(Settings, Geometry, hr, texturesMade, offered, PictureCanvas))
       WriteErrorLine(line);
   }
   return hr;

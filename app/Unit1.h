@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/frame_stats.h"
+#include "app/picture_prefetch.h"
 #include "cli/command_line.h"
 #include "pictures/picture_list.h"
 #include "platform/vcl/Forms.h"
@@ -67,7 +68,9 @@ class Tform1 : public TForm {
   ViewState Views;
   // The screens shown, kept so that the pictures can be built again.
   bool ScreensRead = false;
-  ScreenPlanes Screen0, Screen1;
+  std::vector<ScreenPlanes> Screens;
+  Canvas PictureCanvas;  // the shown picture's; the geometry places it
+  std::string PictureTitle;  // what the shown picture's file says of itself, for the caption
   // The flicker score of the pictures, once the flicker map has been asked for.
   FlickerScore Flicker;
   // The caption's rate part; the name of a view other than the alternation follows it.
@@ -114,6 +117,12 @@ class Tform1 : public TForm {
   // Both pictures, their mix and their margins from a pair of screens, kept for building again
   // (RebuildPictures, E_FAIL before any pair); the result is that of FillTextures.
   HRESULT ShowScreens(const ScreenPlanes& screen0, const ScreenPlanes& screen1);
+  // The same for a picture of two or three screens on its canvas; a canvas other than the one
+  // shown before places the picture anew (a canvas larger than the display says so on stderr).
+  HRESULT ShowScreens(const std::vector<ScreenPlanes>& screens, const Canvas& canvas);
+  // The geometry of the shown picture's canvas on the settings' mode, or on width × height.
+  DisplayGeometry PictureGeometry() const;
+  DisplayGeometry PictureGeometry(int width, int height) const;
   HRESULT RebuildPictures();
   // The window's shape before the device takes it: as designed, the display's size at its corner
   // without a border; with "window" set, an ordinary window of that client size.
@@ -133,11 +142,14 @@ class Tform1 : public TForm {
 
   // Stepping through the picture list, when the command line named files.
   std::size_t PictureIndex = 0;
+  // The pictures beside the one shown, read ahead (for a list opened as an index).
+  std::unique_ptr<PicturePrefetch> Prefetch;
   bool PictureKey(WORD key);  // PageDown/Space, PageUp/Backspace; false for any other key
   // Files dropped on the window join the list after the picture shown, and the first of their
   // pictures is shown; what cannot be used is said on stderr.
   void FormDropFiles(TObject* Sender, const std::vector<std::string>& files, int ignored);
-  void ShowPicture(std::size_t index);
+  // The picture at index, or the nearest after it (before it, backwards) whose file still holds it.
+  void ShowPicture(std::size_t index, bool backwards = false);
   std::string PictureCaption() const;  // "  pic.img 3/17"; "" without a list
 };
 

@@ -28,6 +28,7 @@ const char* ViewName(View view) {
     case View::Mix: return "mix";
     case View::PictureA: return "screen A";
     case View::PictureB: return "screen B";
+    case View::PictureC: return "screen C";
     case View::FlickerMap: return "flicker map";
     case View::Alternation: break;
   }
@@ -72,6 +73,11 @@ bool Tform1::ViewKeyDown(WORD key) {
     case VK_NUMPAD0 + 1: ShowView(View::PictureA); return true;
     case '2':
     case VK_NUMPAD0 + 2: ShowView(View::PictureB); return true;
+    case '3':
+    case VK_NUMPAD0 + 3:
+      if (Screens.size() < 3) return false;
+      ShowView(View::PictureC);
+      return true;
     case 'F': Settings.filter = NextMode(Settings.filter); return true;
     case 'L':
       Settings.blinkmode = NextMode(Settings.blinkmode);
@@ -91,20 +97,42 @@ void Tform1::ShowView(View view) {
 }
 
 HRESULT Tform1::ShowScreens(const ScreenPlanes& screen0, const ScreenPlanes& screen1) {
-  Screen0 = screen0;
-  Screen1 = screen1;
+  return ShowScreens(std::vector<ScreenPlanes>{screen0, screen1}, Canvas{});
+}
+
+HRESULT Tform1::ShowScreens(const std::vector<ScreenPlanes>& screens, const Canvas& canvas) {
+  Screens = screens;
   ScreensRead = true;
+  if (Views.view == View::PictureC && screens.size() < 3) Views.view = View::Alternation;
+  Views.current = 0;
+  if (canvas != PictureCanvas) {
+    PictureCanvas = canvas;
+    Geometry = Settings.window != 0 && BackBufferWidth > 0 ? PictureGeometry(BackBufferWidth, BackBufferHeight)
+                                                          : PictureGeometry();
+    if (Objects.device) ::InitGeometry(Objects, Geometry);
+    if (WriteFailureLines && (Geometry.W == 0 || Geometry.H == 0)) {
+      WriteErrorLine("the picture's canvas of " + std::to_string(canvas.width) + "x" + std::to_string(canvas.height) +
+                     " is larger than the display's " + std::to_string(Settings.width) + "x" +
+                     std::to_string(Settings.height) + "; the picture is blank");
+    }
+  }
   return RebuildPictures();
+}
+
+DisplayGeometry Tform1::PictureGeometry() const { return PictureGeometry(Settings.width, Settings.height); }
+
+DisplayGeometry Tform1::PictureGeometry(int width, int height) const {
+  return ComputeGeometry(Settings, width, height, PictureCanvas);
 }
 
 HRESULT Tform1::RebuildPictures() {
   if (!ScreensRead) return E_FAIL;
-  const HRESULT hr = FillTextures(Objects, Screen0, Screen1, Settings, Colours);
+  const HRESULT hr = FillTextures(Objects, Screens, PictureCanvas, Settings, Colours);
   const MixTable mixing = PaletteMixTable(Settings);
   BuildMix(Objects, mixing);
   // The flicker map is made when first asked for, and follows the pictures from then on.
   if (Objects.TextureFlicker) BuildFlickerMap(Objects, &Flicker);
-  SetMargins(Views, Screen0, Screen1, Colours, Settings.border != 0, mixing);
+  SetMargins(Views, Screens, Colours, Settings.border != 0, mixing);
   return hr;
 }
 
@@ -199,7 +227,7 @@ bool Tform1::FollowClientSize() {
   if (width == BackBufferWidth && height == BackBufferHeight) return true;
   BackBufferWidth = width;
   BackBufferHeight = height;
-  Geometry = ComputeGeometry(Settings, width, height);
+  Geometry = PictureGeometry(width, height);
   if (SUCCEEDED(ResetDevice(Objects, Presentation(), Geometry))) return true;
   Active = FALSE;
   ReportFailure();
@@ -210,7 +238,7 @@ void Tform1::SwitchWindow() {
   if (!Objects.device || DisplayLost) return;
   Settings.window = Settings.window == 0 ? 1 : 0;
   ShapeWindow();
-  Geometry = ComputeGeometry(Settings);
+  Geometry = PictureGeometry();
   if (FAILED(ResetDevice(Objects, Presentation(), Geometry))) {
     Active = FALSE;
     ReportFailure();
@@ -219,7 +247,7 @@ void Tform1::SwitchWindow() {
 
 bool OpenPictureList(const CommandLine& arguments, PictureList* pictures) {
   if (arguments.files.empty()) return true;
-  *pictures = OpenPictureFiles(arguments.files, arguments.pair);
+  *pictures = OpenPictureIndex(arguments.files, arguments.pair);
   for (const std::string& note : pictures->notes)
     std::fprintf(stderr, "quillmesh: %s\n", EscapeControlCharacters(note).c_str());
   std::fflush(stderr);
@@ -237,7 +265,7 @@ bool Tform1::PictureKey(WORD key) {
   if (key == VK_NEXT || key == VK_SPACE) {
     ShowPicture((PictureIndex + 1) % count);
   } else if (key == VK_PRIOR || key == VK_BACK) {
-    ShowPicture((PictureIndex + count - 1) % count);
+    ShowPicture((PictureIndex + count - 1) % count, true);
   } else {
     return false;
   }
@@ -249,7 +277,7 @@ void Tform1::FormDropFiles(TObject*, const std::vector<std::string>& files, int 
     WriteErrorLine(std::to_string(ignored) + (ignored == 1 ? " item of the drop names" : " items of the drop name") +
                    " no local file (only file:// addresses are opened); ignored");
   if (files.empty()) return;
-  PictureList dropped = OpenPictureFiles(files, Arguments.pair);
+  PictureList dropped = OpenPictureIndex(files, Arguments.pair);
   for (const std::string& note : dropped.notes) WriteErrorLine(note);
   if (dropped.pictures.empty()) {
     WriteErrorLine(files.size() == 1 ? std::string("the file dropped holds no picture")
@@ -258,17 +286,41 @@ void Tform1::FormDropFiles(TObject*, const std::vector<std::string>& files, int 
   }
   // After the picture shown; before any list the designed pair is what is shown.
   const std::size_t at = Pictures.pictures.empty() ? 0 : PictureIndex + 1;
-  Pictures.pictures.insert(Pictures.pictures.begin() + static_cast<std::ptrdiff_t>(at),
-                           std::make_move_iterator(dropped.pictures.begin()),
-                           std::make_move_iterator(dropped.pictures.end()));
+  InsertPictures(Pictures, at, std::move(dropped));
   ShowPicture(at);
 }
 
-void Tform1::ShowPicture(std::size_t index) {
+void Tform1::ShowPicture(std::size_t index, bool backwards) {
+  // A picture is read when it is shown; one whose file went bad since the list was opened is
+  // skipped with its note and leaves the list, so the count stays true.
+  PicturePair picture;
+  std::string note;
+  while (!Pictures.pictures.empty()) {
+    index %= Pictures.pictures.size();
+    if (std::optional<PicturePair> ready = Prefetch ? Prefetch->Take(Pictures, index) : std::nullopt) {
+      picture = std::move(*ready);
+      break;
+    }
+    if (LoadPicture(Pictures, index, &picture, &note)) break;
+    std::fprintf(stderr, "quillmesh: %s\n", EscapeControlCharacters(note).c_str());
+    std::fflush(stderr);
+    DropPicture(Pictures, index);
+    if (backwards) index += Pictures.pictures.size() - 1;
+  }
+  if (Pictures.pictures.empty()) {
+    PictureIndex = 0;
+    UpdateCaption();
+    return;
+  }
   PictureIndex = index;
-  const PicturePair& picture = Pictures.pictures[index];
-  ShowScreens(picture.screens[0], picture.screens[1]);
+  PictureTitle = picture.title;
+  ShowScreens(picture.screens, picture.canvas);
   UpdateCaption();
+  const std::size_t count = Pictures.pictures.size();
+  if (count > 1 && !Pictures.sources.empty()) {
+    if (!Prefetch) Prefetch = std::make_unique<PicturePrefetch>();
+    Prefetch->Prepare(Pictures, {(index + 1) % count, (index + count - 1) % count});
+  }
 }
 
 namespace {
@@ -294,6 +346,8 @@ std::string CaptionName(const std::string& name) {
 
 std::string Tform1::PictureCaption() const {
   if (Pictures.pictures.empty()) return "";
-  return "  " + CaptionName(Pictures.pictures[PictureIndex].name) + " " + std::to_string(PictureIndex + 1) + "/" +
+  // A title the file carries (a .bsp's title and author) follows the name.
+  const std::string title = PictureTitle.empty() ? "" : " " + PictureTitle;
+  return "  " + CaptionName(Pictures.pictures[PictureIndex].name) + title + " " + std::to_string(PictureIndex + 1) + "/" +
          std::to_string(Pictures.pictures.size());
 }

@@ -59,7 +59,7 @@ std::vector<d3d9::DisplayMode> OfferedModes(IDirect3D9& direct3d) {
 
 std::vector<std::string> StartUpFailureLines(const ViewerSettings& settings, const DisplayGeometry& geometry,
                                              HRESULT initResult, bool texturesMade,
-                                             const std::vector<d3d9::DisplayMode>& offered) {
+                                             const std::vector<d3d9::DisplayMode>& offered, const Canvas& canvas) {
   if (initResult == D3DERR_NOTAVAILABLE) return {NoSuchModeLine(settings, offered) + "; the picture stays black" + kModeHelp};
   if (FAILED(initResult)) {
     return {"the display cannot be taken in " + SettingsModeText(settings) + " (" + ResultText(initResult) +
@@ -75,12 +75,15 @@ std::vector<std::string> StartUpFailureLines(const ViewerSettings& settings, con
                       std::to_string(192 * n) + ", which the device cannot make; the picture is blank");
     }
   }
+  const bool screen = canvas == Canvas{};
   if (geometry.W == 0)
-    lines.push_back("width " + std::to_string(settings.width) +
-                    " is narrower than one screen of 256 pixels; the picture is blank");
+    lines.push_back("width " + std::to_string(settings.width) + " is narrower than " +
+                    (screen ? std::string("one screen") : "the picture's canvas") + " of " + std::to_string(canvas.width) +
+                    " pixels; the picture is blank");
   if (geometry.H == 0)
-    lines.push_back("height " + std::to_string(settings.height) +
-                    " is lower than one screen of 192 lines; the picture is blank");
+    lines.push_back("height " + std::to_string(settings.height) + " is lower than " +
+                    (screen ? std::string("one screen") : "the picture's canvas") + " of " + std::to_string(canvas.height) +
+                    " lines; the picture is blank");
   return lines;
 }
 

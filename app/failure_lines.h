@@ -24,7 +24,8 @@ std::vector<d3d9::DisplayMode> OfferedModes(IDirect3D9& direct3d);
 // that could not be made, a picture of no width or height. None where the picture shows.
 std::vector<std::string> StartUpFailureLines(const ViewerSettings& settings, const DisplayGeometry& geometry,
                                              HRESULT initResult, bool texturesMade,
-                                             const std::vector<d3d9::DisplayMode>& offered);
+                                             const std::vector<d3d9::DisplayMode>& offered,
+                                             const Canvas& canvas = Canvas{});
 
 // The line for a frame that failed, after which the picture stays stopped: the display lost (the
 // window left full-screen, was minimised or lost the focus), or another failure by its code.

@@ -2,10 +2,30 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 struct FrameStats::Gathered {
+  std::function<std::chrono::steady_clock::time_point()> clock;
   Tally run;
+  // The moment of the latest present, and whether the display changed its mode since.
+  std::optional<std::chrono::steady_clock::time_point> lastPresent;
+  bool modeChanged = false;
+  std::vector<std::chrono::nanoseconds> gapsSinceLine;
+
+  void Presented() {
+    const auto now = clock();
+    if (modeChanged && lastPresent) {
+      const std::chrono::nanoseconds gap = now - *lastPresent;
+      gapsSinceLine.push_back(gap);
+      ++run.gaps;
+      run.longestGap = std::max(run.longestGap, gap);
+    }
+    modeChanged = false;
+    lastPresent = now;
+  }
+
   std::chrono::nanoseconds longestSinceLine{0};
   Clocks sinceLine;  // what the presents since the line before were counted by
   d3d9::FrameCounts session;  // the current display's counts at its latest present
@@ -43,16 +63,26 @@ class CountingDisplay : public d3d9::Display {
   HRESULT CurrentMode(d3d9::DisplayMode* mode) override { return inner_->CurrentMode(mode); }
   std::vector<d3d9::DisplayMode> Modes() override { return inner_->Modes(); }
   HRESULT EnterFullscreen(HWND window, const d3d9::DisplayMode& mode) override {
+    gathered_->modeChanged = true;
     return inner_->EnterFullscreen(window, mode);
   }
-  void LeaveFullscreen() override { inner_->LeaveFullscreen(); }
-  HRESULT EnterWindowed(HWND window) override { return inner_->EnterWindowed(window); }
+  void LeaveFullscreen() override {
+    gathered_->modeChanged = true;
+    inner_->LeaveFullscreen();
+  }
+  HRESULT EnterWindowed(HWND window) override {
+    gathered_->modeChanged = true;
+    return inner_->EnterWindowed(window);
+  }
   HRESULT ClientSize(HWND window, UINT* width, UINT* height) override {
     return inner_->ClientSize(window, width, height);
   }
   HRESULT PresentFrame(const d3d9::FrameView& frame) override {
     const HRESULT hr = inner_->PresentFrame(frame);
-    if (SUCCEEDED(hr)) gathered_->Add(inner_->Counts());
+    if (SUCCEEDED(hr)) {
+      gathered_->Add(inner_->Counts());
+      gathered_->Presented();
+    }
     return hr;
   }
   bool IsLost() override { return inner_->IsLost(); }
@@ -79,7 +109,10 @@ std::string CountedBy(const FrameStats::Clocks& clocks) {
 
 }  // namespace
 
-FrameStats::FrameStats(std::ostream& out) : gathered_(std::make_shared<Gathered>()), out_(out) {}
+FrameStats::FrameStats(std::ostream& out, std::function<std::chrono::steady_clock::time_point()> clock)
+    : gathered_(std::make_shared<Gathered>()), out_(out) {
+  gathered_->clock = std::move(clock);
+}
 
 d3d9::DisplayFactory FrameStats::Counting(d3d9::DisplayFactory inner) {
   return [inner = std::move(inner), gathered = gathered_]() -> std::unique_ptr<d3d9::Display> {
@@ -90,6 +123,13 @@ d3d9::DisplayFactory FrameStats::Counting(d3d9::DisplayFactory inner) {
 }
 
 void FrameStats::Tick(DWORD now) {
+  for (const std::chrono::nanoseconds gap : gathered_->gapsSinceLine) {
+    char line[120];
+    std::snprintf(line, sizeof line, "quillmesh: no new picture for %.1f ms while the display changed its mode",
+                  Milliseconds(gap));
+    out_ << line << '\n' << std::flush;
+  }
+  gathered_->gapsSinceLine.clear();
   if (!started_) {
     started_ = true;
     lastLine_ = now;
@@ -114,12 +154,19 @@ void FrameStats::Tick(DWORD now) {
 
 void FrameStats::Finish() {
   const Tally& run = gathered_->run;
-  if (run.missed == 0) return;
+  if (run.missed == 0 && run.gaps == 0) return;
   char line[200];
   std::snprintf(line, sizeof line,
                 "quillmesh: %llu frames in %.1f s, %llu missed, %llu doubled, longest %.1f ms",
                 static_cast<unsigned long long>(run.presented), std::chrono::duration<double>(run.elapsed).count(),
                 static_cast<unsigned long long>(run.missed), static_cast<unsigned long long>(run.doubled),
                 Milliseconds(run.longest));
-  out_ << line << CountedBy(run.clocks) << '\n' << std::flush;
+  out_ << line << CountedBy(run.clocks);
+  if (run.gaps != 0) {
+    std::snprintf(line, sizeof line, ", %llu mode %s without a new picture for up to %.1f ms",
+                  static_cast<unsigned long long>(run.gaps), run.gaps == 1 ? "change" : "changes",
+                  Milliseconds(run.longestGap));
+    out_ << line;
+  }
+  out_ << '\n' << std::flush;
 }

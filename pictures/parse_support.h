@@ -22,6 +22,9 @@ ScreenPlanes PlainPlanes(std::span<const std::uint8_t> screen);
 // A parsed picture of those screens on the 256 × 192 canvas.
 ParsedPicture Parsed(std::vector<ScreenPlanes> screens);
 
+// A Timex hi-res screen of 12289 bytes on its 512 × 384 canvas.
+ParsedPicture HiResScreen(std::span<const std::uint8_t> bytes);
+
 int LittleEndian16(std::span<const std::uint8_t> bytes, std::size_t at);
 
 }  // namespace parse

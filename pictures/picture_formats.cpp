@@ -116,6 +116,12 @@ FileKind KindByName(std::string_view name) {
   if (extension == "stl") return FileKind::Stl;
   if (extension == "sna") return FileKind::Sna;
   if (extension == "z80") return FileKind::Z80;
+  if (extension == "3" || extension == "rgb") return FileKind::Tricolour;
+  if (extension == "bsc") return FileKind::Bsc;
+  if (extension == "bmc4") return FileKind::Bmc4;
+  if (extension == "bsp") return FileKind::Bsp;
+  if (extension == "ch$") return FileKind::Chr;
+  if (extension == "hrg") return FileKind::Hrg;
   if (extension == "trd") return FileKind::Trd;
   if (extension == "scl") return FileKind::Scl;
   if (extension == "tap") return FileKind::Tap;
@@ -141,6 +147,8 @@ FileKind KindByContent(std::span<const std::uint8_t> bytes) {
   }
   if (LooksLikeTrDosDisk(bytes)) return FileKind::Trd;
   if (HasHlrSignature(bytes)) return FileKind::Hlr;
+  if (StartsWith(bytes, "bsp") && size >= 70 + kScreenBytes) return FileKind::Bsp;
+  if (StartsWith(bytes, "chr$") && size >= 7) return FileKind::Chr;
   if (HasZ80Signature(bytes)) return FileKind::Z80;
   // Hobeta and MGH files, and .hlr ones, are told by their headers, not their sizes alone.
   const FileKind bySize = KindOfPictureSize(size);
@@ -149,7 +157,7 @@ FileKind KindByContent(std::span<const std::uint8_t> bytes) {
 
 std::string_view KindDescription(FileKind kind) {
   switch (kind) {
-    case FileKind::Screen: return "a .scr screen (6144, 6912, 6913, 6976, 12288 or 12352 bytes)";
+    case FileKind::Screen: return "a .scr screen (6144, 6912, 6913, 6976, 12288, 12289 or 12352 bytes)";
     case FileKind::Hobeta: return "a Hobeta file (a 17-byte header and a 6912-byte screen or 13824-byte .img)";
     case FileKind::TwoScreen: return "a 13824-byte two-screen .img";
     case FileKind::Mgh: return "an MGH multicolour file (14080, 15616, 18688 or 19456 bytes)";
@@ -162,6 +170,12 @@ std::string_view KindDescription(FileKind kind) {
     case FileKind::Stl: return "a 3072-byte .stl block picture";
     case FileKind::Sna: return "an .sna snapshot (49179, 131103 or 147487 bytes)";
     case FileKind::Z80: return "a .z80 snapshot";
+    case FileKind::Tricolour: return "an 18432-byte tricolour picture (.3, .rgb)";
+    case FileKind::Bsc: return "an 11136-byte .bsc border picture";
+    case FileKind::Bmc4: return "an 11904-byte .bmc4 border picture";
+    case FileKind::Bsp: return "a .bsp picture";
+    case FileKind::Chr: return "a .ch$ character picture";
+    case FileKind::Hrg: return "a 24578-byte .hrg hi-res picture";
     case FileKind::Trd: return "a TR-DOS disk image";
     case FileKind::Scl: return "an SCL archive";
     case FileKind::Tap: return "a tape";
@@ -176,11 +190,23 @@ std::size_t ReadBound(FileKind kind) {
   // enough for its content to tell what it is.
   switch (kind) {
     case FileKind::Z80: return kLargestZ80;
+    case FileKind::Bsp: return kLargestBsp;
+    case FileKind::Chr: return kLargestChr;
     case FileKind::Trd:
     case FileKind::Scl:
     case FileKind::Tap:
     case FileKind::Zip: return kLargestContainer;
     default: return kLargestPicture;
+  }
+}
+
+std::size_t DecidingBytes(FileKind kind) {
+  switch (kind) {
+    case FileKind::Screen:
+    case FileKind::TwoScreen: return 0;
+    case FileKind::Hobeta: return kHobetaHeaderBytes;
+    case FileKind::Mgh: return kMghHeaderBytes;
+    default: return ReadBound(kind);
   }
 }
 
@@ -274,7 +300,12 @@ FileKind KindOfPictureSize(std::size_t size) {
     case kScreenBytes + 1:
     case kScreenBytes + 64:
     case 12288:  // also an .mlt's or an .mc's size: read as the Timex hi-colour screen
+    case 12288 + 1:
     case 12288 + 64: return FileKind::Screen;
+    case 18432: return FileKind::Tricolour;
+    case 11136: return FileKind::Bsc;
+    case 11904: return FileKind::Bmc4;
+    case 24578: return FileKind::Hrg;
     case 9216: return FileKind::Ifl;
     case 7680: return FileKind::Mc4;
     case 768: return FileKind::Attributes;

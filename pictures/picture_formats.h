@@ -28,6 +28,17 @@
 // | .sna       | 49179, 131103, 147487| 48K or 128K snapshot: the screen in bank 5, a 128K one's second in |
 // |            |                      | bank 7, the one the machine shows first                            |
 // | .z80       | any                  | version 1-3 snapshot, run-length packed 16 KiB pages               |
+//
+// Three screens, and canvases of their own (canvas_formats.cpp):
+// | .3, .rgb   | 18432                | three bitmaps, red, green, blue: each screen its set pixels in its |
+// |            |                      | primary at the bright level                                        |
+// | .bsc       | 11136                | a screen at (64, 64) of 384 × 304, then 4224 border bytes          |
+// | .bmc4      | 11904                | bitmap, attributes of lines 0-3 and 4-7 of each cell row, border   |
+// | .bsp       | 6982 and more        | "bsp", a configuration byte, title and author, one or two screens, |
+// |            |                      | run-length border streams                                          |
+// | .scr, .hrg | 12289, 24578         | Timex hi-res: 512 × 384, one or two screens                        |
+// | .ch$       | 7 + cells × 9 or 18  | "chr$", columns, rows, cell bytes: cells of 8 bitmap bytes and one |
+// |            |                      | attribute, for one or two screens                                  |
 #pragma once
 
 #include <cstddef>
@@ -40,12 +51,13 @@
 #include "screen/frame_pair.h"
 
 enum class FileKind {
-  Unknown, Screen, Hobeta, TwoScreen, Mgh, Mlt, Mc, Ifl, Mc4, Attributes, Hlr, Stl, Sna, Z80, Trd, Scl, Tap, Zip
+  Unknown, Screen, Hobeta, TwoScreen, Mgh, Mlt, Mc, Ifl, Mc4, Attributes, Hlr, Stl, Sna, Z80,
+  Tricolour, Bsc, Bmc4, Bsp, Chr, Hrg, Trd, Scl, Tap, Zip
 };
 
 // The kind a name's extension promises: .scr, .$? (any one character), .img, .mg1/.mg2/.mg4/.mg8,
-// .mlt, .mc, .ifl, .mc4, .atr/.53c, .hlr, .stl, .sna, .z80, .trd, .scl, .tap, .zip, in any letter
-// case; Unknown for anything else.
+// .mlt, .mc, .ifl, .mc4, .atr/.53c, .hlr, .stl, .sna, .z80, .3/.rgb, .bsc, .bmc4, .bsp, .ch$,
+// .hrg, .trd, .scl, .tap, .zip, in any letter case; Unknown for anything else.
 FileKind KindByName(std::string_view name);
 
 // The kind the bytes show: by signature first (MGH, SINCLAIR, a zip's local header, a Hobeta
@@ -61,8 +73,15 @@ std::string_view KindDescription(FileKind kind);
 // The most bytes any file of that kind is read to (one more shows that a file is too large).
 inline constexpr std::size_t kLargestPicture = 147487;           // a 128K .sna, the largest of fixed size
 inline constexpr std::size_t kLargestZ80 = 87 + 16 * (3 + 16384); // a .z80 of sixteen unpacked pages
+inline constexpr std::size_t kLargestBsp = 13896 + 2 * 304 * 384; // two screens, two streams of 2 bytes a pixel pair
+inline constexpr std::size_t kLargestChr = 7 + 255 * 255 * 18;    // 255 × 255 cells of two screens
 inline constexpr std::size_t kLargestContainer = 1024 * 1024;    // a disk image, archive or tape
 std::size_t ReadBound(FileKind kind);
+
+// The leading bytes of a file of that kind that, with its size, decide whether its parser takes
+// it and with which screens, canvas and notes: the rest is pixels. ReadBound(kind) for a kind
+// whose content decides more, which is read whole.
+std::size_t DecidingBytes(FileKind kind);
 
 // True for the sizes a picture file of some kind has (Hobeta's included): the entries of a
 // container worth reading.
@@ -102,6 +121,12 @@ ParsedPicture ParseHlr(std::span<const std::uint8_t> bytes);
 ParsedPicture ParseStl(std::span<const std::uint8_t> bytes);
 ParsedPicture ParseSna(std::span<const std::uint8_t> bytes);
 ParsedPicture ParseZ80(std::span<const std::uint8_t> bytes);
+ParsedPicture ParseTricolour(std::span<const std::uint8_t> bytes);
+ParsedPicture ParseBsc(std::span<const std::uint8_t> bytes);
+ParsedPicture ParseBmc4(std::span<const std::uint8_t> bytes);
+ParsedPicture ParseBsp(std::span<const std::uint8_t> bytes);
+ParsedPicture ParseChr(std::span<const std::uint8_t> bytes);
+ParsedPicture ParseHrg(std::span<const std::uint8_t> bytes);
 
 // True for bytes that begin as an .hlr file does, and for a version 2 or 3 .z80 header.
 bool HasHlrSignature(std::span<const std::uint8_t> bytes);

@@ -1,6 +1,11 @@
 #include "pictures/picture_list.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <iterator>
 #include <filesystem>
 #include <system_error>
 
@@ -14,16 +19,20 @@ namespace {
 // A picture as one file or entry gives it, before single screens are paired.
 struct Found {
   std::string name;
-  std::vector<ScreenPlanes> screens;
+  std::vector<ScreenPlanes> screens;  // none in an index, which counts them only
   Canvas canvas;
   std::string title;
-  bool Single() const { return screens.size() == 1; }
+  std::size_t screenCount = 0;
+  PictureSource source;
+  bool Single() const { return screenCount == 1; }
 };
 
 struct Opened {
   std::vector<Found> found;
   std::vector<std::string> notes;
-  bool full = false;  // kMostPictures found: nothing more is opened
+  bool full = false;  // the most pictures found: nothing more is opened
+  std::size_t most = kMostPictures;
+  std::size_t before = 0;  // pictures the list had before these, where these are one file's
 };
 
 // Where a file or entry is met decides what it may be: files and zip members may be containers
@@ -58,6 +67,12 @@ ParsedPicture ParsePicture(FileKind kind, std::span<const std::uint8_t> bytes) {
     case FileKind::Stl: return ParseStl(bytes);
     case FileKind::Sna: return ParseSna(bytes);
     case FileKind::Z80: return ParseZ80(bytes);
+    case FileKind::Tricolour: return ParseTricolour(bytes);
+    case FileKind::Bsc: return ParseBsc(bytes);
+    case FileKind::Bmc4: return ParseBmc4(bytes);
+    case FileKind::Bsp: return ParseBsp(bytes);
+    case FileKind::Chr: return ParseChr(bytes);
+    case FileKind::Hrg: return ParseHrg(bytes);
     default: return ParseMgh(bytes);
   }
 }
@@ -111,6 +126,7 @@ void OpenEntries(const std::string& name, FileKind kind, std::size_t size, const
       Found& first = opened.found[count - 1];
       first.name += " + " + EscapeControlCharacters(entry.name);
       first.screens.push_back(std::move(opened.found.back().screens[0]));
+      ++first.screenCount;
       opened.found.pop_back();
       previousPosition = -2;
       continue;
@@ -144,10 +160,11 @@ bool OpenAs(FileKind kind, const std::string& name, std::span<const std::uint8_t
     }
     if (kind == FileKind::Mgh && KindByName(name) == FileKind::Mgh) NoteMghExtension(name, parsed.screens[0], opened);
     for (const std::string& note : parsed.notes) opened.notes.push_back(name + ": " + note);
-    opened.found.push_back({name, std::move(parsed.screens), parsed.canvas, std::move(parsed.title)});
-    if (opened.found.size() == kMostPictures) {
+    const std::size_t count = parsed.screens.size();
+    opened.found.push_back({name, std::move(parsed.screens), parsed.canvas, EscapeControlCharacters(parsed.title), count, {}});
+    if (opened.before + opened.found.size() == opened.most) {
       opened.full = true;
-      opened.notes.push_back("the list holds the most pictures it may (" + std::to_string(kMostPictures) +
+      opened.notes.push_back("the list holds the most pictures it may (" + std::to_string(opened.most) +
                              "), the last of them " + name + "; the rest is not opened");
     }
     return true;
@@ -234,7 +251,8 @@ void OpenFile(const std::string& path, Opened& opened) {
   OpenBytes(name, bytes, Place::File, opened);
 }
 
-void OpenFolder(const std::string& path, Opened& opened) {
+template <typename Open>
+void OpenFolder(const std::string& path, Opened& opened, const Open& open) {
   std::vector<std::string> names;
   std::error_code error;
   std::vector<std::string> notRegular;
@@ -264,7 +282,7 @@ void OpenFolder(const std::string& path, Opened& opened) {
     return;
   }
   std::sort(names.begin(), names.end());
-  for (const std::string& fileName : names) OpenFile(prefix + fileName, opened);
+  for (const std::string& fileName : names) open(prefix + fileName, opened);
 }
 
 PicturePair Alone(Found&& found) {
@@ -275,11 +293,12 @@ PicturePair Alone(Found&& found) {
 
 PicturePair Together(Found&& first, Found&& second) {
   std::vector<ScreenPlanes> screens;
-  screens.push_back(std::move(first.screens[0]));
-  screens.push_back(std::move(second.screens[0]));
+  if (!first.screens.empty()) screens.push_back(std::move(first.screens[0]));
+  if (!second.screens.empty()) screens.push_back(std::move(second.screens[0]));
   return {first.name + " + " + second.name, std::move(screens), first.canvas, {}};
 }
 
+// Single screens paired as the list's rules say, each picture with where its screens came from.
 PictureList Listed(Opened&& opened, bool pairSingles) {
   PictureList list;
   list.notes = std::move(opened.notes);
@@ -287,32 +306,164 @@ PictureList Listed(Opened&& opened, bool pairSingles) {
   if (found.size() == 2 && PairsWith(found[0], found[1])) pairSingles = true;
   for (std::size_t i = 0; i < found.size(); ++i) {
     if (pairSingles && i + 1 < found.size() && PairsWith(found[i], found[i + 1])) {
+      list.sources.push_back({found[i].source, found[i + 1].source});
       list.pictures.push_back(Together(std::move(found[i]), std::move(found[i + 1])));
       ++i;
     } else {
+      list.sources.push_back({found[i].source, std::nullopt});
       list.pictures.push_back(Alone(std::move(found[i])));
     }
   }
   return list;
 }
 
+// One file's pictures, opened apart from the list but counted within its bound.
+Opened ForOneFile(const Opened& opened) {
+  Opened file;
+  file.most = opened.most;
+  file.before = opened.found.size();
+  return file;
+}
+
+// What an index keeps of the pictures a file gave: where they are, not their screens, unless the
+// file cannot be read again (a pipe, a device), whose pictures are kept as they were read.
+void Indexed(const std::string& path, Opened&& file, bool readAgain, Opened& opened) {
+  opened.notes.insert(opened.notes.end(), std::make_move_iterator(file.notes.begin()),
+                      std::make_move_iterator(file.notes.end()));
+  opened.full = file.full;
+  for (std::size_t i = 0; i < file.found.size(); ++i) {
+    Found& found = file.found[i];
+    if (readAgain) {
+      found.screens = {};
+      found.title = {};
+    }
+    found.source = {path, static_cast<std::uint32_t>(i)};
+    opened.found.push_back(std::move(found));
+  }
+}
+
+// A picture file whose kind, size and leading bytes say how it opens, without reading the rest:
+// its parser is given those bytes with zeros after them, which it takes or refuses exactly as the
+// whole file, with the same notes. False where the file must be read whole to know.
+bool IndexByHead(const std::string& path, Opened& opened) {
+  const FileKind byName = KindByName(path);
+  const std::size_t deciding = DecidingBytes(byName);
+  if (!IsPicture(byName) || deciding >= ReadBound(byName)) return false;
+  struct stat status {};
+  // A file that cannot be read is the whole read's to name, as it would.
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+      static_cast<std::uint64_t>(status.st_size) > ReadBound(byName) ||
+      ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0)
+    return false;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size), 0);
+  const std::size_t head = std::min(deciding, bytes.size());
+  if (head > 0) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const ssize_t read = ::pread(fd, bytes.data(), head, 0);
+    ::close(fd);
+    if (read != static_cast<ssize_t>(head)) return false;
+  }
+  Opened file = ForOneFile(opened);
+  std::string problem;
+  if (!OpenAs(byName, EscapeControlCharacters(path), bytes, file, &problem)) return false;
+  Indexed(path, std::move(file), true, opened);
+  return true;
+}
+
+void IndexFile(const std::string& path, Opened& opened) {
+  if (opened.full || IndexByHead(path, opened)) return;
+  struct stat status {};
+  const bool regular = ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+  Opened file = ForOneFile(opened);
+  OpenFile(path, file);
+  Indexed(path, std::move(file), regular, opened);
+}
+
+// The folder's picture files and containers in name order, each through open.
+template <typename Open>
+void ForEachArgument(const std::vector<std::string>& arguments, Opened& opened, const Open& open) {
+  for (const std::string& argument : arguments) {
+    std::error_code error;
+    if (!argument.empty() && std::filesystem::is_directory(argument, error)) {
+      OpenFolder(argument, opened, open);
+    } else {
+      open(argument, opened);
+    }
+  }
+}
+
 }  // namespace
 
 PictureList OpenPictureFiles(const std::vector<std::string>& arguments, bool pairSingles) {
   Opened opened;
-  for (const std::string& argument : arguments) {
-    std::error_code error;
-    if (!argument.empty() && std::filesystem::is_directory(argument, error)) {
-      OpenFolder(argument, opened);
-    } else {
-      OpenFile(argument, opened);
-    }
-  }
+  ForEachArgument(arguments, opened, [](const std::string& path, Opened& into) { OpenFile(path, into); });
+  PictureList list = Listed(std::move(opened), pairSingles);
+  list.sources.clear();
+  return list;
+}
+
+PictureList OpenPictureIndex(const std::vector<std::string>& arguments, bool pairSingles) {
+  Opened opened;
+  opened.most = kMostIndexed;
+  ForEachArgument(arguments, opened, IndexFile);
   return Listed(std::move(opened), pairSingles);
+}
+
+namespace {
+
+// The source's picture as its file gives it now, or false with the note that says why not.
+bool LoadFound(const PictureSource& source, Found* found, std::string* note) {
+  Opened file;
+  OpenFile(source.path, file);
+  if (source.ordinal < file.found.size()) {
+    *found = std::move(file.found[source.ordinal]);
+    return true;
+  }
+  *note = !file.notes.empty() && file.found.empty()
+              ? file.notes.back()
+              : EscapeControlCharacters(source.path) + ": no longer holds the picture it held when the list was opened; skipped";
+  return false;
+}
+
+}  // namespace
+
+bool LoadPicture(const PictureList& list, std::size_t index, PicturePair* picture, std::string* note) {
+  if (index >= list.pictures.size()) return false;
+  if (index >= list.sources.size() || !list.pictures[index].screens.empty()) {
+    *picture = list.pictures[index];
+    return true;
+  }
+  const PictureSources& sources = list.sources[index];
+  Found first, second;
+  if (!LoadFound(sources.first, &first, note)) return false;
+  if (sources.second && !LoadFound(*sources.second, &second, note)) return false;
+  *picture = sources.second ? Together(std::move(first), std::move(second)) : Alone(std::move(first));
+  picture->name = list.pictures[index].name;
+  return true;
+}
+
+void InsertPictures(PictureList& list, std::size_t at, PictureList&& more) {
+  // A picture that holds its screens needs no source; both lists get one for each picture.
+  list.sources.resize(list.pictures.size());
+  more.sources.resize(more.pictures.size());
+  at = std::min(at, list.pictures.size());
+  list.pictures.insert(list.pictures.begin() + static_cast<std::ptrdiff_t>(at),
+                       std::make_move_iterator(more.pictures.begin()), std::make_move_iterator(more.pictures.end()));
+  list.sources.insert(list.sources.begin() + static_cast<std::ptrdiff_t>(at),
+                      std::make_move_iterator(more.sources.begin()), std::make_move_iterator(more.sources.end()));
+}
+
+void DropPicture(PictureList& list, std::size_t index) {
+  if (index >= list.pictures.size()) return;
+  list.pictures.erase(list.pictures.begin() + static_cast<std::ptrdiff_t>(index));
+  if (index < list.sources.size()) list.sources.erase(list.sources.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 PictureList OpenPictureBytes(const std::string& name, std::span<const std::uint8_t> bytes) {
   Opened opened;
   OpenBytes(EscapeControlCharacters(name), bytes, Place::File, opened);
-  return Listed(std::move(opened), false);
+  PictureList list = Listed(std::move(opened), false);
+  list.sources.clear();
+  return list;
 }

@@ -74,10 +74,11 @@ ParsedPicture ParseScreen(std::span<const std::uint8_t> bytes) {
     case kBitmapBytes: return Parsed({MonochromePlanes(bytes, kBrightWhiteOnBlack)});
     case kScreenBytes + kPaletteBytes: return Parsed({WithPalette(PlainPlanes(bytes), bytes.subspan(kScreenBytes))});
     case kHiColourBytes: return Parsed({HiColour(bytes)});
+    case kHiColourBytes + 1: return parse::HiResScreen(bytes);
     case kHiColourBytes + kPaletteBytes: return Parsed({WithPalette(HiColour(bytes), bytes.subspan(kHiColourBytes))});
     default: break;
   }
-  return Refused(std::to_string(bytes.size()) + " bytes where a .scr has 6144, 6912, 6913, 6976, 12288 or 12352");
+  return Refused(std::to_string(bytes.size()) + " bytes where a .scr has 6144, 6912, 6913, 6976, 12288, 12289 or 12352");
 }
 
 ParsedPicture ParseMlt(std::span<const std::uint8_t> bytes) {

@@ -8,8 +8,8 @@ constexpr BOOL kAllBitsTrue = -1;
 
 // Locks level 0, has the builder write the picture at the locked base and pitch, unlocks.
 // A failed lock leaves the texture alone: its base is not to be written.
-HRESULT FillTexture(IDirect3DTexture9& texture, Picture picture, const ScreenPlanes& screen0,
-                    const ScreenPlanes& screen1, const ViewerSettings& settings, const ColourTables& tables) {
+HRESULT FillTexture(IDirect3DTexture9& texture, std::size_t shown, std::span<const ScreenPlanes> screens,
+                    const Canvas& canvas, const ViewerSettings& settings, const ColourTables& tables) {
   D3DSURFACE_DESC desc{};
   HRESULT hr = texture.GetLevelDesc(0, &desc);
   if (FAILED(hr)) return hr;
@@ -18,8 +18,22 @@ HRESULT FillTexture(IDirect3DTexture9& texture, Picture picture, const ScreenPla
   if (FAILED(hr)) return hr;
   const FrameImage target{static_cast<std::uint8_t*>(locked.pBits), locked.Pitch, static_cast<int>(desc.Width),
                           static_cast<int>(desc.Height)};
-  BuildFramePair(picture, screen0, screen1, settings, tables, target);
+  BuildFrame(shown, screens, canvas, settings, tables, target);
   return texture.UnlockRect(0);
+}
+
+// A texture of width × height where the one held has another size; the one held otherwise.
+// Without a device, or when the new one cannot be made, nothing is held.
+bool TextureOfSize(DeviceObjects& objects, Com<IDirect3DTexture9>& texture, UINT width, UINT height) {
+  if (texture) {
+    D3DSURFACE_DESC desc{};
+    if (SUCCEEDED(texture->GetLevelDesc(0, &desc)) && desc.Width == width && desc.Height == height) return false;
+  }
+  texture.Reset();
+  if (objects.device) {
+    objects.device->CreateTexture(width, height, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture.put(), nullptr);
+  }
+  return true;
 }
 
 }  // namespace
@@ -87,9 +101,33 @@ HRESULT LoadScreens(DeviceObjects& objects, const std::string& screen0Path, cons
 
 HRESULT FillTextures(DeviceObjects& objects, const ScreenPlanes& screen0, const ScreenPlanes& screen1,
                      const ViewerSettings& settings, const ColourTables& tables) {
-  if (objects.TextureA) FillTexture(*objects.TextureA.get(), Picture::A, screen0, screen1, settings, tables);
+  const ScreenPlanes screens[] = {screen0, screen1};
+  return FillTextures(objects, screens, Canvas{}, settings, tables);
+}
+
+HRESULT FillTextures(DeviceObjects& objects, std::span<const ScreenPlanes> screens, const Canvas& canvas,
+                     const ViewerSettings& settings, const ColourTables& tables) {
+  if (screens.size() < 2) return E_FAIL;
+  const UINT n = settings.texturemode;
+  const auto width = static_cast<UINT>(canvas.width) * n, height = static_cast<UINT>(canvas.height) * n;
+  // The designed textures are made by InitD3D at this size; only a canvas of another makes them again.
+  bool remade = false;
+  if (objects.TextureA) remade = TextureOfSize(objects, objects.TextureA, width, height) || remade;
+  if (objects.TextureB) remade = TextureOfSize(objects, objects.TextureB, width, height) || remade;
+  if (screens.size() > 2) {
+    remade = TextureOfSize(objects, objects.TextureC, width, height) || remade;
+  } else if (objects.TextureC) {
+    objects.TextureC.Reset();
+    remade = true;
+  }
+  if (remade) {
+    objects.TextureMix.Reset();
+    objects.TextureFlicker.Reset();
+  }
+  if (objects.TextureA) FillTexture(*objects.TextureA.get(), 0, screens, canvas, settings, tables);
   if (!objects.TextureB) return E_FAIL;
-  return FillTexture(*objects.TextureB.get(), Picture::B, screen0, screen1, settings, tables);
+  if (screens.size() > 2 && objects.TextureC) FillTexture(*objects.TextureC.get(), 2, screens, canvas, settings, tables);
+  return FillTexture(*objects.TextureB.get(), 1, screens, canvas, settings, tables);
 }
 
 void ReleaseDevice(DeviceObjects& objects) {

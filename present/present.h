@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 
 #include "platform/d3d9/com.h"
@@ -22,7 +23,8 @@ struct DeviceObjects {
   Com<IDirect3DVertexBuffer9> vertexBuffer;
   Com<IDirect3DTexture9> TextureA;
   Com<IDirect3DTexture9> TextureB;
-  Com<IDirect3DTexture9> TextureMix;  // the two pictures mixed, made by BuildMix (view_state.h)
+  Com<IDirect3DTexture9> TextureC;    // the third picture of a three-screen picture, made by FillTextures
+  Com<IDirect3DTexture9> TextureMix;  // the pictures mixed, made by BuildMix (view_state.h)
   Com<IDirect3DTexture9> TextureFlicker;  // where they flicker, made by BuildFlickerMap (view_state.h)
 };
 
@@ -64,6 +66,14 @@ HRESULT LoadScreens(DeviceObjects& objects, const std::string& screen0Path, cons
 // The filling half of LoadScreens, from screens already read (of any attribute-cell height): the
 // same order, the same results.
 HRESULT FillTextures(DeviceObjects& objects, const ScreenPlanes& screen0, const ScreenPlanes& screen1,
+                     const ViewerSettings& settings, const ColourTables& tables);
+
+// The same for a picture of two or three screens on its canvas: TextureA, TextureB and, for a
+// third screen, TextureC hold picture k of screen k, each canvas.width·N × canvas.height·N. A
+// texture of another size is made again at this one's (and the mix and flicker map, made from
+// them, are let go); TextureC is let go for two screens. The 256 × 192 canvas of two screens is
+// the call above.
+HRESULT FillTextures(DeviceObjects& objects, std::span<const ScreenPlanes> screens, const Canvas& canvas,
                      const ViewerSettings& settings, const ColourTables& tables);
 
 // Releases the vertex buffer, the device and the Direct3D object, in that order, each if held.

@@ -7,8 +7,23 @@ IDirect3DTexture9* NextTexture(const DeviceObjects& objects, ViewState& state) {
     case View::Mix: return objects.TextureMix.get();
     case View::PictureA: return objects.TextureA.get();
     case View::PictureB: return objects.TextureB.get();
+    case View::PictureC: return objects.TextureC.get();
     case View::FlickerMap: return objects.TextureFlicker.get();
     case View::Alternation: break;
+  }
+  if (state.screens > 2) {
+    IDirect3DTexture9* const textures[] = {objects.TextureA.get(), objects.TextureB.get(), objects.TextureC.get()};
+    IDirect3DTexture9* current = textures[state.current % 3];
+    if (++state.shown >= (state.hold == 0 ? 1 : state.hold)) {
+      if (state.extraRefresh) {
+        state.extraRefresh = false;
+        --state.shown;
+      } else {
+        state.current = (state.current + 1) % 3;
+        state.shown = 0;
+      }
+    }
+    return current;
   }
   IDirect3DTexture9* shown = ShowB ? objects.TextureB.get() : objects.TextureA.get();
   const std::uint32_t hold = state.hold == 0 ? 1 : state.hold;
@@ -29,8 +44,13 @@ D3DCOLOR MarginColour(const ViewState& state) {
     case View::Mix: return state.marginMix;
     case View::PictureA: return state.marginA;
     case View::PictureB: return state.marginB;
+    case View::PictureC: return state.marginC;
     case View::FlickerMap: return 0;
     case View::Alternation: break;
+  }
+  if (state.screens > 2) {
+    const D3DCOLOR margins[] = {state.marginA, state.marginB, state.marginC};
+    return margins[state.current % 3];
   }
   return ShowB ? state.marginB : state.marginA;
 }
@@ -48,6 +68,24 @@ void SetMargins(ViewState& state, const ScreenPlanes& screen0, const ScreenPlane
   const FrameImage texelA{reinterpret_cast<std::uint8_t*>(&a), 4, 1, 1};
   const FrameImage texelB{reinterpret_cast<std::uint8_t*>(&b), 4, 1, 1};
   MixPictures(texelA, texelB, FrameImage{reinterpret_cast<std::uint8_t*>(&mix), 4, 1, 1}, table);
+  state.marginMix = mix;
+}
+
+void SetMargins(ViewState& state, std::span<const ScreenPlanes> screens, const ColourTables& tables, bool border,
+                const MixTable& table) {
+  state.screens = screens.size() > 2 ? 3 : 2;
+  state.marginC = 0;
+  if (screens.size() < 2) return;
+  SetMargins(state, screens[0], screens[1], tables, border, table);
+  if (screens.size() < 3) return;
+  state.marginC = border && screens[2].border >= 0 ? XrgbColour(tables, screens[2].border & 7) : 0;
+  if (state.marginA == 0 && state.marginB == 0 && state.marginC == 0) return;
+  std::uint32_t texels[] = {state.marginA, state.marginB, state.marginC};
+  const FrameImage each[] = {{reinterpret_cast<std::uint8_t*>(&texels[0]), 4, 1, 1},
+                             {reinterpret_cast<std::uint8_t*>(&texels[1]), 4, 1, 1},
+                             {reinterpret_cast<std::uint8_t*>(&texels[2]), 4, 1, 1}};
+  std::uint32_t mix = 0xFF000000u;
+  MixPictures(each, FrameImage{reinterpret_cast<std::uint8_t*>(&mix), 4, 1, 1});
   state.marginMix = mix;
 }
 
@@ -106,6 +144,13 @@ HRESULT BuildMix(DeviceObjects& objects, const MixTable& table) {
   if (FAILED(b.Result())) return b.Result();
   LockedLevel mix(*objects.TextureMix.get(), 0);
   if (FAILED(mix.Result())) return mix.Result();
+  if (objects.TextureC) {
+    LockedLevel c(*objects.TextureC.get(), D3DLOCK_READONLY);
+    if (FAILED(c.Result())) return c.Result();
+    const FrameImage pictures[] = {a.Image(), b.Image(), c.Image()};
+    MixPictures(pictures, mix.Image());
+    return mix.Unlock();
+  }
   MixPictures(a.Image(), b.Image(), mix.Image(), table);
   return mix.Unlock();
 }

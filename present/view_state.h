@@ -4,12 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "present/present.h"
 #include "screen/flicker.h"
 #include "screen/linear_mix.h"
 
-enum class View { Alternation, Mix, PictureA, PictureB, FlickerMap };
+enum class View { Alternation, Mix, PictureA, PictureB, FlickerMap, PictureC };
 
 struct ViewState {
   View view = View::Alternation;
@@ -18,6 +19,10 @@ struct ViewState {
   bool extraRefresh = false;    // the picture now shown stays one refresh longer, once
   // What the margins around each picture are cleared to: 0 as designed, or a border colour.
   D3DCOLOR marginA = 0, marginB = 0, marginMix = 0;
+  // A picture of three screens: its alternation steps A, B, C by `current` instead of ShowB.
+  std::uint32_t screens = 2;
+  std::uint32_t current = 0;
+  D3DCOLOR marginC = 0;
 };
 
 // The colour the next frame clears to: the margin of the picture NextTexture is about to choose.
@@ -28,6 +33,10 @@ D3DCOLOR MarginColour(const ViewState& state);
 // black (0, as designed) for a screen without one, and for all three with border off.
 void SetMargins(ViewState& state, const ScreenPlanes& screen0, const ScreenPlanes& screen1, const ColourTables& tables,
                 bool border, const MixTable& table = LinearMixTable());
+// The same for a picture of two or three screens (the third's margin is marginC); the margins
+// of three mix in linear light.
+void SetMargins(ViewState& state, std::span<const ScreenPlanes> screens, const ColourTables& tables, bool border,
+                const MixTable& table = LinearMixTable());
 
 // The texture the next frame binds in state's view (null where it is missing). In the
 // alternation it reads ShowB and flips it as the designed frame does, but only once the picture
@@ -37,7 +46,7 @@ IDirect3DTexture9* NextTexture(const DeviceObjects& objects, ViewState& state);
 
 // Creates TextureMix where it is missing (one level, the size and format of TextureA, managed
 // like it) and fills it with the mix of TextureA and TextureB by table (linear light unless a
-// palette gives its own pairs). E_FAIL without a device or either picture; otherwise the first
+// palette gives its own pairs); where TextureC is held, of all three in linear light. E_FAIL without a device or either picture; otherwise the first
 // failure of the creation or of a lock or unlock.
 HRESULT BuildMix(DeviceObjects& objects, const MixTable& table = LinearMixTable());
 

@@ -40,14 +40,6 @@ int LineSource(Picture picture, int y, std::uint8_t blinkmode);
 // interleaved line order that screen_file.h describes.
 enum class ByteOrder : std::uint8_t { Interleaved, Linear };
 
-// A picture's size in screen pixels: 256 × 192 for a screen, larger for border, hi-res and
-// character art.
-struct Canvas {
-  int width = 256;
-  int height = 192;
-  friend bool operator==(const Canvas&, const Canvas&) = default;
-};
-
 // One screen as the builder reads it: a screen area of `columns` bytes (8 pixels each, most
 // significant bit leftmost) by `lines` pixel lines, coloured by attribute rows of `columns`
 // bytes that each cover cellHeight lines (the last row may cover fewer), placed on the canvas at

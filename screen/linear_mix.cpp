@@ -45,6 +45,53 @@ void MixPictures(const FrameImage& a, const FrameImage& b, const FrameImage& tar
   MixPictures(a, b, target, LinearMixTable());
 }
 
+namespace {
+
+// The linear light of each stored value, and the light at which each encoded value gives way to
+// the next: the encoding of an average is the count of boundaries at or below it.
+struct Transfer {
+  std::array<double, 256> linear{};
+  std::array<double, 255> boundaries{};
+};
+
+const Transfer& TransferTables() {
+  static const Transfer tables = [] {
+    Transfer t;
+    for (int c = 0; c < 256; ++c) t.linear[static_cast<std::size_t>(c)] = SrgbToLinear(c / 255.0);
+    for (int c = 0; c < 255; ++c) t.boundaries[static_cast<std::size_t>(c)] = SrgbToLinear((c + 0.5) / 255.0);
+    return t;
+  }();
+  return tables;
+}
+
+}  // namespace
+
+void MixPictures(std::span<const FrameImage> pictures, const FrameImage& target) {
+  if (pictures.empty() || target.base == nullptr) return;
+  int width = target.width, height = target.height;
+  for (const FrameImage& picture : pictures) {
+    if (picture.base == nullptr) return;
+    width = std::min(width, picture.width);
+    height = std::min(height, picture.height);
+  }
+  const Transfer& t = TransferTables();
+  const double count = static_cast<double>(pictures.size());
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* out = target.base + y * target.pitch;
+    for (int x = 0; x < width * 4; ++x) {
+      if (x % 4 == 3) {
+        out[x] = 0xFF;
+        continue;
+      }
+      double sum = 0;
+      for (const FrameImage& picture : pictures) sum += t.linear[picture.base[y * picture.pitch + x]];
+      const double average = sum / count;
+      out[x] = static_cast<std::uint8_t>(std::upper_bound(t.boundaries.begin(), t.boundaries.end(), average) -
+                                         t.boundaries.begin());
+    }
+  }
+}
+
 void MixPictures(const FrameImage& a, const FrameImage& b, const FrameImage& target, const MixTable& table) {
   if (a.base == nullptr || b.base == nullptr || target.base == nullptr) return;
   const int width = std::min({a.width, b.width, target.width});

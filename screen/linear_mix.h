@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "screen/frame_pair.h"
 
@@ -24,6 +25,10 @@ const MixTable& LinearMixTable();
 // Writes the mix of two D3DFMT_A8R8G8B8 pictures into target, texel by texel, alpha 255, over
 // the size all three share; every row is stepped by its own pitch. Only target is written.
 void MixPictures(const FrameImage& a, const FrameImage& b, const FrameImage& target);
+
+// The mix of any number of pictures (a tricolour picture's three): each component decoded from
+// sRGB, averaged, encoded again and rounded to nearest, over the size they all share.
+void MixPictures(std::span<const FrameImage> pictures, const FrameImage& target);
 
 // The same, each component mixed by table instead of in linear light.
 void MixPictures(const FrameImage& a, const FrameImage& b, const FrameImage& target, const MixTable& table);

@@ -60,12 +60,18 @@ DisplayGeometry ComputeGeometry(const ViewerSettings& settings) {
 }
 
 DisplayGeometry ComputeGeometry(const ViewerSettings& settings, std::int32_t width, std::int32_t height) {
+  return ComputeGeometry(settings, width, height, Canvas{});
+}
+
+DisplayGeometry ComputeGeometry(const ViewerSettings& settings, std::int32_t width, std::int32_t height,
+                                const Canvas& canvas) {
   DisplayGeometry geometry;
-  std::int32_t scaleX = width / 256;
-  std::int32_t scaleY = height / 192;
+  if (canvas.width <= 0 || canvas.height <= 0) return geometry;
+  std::int32_t scaleX = width / canvas.width;
+  std::int32_t scaleY = height / canvas.height;
   if (settings.aspect != 0) scaleX = scaleY = std::min(scaleX, scaleY);
-  geometry.W = scaleX * 256;
-  geometry.H = scaleY * 192;
+  geometry.W = scaleX * canvas.width;
+  geometry.H = scaleY * canvas.height;
   geometry.X0 = (width - geometry.W) / 2;
   geometry.Y0 = (height - geometry.H) / 2;
   return geometry;

@@ -31,6 +31,14 @@ struct ViewerSettings {
   std::uint8_t cadence = 0;        // CadenceName: 1 chooses hold and phase guard for an LCD panel
 };
 
+// A picture's size in screen pixels: 256 × 192 for a screen, larger for border, hi-res and
+// character art.
+struct Canvas {
+  int width = 256;
+  int height = 192;
+  friend bool operator==(const Canvas&, const Canvas&) = default;
+};
+
 // Picture size (whole multiples of 256 and 192, chosen independently) and its centring offsets,
 // in display pixels.
 struct DisplayGeometry {
@@ -56,3 +64,9 @@ DisplayGeometry ComputeGeometry(const ViewerSettings& settings);
 // scales are whole and chosen independently, or with "aspect" set, both the smaller of them, so
 // that screen pixels stay square: 1920 × 1080 gives 1280 × 960 at (320, 60).
 DisplayGeometry ComputeGeometry(const ViewerSettings& settings, std::int32_t width, std::int32_t height);
+
+// The same for a picture of its own canvas: whole multiples of its width and height (a 384 × 304
+// border picture on 1920 × 1080 is 1152 × 912 at scale 3 with "aspect"); the 256 × 192 canvas
+// gives what the two above give.
+DisplayGeometry ComputeGeometry(const ViewerSettings& settings, std::int32_t width, std::int32_t height,
+                                const Canvas& canvas);

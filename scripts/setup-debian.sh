@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   xvfb xauth x11-utils libx11-dev libxtst-dev libxrandr-dev openbox
   libx11-xcb-dev libxcb-present-dev
+  libwayland-dev wayland-protocols weston
   clang libclang-rt-14-dev
   locales
   desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin mandoc man-db

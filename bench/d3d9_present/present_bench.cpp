@@ -12,9 +12,14 @@
 // Paced/<rate>: the display's whole Present in full-screen as the machine chooses it, one
 // refresh per call, with the process's CPU per frame and the frame counts, after a first second
 // (in which the display's counter is judged). Paced_X11Present and Paced_X11PixmapsByTimer force
-// the Present presenter and the timed pixmap copy. xserver_cpu_ms is the X server's CPU per frame
-// beside the process's (it does the copies), both_cpu_ms the sum; clock_counter is 1 where the
-// frames were counted by the display's counter.
+// the Present presenter and the timed pixmap copy, Paced_WaylandShm the Wayland shared-memory
+// presenter, Paced_SdlOpenGl SDL's OpenGL renderer (Mesa's software one without a GPU).
+// xserver_cpu_ms is the X server's CPU per frame beside the process's (it does the copies),
+// compositor_cpu_ms the Wayland compositor's, all_cpu_ms the sum; clock_counter is 1 where the
+// frames were counted by the display's counter. On Wayland (weston's x11 backend in an Xvfb):
+//   ../tests/support/with-xvfb --size 1920x1080 ../tests/support/with-weston --size 1920x1080
+//     env SDL_VIDEODRIVER=wayland bench/d3d9_present/qm_bench_present --benchmark_filter=Paced
+// (one command line).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -39,13 +44,9 @@
 
 namespace {
 
-// The local X server of DISPLAY: the process holding the socket it listens on; 0 where none is
-// found (a server elsewhere, or another user's).
-pid_t XServerPid() {
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || display[0] != ':') return 0;
-  const std::string rest(display + 1);
-  const std::string path = "/tmp/.X11-unix/X" + rest.substr(0, rest.find_first_not_of("0123456789"));
+// The local process listening on this Unix socket path; 0 where none is found (a server
+// elsewhere, or another user's).
+pid_t ListenerOf(const std::string& path) {
   std::set<std::string> sockets;
   std::ifstream table("/proc/net/unix");
   for (std::string line; std::getline(table, line);) {
@@ -54,6 +55,7 @@ pid_t XServerPid() {
     if (!(fields >> slot >> refs >> protocol >> flags >> type >> state >> inode >> name)) continue;
     if (flags == "00010000" && (name == path || name == "@" + path)) sockets.insert("socket:[" + inode + "]");
   }
+  if (sockets.empty()) return 0;
   std::error_code error;
   for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
     const std::string pid = process.path().filename().string();
@@ -66,6 +68,27 @@ pid_t XServerPid() {
   }
   return 0;
 }
+
+// The local X server of DISPLAY.
+pid_t XServerPid() {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || display[0] != ':') return 0;
+  const std::string rest(display + 1);
+  return ListenerOf("/tmp/.X11-unix/X" + rest.substr(0, rest.find_first_not_of("0123456789")));
+}
+
+// The Wayland compositor of WAYLAND_DISPLAY, where SDL is told to take Wayland.
+pid_t CompositorPid() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (driver == nullptr || std::string(driver) != "wayland" || name == nullptr) return 0;
+  if (name[0] == '/') return ListenerOf(name);
+  return runtime != nullptr ? ListenerOf(std::string(runtime) + "/" + name) : 0;
+}
+
+// The CPU seconds of a process so far; 0 for none.
+double CpuOf(pid_t pid) { return pid != 0 ? qmtest::CpuSecondsOf(pid) : 0; }
 
 double ProcessCpuSeconds() {
   timespec t{};
@@ -154,9 +177,10 @@ void BM_Present_X11Pixmaps(benchmark::State& state) {
 }
 void BM_Present_OpenGl(benchmark::State& state) { Present(state, d3d9::PresenterKind::kRenderer); }
 
-void Paced(benchmark::State& state, const char* presenter) {
+void Paced(benchmark::State& state, const char* presenter, const char* renderDriver = nullptr) {
   const auto rate = static_cast<UINT>(state.range(0));
   if (presenter != nullptr) setenv("QM_PRESENTER", presenter, 1);
+  if (renderDriver != nullptr) SDL_SetHint(SDL_HINT_RENDER_DRIVER, renderDriver);
   Screen screen;
   if (screen.window() == nullptr) {
     state.SkipWithError("no window: run under tests/support/with-xvfb");
@@ -169,13 +193,16 @@ void Paced(benchmark::State& state, const char* presenter) {
     return;
   }
   unsetenv("QM_PRESENTER");
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, nullptr);
   const reference::Picture32 frames[2] = {Frame(screen.width(), screen.height(), 1),
                            Frame(screen.width(), screen.height(), 2)};
   std::uint64_t n = 0;
   for (UINT i = 0; i < rate + 10; ++i, ++n) display->PresentFrame(frames[n % 2].View(n % 2 + 1));
   const d3d9::FrameCounts before = display->Counts();
   const pid_t server = XServerPid();
-  const double serverStart = server != 0 ? qmtest::CpuSecondsOf(server) : 0;
+  const pid_t compositor = CompositorPid();
+  const double serverStart = CpuOf(server);
+  const double compositorStart = CpuOf(compositor);
   const double cpuStart = ProcessCpuSeconds();
   for (auto _ : state) {
     if (display->PresentFrame(frames[n % 2].View(n % 2 + 1)) != S_OK) {
@@ -184,11 +211,13 @@ void Paced(benchmark::State& state, const char* presenter) {
     ++n;
   }
   const double cpu = ProcessCpuSeconds() - cpuStart;
-  const double serverCpu = server != 0 ? qmtest::CpuSecondsOf(server) - serverStart : 0;
+  const double serverCpu = CpuOf(server) - serverStart;
+  const double compositorCpu = CpuOf(compositor) - compositorStart;
   const d3d9::FrameCounts after = display->Counts();
   const double count = static_cast<double>(state.iterations());
   state.counters["xserver_cpu_ms"] = 1e3 * serverCpu / count;
-  state.counters["both_cpu_ms"] = 1e3 * (cpu + serverCpu) / count;
+  if (compositor != 0) state.counters["compositor_cpu_ms"] = 1e3 * compositorCpu / count;
+  state.counters["all_cpu_ms"] = 1e3 * (cpu + serverCpu + compositorCpu) / count;
   state.counters["clock_counter"] = after.clock == d3d9::FrameClock::kDisplayCounter ? 1 : 0;
   state.counters["Hz"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                             benchmark::Counter::kIsRate);
@@ -202,6 +231,8 @@ void Paced(benchmark::State& state, const char* presenter) {
 void BM_Paced(benchmark::State& state) { Paced(state, nullptr); }
 void BM_Paced_X11Present(benchmark::State& state) { Paced(state, "x11-present"); }
 void BM_Paced_X11PixmapsByTimer(benchmark::State& state) { Paced(state, "x11-pixmaps"); }
+void BM_Paced_WaylandShm(benchmark::State& state) { Paced(state, "wayland-shm"); }
+void BM_Paced_SdlOpenGl(benchmark::State& state) { Paced(state, nullptr, "opengl"); }
 
 // EnterFullscreen/<sized>: taking a hidden window full-screen in the mode the screen shows, with
 // the window already of the mode's size (1, as the viewer prepares it) or smaller (0); under a
@@ -242,5 +273,7 @@ BENCHMARK(BM_Present_OpenGl)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMi
 BENCHMARK(BM_Paced)->Arg(60)->Arg(75)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_Paced_X11Present)->Arg(60)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_Paced_X11PixmapsByTimer)->Arg(60)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_Paced_WaylandShm)->Arg(60)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_Paced_SdlOpenGl)->Arg(60)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 BENCHMARK_MAIN();

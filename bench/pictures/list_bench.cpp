@@ -1,6 +1,6 @@
 // Opening a folder of screens against its length (1, 1,000, 10,000 and 50,000 `.scr` files): the
-// time to the first picture's planes, and the resident memory the opening took at its peak and
-// what the opened list keeps. The files are made once per length and stay in the page cache, as
+// time to the first picture's screens, and the resident memory the opening took at its peak and
+// what the opened list keeps; as an index, and read whole beside it. The files are made once per length and stay in the page cache, as
 // a folder looked at twice does.
 #include <benchmark/benchmark.h>
 
@@ -65,15 +65,24 @@ const ScreenFolder& FolderOf(int count) {
   return *folder;
 }
 
-void BM_OpenFolder(benchmark::State& state) {
+// index: the folder opened as the viewer and the render tool open it (OpenPictureIndex) and its
+// first picture read; whole: every file read and decoded (OpenPictureFiles), as before the index.
+void MeasureOpening(benchmark::State& state, bool index) {
   const int count = static_cast<int>(state.range(0));
   const std::vector<std::string> arguments = {FolderOf(count).Path()};
   long peakKiB = 0, keptKiB = 0;
   for (auto _ : state) {
     const long before = StatusKiB("VmRSS");
     ResetPeak();
-    auto list = std::make_unique<PictureList>(OpenPictureFiles(arguments, false));
-    benchmark::DoNotOptimize(list->pictures.at(0).screens.at(0).bitmap.data());
+    auto list = std::make_unique<PictureList>(index ? OpenPictureIndex(arguments, false)
+                                                    : OpenPictureFiles(arguments, false));
+    PicturePair first;
+    std::string note;
+    if (!LoadPicture(*list, 0, &first, &note)) {
+      state.SkipWithError(note.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(first.screens.at(0).bitmap.data());
     state.PauseTiming();
     peakKiB = std::max(peakKiB, StatusKiB("VmHWM") - before);
     keptKiB = std::max(keptKiB, StatusKiB("VmRSS") - before);
@@ -86,7 +95,11 @@ void BM_OpenFolder(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
                                                          benchmark::Counter::kInvert);
 }
+
+void BM_OpenFolder(benchmark::State& state) { MeasureOpening(state, true); }
+void BM_OpenFolderWhole(benchmark::State& state) { MeasureOpening(state, false); }
 BENCHMARK(BM_OpenFolder)->Arg(1)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_OpenFolderWhole)->Arg(1)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 }  // namespace
 

@@ -81,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #else
   static const char* const kNames[] = {"f.scr", "f.$c",  "f.img", "f.mg1", "f.mg2", "f.mg4", "f.mg8",
                                        "f.mlt", "f.mc",  "f.ifl", "f.mc4", "f.atr", "f.hlr", "f.stl",
-                                       "f.sna", "f.z80", "f.bin"};
+                                       "f.sna", "f.z80", "f.3",   "f.bsc", "f.bmc4", "f.bsp", "f.ch$",
+                                       "f.hrg", "f.bin"};
   if (bytes.empty()) return 0;
   const std::string name = kNames[bytes[0] % std::size(kNames)];
   bytes = bytes.subspan(1);
@@ -112,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!Printable(pair.title)) Fail("a picture title is not printable:", pair.title);
     const auto canvasTexels = static_cast<std::size_t>(pair.canvas.width) * static_cast<std::size_t>(pair.canvas.height);
-    if (canvasTexels > 1024 * 1024) Fail("a canvas larger than any format's:", pair.name);
+    if (canvasTexels > 2040 * 2040) Fail("a canvas larger than any format's (a .ch$ of 255 x 255 cells):", pair.name);
     texels.assign(canvasTexels, 0u);
     const std::uint32_t before = texels.empty() ? 0 : texels.back();
     BuildFrame(pair.screens.size() - 1, pair.screens, pair.canvas, settings, tables,

@@ -13,7 +13,7 @@
 #include "platform/d3d9/d3d9_state.h"
 #include "platform/d3d9/d3d9_surface.h"
 #include "platform/d3d9/d3d9_texture.h"
-#include "platform/d3d9/depth_buffer.h"
+#include "platform/d3d9/raster/depth_buffer.h"
 #include "platform/d3d9/display/display.h"
 #include "platform/d3d9/scene_recorder.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/d3d9/draw_setup.h"
-#include "platform/d3d9/rasterizer.h"
-#include "platform/d3d9/span_ops.h"
+#include "platform/d3d9/raster/rasterizer.h"
+#include "platform/d3d9/raster/span_ops.h"
 
 namespace d3d9 {
 

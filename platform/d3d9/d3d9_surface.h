@@ -3,8 +3,8 @@
 #pragma once
 
 #include "platform/d3d9/d3d9_resource.h"
-#include "platform/d3d9/deferred_clear.h"
-#include "platform/d3d9/pixel_buffer.h"
+#include "platform/d3d9/raster/deferred_clear.h"
+#include "platform/d3d9/raster/pixel_buffer.h"
 
 namespace d3d9 {
 

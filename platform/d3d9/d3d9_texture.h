@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9_resource.h"
-#include "platform/d3d9/pixel_buffer.h"
-#include "platform/d3d9/rasterizer.h"
+#include "platform/d3d9/raster/pixel_buffer.h"
+#include "platform/d3d9/raster/rasterizer.h"
 
 namespace d3d9 {
 

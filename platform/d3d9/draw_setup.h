@@ -9,7 +9,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9_state.h"
-#include "platform/d3d9/rasterizer.h"
+#include "platform/d3d9/raster/rasterizer.h"
 
 namespace d3d9 {
 

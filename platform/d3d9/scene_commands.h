@@ -10,7 +10,7 @@
 #include "platform/d3d9/com_object.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9_texture.h"
-#include "platform/d3d9/rasterizer.h"
+#include "platform/d3d9/raster/rasterizer.h"
 
 namespace d3d9 {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/d3d9/pixel_buffer.h"
+#include "platform/d3d9/raster/pixel_buffer.h"
 #include "platform/d3d9/scene_commands.h"
 
 namespace d3d9 {

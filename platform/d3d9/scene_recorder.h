@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9_surface.h"
-#include "platform/d3d9/pixel_buffer.h"
+#include "platform/d3d9/raster/pixel_buffer.h"
 #include "platform/d3d9/scene_commands.h"
 #include "platform/d3d9/scene_memo.h"
 

@@ -20,7 +20,7 @@ class FrameStatsLines : public MainWindow {
  protected:
   void SetUp() override {
     MainWindow::SetUp();
-    stats_ = std::make_shared<FrameStats>(out_);
+    stats_ = std::make_shared<FrameStats>(out_, [this] { return shownAt_; });
     display_->clock = [this] { return shownAt_; };
     d3d9::SetDisplayFactory(stats_->Counting(d3d9::HeadlessDisplayFactory(display_)));
   }
@@ -95,6 +95,34 @@ TEST_F(FrameStatsLines, LinesNameTheDisplayCounterWhereItCounted) {
                          "quillmesh: 58.82 frames/s, 0 missed, 0 doubled, longest 16.7 ms, by timer",
                          "quillmesh: 179 frames in 3.0 s, 3 missed, 0 doubled, longest 16.7 ms, by display counter and timer"}))
       << out_.str();
+}
+
+// F11 leaves the screen without a new picture while the display changes its mode; no refresh
+// count sees that, so it is a line of its own with its length, and the totals name it.
+TEST_F(FrameStatsLines, AModeChangeIsALineWithTheLengthOfItsGap) {
+  now_ = 5000;
+  Tform1& form = CreateRendering();
+  form.Stats = stats_;
+  Frames(form, std::vector<int>(61, 1));
+  WORD key = VK_F1 + 10;
+  form.FormKeyDown(&form, key, 0);
+  ASSERT_TRUE(form.Objects.device);
+  shownAt_ += 352ms;
+  Frames(form, std::vector<int>(60, 1));
+  key = VK_F1 + 10;
+  form.FormKeyDown(&form, key, 0);
+  shownAt_ += 143500us;
+  Frames(form, std::vector<int>(2, 1));
+  form.FormDestroy(&form);
+  const std::vector<std::string> lines = Lines();
+  ASSERT_EQ(lines.size(), 5u) << out_.str();
+  EXPECT_EQ(lines[1], "quillmesh: no new picture for 368.7 ms while the display changed its mode");
+  EXPECT_EQ(lines[3], "quillmesh: no new picture for 160.2 ms while the display changed its mode");
+  EXPECT_EQ(lines[4].find("quillmesh: 123 frames in "), 0u) << lines[4];
+  EXPECT_NE(lines[4].find(", 0 missed, 0 doubled, longest 16.7 ms, by timer, 2 mode changes without a new picture "
+                          "for up to 368.7 ms"),
+            std::string::npos)
+      << lines[4];
 }
 
 TEST_F(FrameStatsLines, ACleanRunEndsWithoutTotals) {

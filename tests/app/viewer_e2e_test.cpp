@@ -29,6 +29,7 @@
 #include "tests/support/reference/reference_frame.h"
 #include "tests/support/viewer/viewer_process.h"
 #include "tests/support/x11/x_client.h"
+#include "tests/support/x11/x_randr.h"
 
 namespace {
 
@@ -563,6 +564,120 @@ TEST_F(ViewerOnX, StatsCountTheRefreshesOfAStallAsMissed) {
   ExpectEscEnds(viewer);
 }
 
+// ---- another mode than the desktop's ----
+
+// The X screen offers one more mode, as a monitor does, and the viewer takes the display in it:
+// every way into full-screen and out again must leave the desktop in its own mode.
+class ViewerInAnotherMode : public ViewerOnX {
+ protected:
+  static constexpr int kWidth = 640;
+  static constexpr int kHeight = 480;
+
+  void SetUp() override {
+    ViewerOnX::SetUp();
+    ASSERT_TRUE(qmtest::AddFirstOutputMode(x_.Dpy(), kWidth, kHeight, 60)) << "the X server took no second mode";
+  }
+
+  bool OutputShows(int width, int height) {
+    return WaitFor([&] {
+      const qmtest::OutputSize size = qmtest::FirstOutputMode(x_.Dpy());
+      return size.width == width && size.height == height;
+    }, 10s);
+  }
+  bool DesktopsModeShown() { return OutputShows(x_.Width(), x_.Height()); }
+
+  std::string Shown() {
+    const qmtest::OutputSize size = qmtest::FirstOutputMode(x_.Dpy());
+    return std::to_string(size.width) + "x" + std::to_string(size.height);
+  }
+
+  // F11 into the window that has the focus, and the mode that follows.
+  void SwitchAndExpect(ViewerProcess& viewer, bool fullScreen) {
+    ExpectFocus(viewer);
+    x_.Tap(XK_F11);
+    EXPECT_TRUE(fullScreen ? OutputShows(kWidth, kHeight) : DesktopsModeShown())
+        << "after F11 the output shows " << Shown() << "; stderr: " << viewer.Stderr();
+  }
+};
+
+struct ModeRun {
+  const char* name;
+  std::vector<std::string> arguments;  // after --mode 640x480@60
+  // What the user does once the viewer shows its first frames; the test then ends it with Esc.
+  void (*act)(ViewerInAnotherMode&, ViewerProcess&);
+};
+void PrintTo(const ModeRun& c, std::ostream* out) { *out << c.name; }
+
+class ViewerModeBack : public ViewerInAnotherMode, public ::testing::WithParamInterface<ModeRun> {
+ public:
+  void Switch(ViewerProcess& viewer, bool fullScreen) { SwitchAndExpect(viewer, fullScreen); }
+  void IconifyAndRestore(ViewerProcess& viewer) {
+    const Window window = WaitMainWindow(viewer);
+    x_.Iconify(window);
+    ASSERT_TRUE(WaitFor([&] { return x_.WmState(window) == IconicState; }, 10s)) << "the window was not iconified";
+    EXPECT_TRUE(DesktopsModeShown()) << "iconified, the output shows " << Shown();
+    x_.Activate(window);
+    ASSERT_TRUE(WaitFor([&] { return x_.WmState(window) == NormalState && x_.Viewable(window); }, 10s))
+        << "the window did not come back";
+    EXPECT_TRUE(OutputShows(kWidth, kHeight)) << "restored, the output shows " << Shown();
+  }
+};
+
+TEST_P(ViewerModeBack, TheDesktopsModeComesBackAtTheEnd) {
+  ViewerProcess viewer(QM_BIN_DIR, Ini(), kBothScreens);
+  std::vector<std::string> arguments = {"--mode", "640x480@60"};
+  arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+  viewer.SetArguments(arguments);
+  ASSERT_TRUE(viewer.Start());
+  ASSERT_NE(WaitMainWindow(viewer), None);
+  ExpectRateCaption(viewer);
+  GetParam().act(*this, viewer);
+  ExpectEscEnds(viewer);
+  EXPECT_TRUE(DesktopsModeShown()) << "the viewer left the output at " << Shown();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ViewerModeBack,
+    ::testing::Values(
+        ModeRun{"FullScreen", {}, [](ViewerInAnotherMode&, ViewerProcess&) {}},
+        ModeRun{"F11TwiceThenEsc", {},
+                [](ViewerInAnotherMode& test, ViewerProcess& viewer) {
+                  auto& modeBack = static_cast<ViewerModeBack&>(test);
+                  modeBack.Switch(viewer, false);
+                  modeBack.Switch(viewer, true);
+                }},
+        ModeRun{"FromAWindowF11ThenEsc", {"--window"},
+                [](ViewerInAnotherMode& test, ViewerProcess& viewer) {
+                  static_cast<ViewerModeBack&>(test).Switch(viewer, true);
+                }},
+        ModeRun{"RecoveredAfterIconifyThenEsc", {"--recover"},
+                [](ViewerInAnotherMode& test, ViewerProcess& viewer) {
+                  static_cast<ViewerModeBack&>(test).IconifyAndRestore(viewer);
+                }}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// F11 held down queues its presses faster than the display can switch; a stop signal that comes
+// behind them ends the viewer at once, its teardown done: the desktop's mode is back.
+TEST_F(ViewerInAnotherMode, AStopSignalEndsQueuedF11PressesAndGivesTheModeBack) {
+  ViewerProcess viewer(QM_BIN_DIR, Ini(), kBothScreens);
+  viewer.SetArguments({"--mode", "640x480@60"});
+  ASSERT_TRUE(viewer.Start());
+  ASSERT_NE(WaitMainWindow(viewer), None);
+  ExpectRateCaption(viewer);
+  ASSERT_TRUE(OutputShows(kWidth, kHeight)) << "no mode switch: " << Shown();
+  ExpectFocus(viewer);
+  for (int press = 0; press < 400; ++press) x_.Tap(XK_F11);
+  const auto signalled = Clock::now();
+  ASSERT_EQ(kill(viewer.Pid(), SIGTERM), 0);
+  const std::optional<int> status = viewer.WaitExit(5s);
+  ASSERT_TRUE(status.has_value()) << "still running 5 s after SIGTERM; stderr: " << viewer.Stderr();
+  EXPECT_EQ(*status, 128 + SIGTERM) << viewer.Stderr();
+  // The window layer gives a main thread that does not come back 3 s before it ends the process
+  // itself, without the teardown.
+  EXPECT_LT(Clock::now() - signalled, 2500ms) << "ended by the fallback, not by the viewer";
+  EXPECT_TRUE(DesktopsModeShown()) << "the viewer left the output at " << Shown();
+}
+
 struct NoDisplayCase {
   const char* name;
   bool runtimeFolder;    // XDG_RUNTIME_DIR names an empty folder; else it is unset
@@ -602,6 +717,7 @@ struct SignalCase {
   const char* name;
   int signal;
   bool boxUp;  // the message box about a missing screen file is waiting for an answer
+  bool nothingToShow = false;  // the box is the one about FILEs without a picture
 };
 
 class ViewerSignals : public ViewerOnX, public ::testing::WithParamInterface<SignalCase> {};
@@ -611,6 +727,10 @@ class ViewerSignals : public ViewerOnX, public ::testing::WithParamInterface<Sig
 TEST_P(ViewerSignals, EndItPromptlyAndReachTheParent) {
   const SignalCase& c = GetParam();
   ViewerProcess viewer(QM_BIN_DIR, Ini(), c.boxUp ? std::vector<std::string>{"texture0.$c"} : kBothScreens);
+  if (c.nothingToShow) {
+    std::ofstream(viewer.Folder() / "notes.txt") << "no picture in here";
+    viewer.SetArguments({(viewer.Folder() / "notes.txt").string()});
+  }
   ASSERT_TRUE(viewer.Start());
   if (c.boxUp) {
     ASSERT_TRUE(WaitFor([&] { return x_.FindViewableByName("Kalvenor demo Quillmesh") != None; }, 20s))
@@ -630,7 +750,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ViewerSignals,
                          ::testing::Values(SignalCase{"Term", SIGTERM, false}, SignalCase{"Int", SIGINT, false},
                                            SignalCase{"Hup", SIGHUP, false}, SignalCase{"Quit", SIGQUIT, false},
                                            SignalCase{"TermWhileTheBoxIsUp", SIGTERM, true},
-                                           SignalCase{"IntWhileTheBoxIsUp", SIGINT, true}),
+                                           SignalCase{"IntWhileTheBoxIsUp", SIGINT, true},
+                                           SignalCase{"TermWhileNothingToShowIsUp", SIGTERM, true, true},
+                                           SignalCase{"IntWhileNothingToShowIsUp", SIGINT, true, true},
+                                           SignalCase{"HupWhileNothingToShowIsUp", SIGHUP, true, true}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // A private X server of the test's own, so that the test can take it away.

@@ -153,6 +153,54 @@ class ViewerFilesOnX : public ::testing::Test {
   ViewerSettings settings_;
 };
 
+// A tricolour picture's red, green and blue screens, each held a third of a second, are seen in
+// that order round and round; 3 holds the blue one and the caption says so.
+TEST_F(ViewerFilesOnX, TricolourScreensAreSeenInTurnAndKeyThreeHoldsTheThird) {
+  ViewerFolder folder(Settings(x_.Width(), x_.Height()), {"samples/tricolour.3"});
+  const reference::Bytes file = reference::ReadWhole(folder / "tricolour.3");
+  std::vector<std::vector<std::uint32_t>> expected;
+  for (int s = 0; s < 3; ++s) {
+    reference::Picture32 texture{256, 192, reference::CanvasTexels(Layout::Tricolour, file, s)};
+    std::vector<std::uint32_t> pixels =
+        reference::PlacedPicture(texture, ComputeGeometry(settings_), settings_.width, settings_.height).pixels;
+    for (auto& pixel : pixels) pixel &= 0xFFFFFFu;
+    expected.push_back(std::move(pixels));
+  }
+  ASSERT_NE(expected[0], expected[1]);
+  ASSERT_NE(expected[1], expected[2]);
+
+  qmtest::Child viewer = folder.Start({"--hold", "20", "tricolour.3"});
+  ASSERT_TRUE(viewer.outcome.started) << viewer.outcome.Describe();
+  // The screens seen, each change of screen once: every step is to the next one round.
+  std::string seen;
+  std::vector<std::uint32_t> screen;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        if (!x_.Grab(screen)) return false;
+        for (int s = 0; s < 3; ++s) {
+          const char letter = static_cast<char>('A' + s);
+          if (screen == expected[static_cast<std::size_t>(s)] && (seen.empty() || seen.back() != letter)) seen += letter;
+        }
+        return seen.size() >= 7;
+      },
+      30s))
+      << "screens seen in turn: " << seen;
+  for (std::size_t i = 1; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i], static_cast<char>('A' + (seen[i - 1] - 'A' + 1) % 3)) << "in " << seen;
+  }
+  WaitFocused(viewer.pid);
+  x_.Tap(XK_3);
+  EXPECT_TRUE(WaitFor([&] { return Caption(viewer.pid).find("  screen C  tricolour.3") != std::string::npos; }, 20s))
+      << Caption(viewer.pid);
+  EXPECT_TRUE(WaitFor([&] { return x_.Grab(screen) && screen == expected[2]; }, 20s));
+
+  x_.Tap(XK_Escape);
+  const qmtest::RunOutcome outcome = qmtest::Collect(viewer, 5s);
+  EXPECT_TRUE(outcome.exited) << outcome.Describe();
+  EXPECT_EQ(outcome.status, 0) << outcome.Describe();
+  EXPECT_EQ(outcome.err, "");
+}
+
 TEST_F(ViewerFilesOnX, KeysStepThroughTheFilesBothWaysAndTheCaptionNamesEach) {
   ViewerFolder folder(Settings(x_.Width(), x_.Height()),
                       {"samples/pair.img", "samples/colour.mg4", "samples/screen0.scr"});
@@ -304,8 +352,7 @@ TEST_F(ViewerFilesOnX, ModeDesktopShowsThePairBesideItOnTheCurrentModeAndSaysNot
   EXPECT_EQ(outcome.err, "");
 }
 
-// A file manager's drag: the files' addresses in a text/uri-list, percent-encoded, with an
-// address that is no local file among them.
+// A file manager's drag: the files' addresses in a text/uri-list, percent-encoded.
 std::string UriList(const std::vector<std::string>& paths) {
   std::string list;
   for (const std::string& path : paths) {
@@ -345,7 +392,9 @@ TEST_F(ViewerFilesOnX, FilesDroppedOnTheWindowJoinTheListAfterThePictureShownAnd
   qmtest::XdndSource source;
   ASSERT_TRUE(source.Open());
   std::string error;
-  const std::string dropped = UriList({(dropFolder / "colour.mg4").string(), (dropFolder / "colour #8.mg8").string()});
+  const std::string dropped =
+      UriList({(dropFolder / "colour.mg4").string(), (dropFolder / "colour #8.mg8").string()}) +
+      "# a comment line is no address\r\nhttps://example.org/art.scr\r\n";
   ASSERT_TRUE(source.Drop(*window, x_.Width() / 2, x_.Height() / 2, dropped, &error)) << error;
   // After pair.img, before screen0.scr; the first of the drop shown.
   ExpectShowing(viewer.pid, "  colour.mg4 2/4", ExpectedScreen(Layout::Mgh, mg4, 0, settings_),
@@ -366,6 +415,7 @@ TEST_F(ViewerFilesOnX, FilesDroppedOnTheWindowJoinTheListAfterThePictureShownAnd
   EXPECT_TRUE(outcome.exited) << outcome.Describe();
   EXPECT_EQ(outcome.status, 0) << outcome.Describe();
   EXPECT_EQ(outcome.err,
+            "quillmesh: 1 item of the drop names no local file (only file:// addresses are opened); ignored\n"
             "quillmesh: 1 item of the drop names no local file (only file:// addresses are opened); ignored\n");
 }
 

@@ -124,6 +124,34 @@ types_answer_for_every_sample() {
   [ "$(file_type "$scratch/notes.txt")" != image/x-zx-screen ] || fail "any file is taken for a screen"
 }
 
+# The viewer window whose caption names a picture of the file, once it has a rate; "" until then.
+viewer_window() {
+  { xwininfo -root -tree | grep -F "  $1" | grep -F '"FPS = ' | awk '{print $1}' | head -n 1; } || true
+}
+
+double_click_opens_every_sample() {
+  update-mime-database "$share/mime"
+  update-desktop-database "$share/applications"
+  local sample name window pid tries
+  for sample in "$samples"/*; do
+    name=${sample##*/}
+    # As a file manager opens a file: GIO finds the type's application and runs its Exec line,
+    # the program found on PATH.
+    PATH="$prefix/bin:$PATH" XDG_CURRENT_DESKTOP=GNOME xdg-open "$sample" || fail "xdg-open $name failed"
+    window=
+    for tries in $(seq 100); do
+      window=$(viewer_window "$name")
+      [ -n "$window" ] && break
+      sleep 0.1
+    done
+    [ -n "$window" ] || fail "no viewer window showed $name: $(xwininfo -root -tree | grep -F FPS)"
+    pid=$(xprop -id "$window" _NET_WM_PID | sed -n 's/.* = //p')
+    [ "$(readlink "/proc/$pid/exe")" = "$prefix/bin/quillmesh" ] || fail "$name opened in $(readlink "/proc/$pid/exe")"
+    kill "$pid"
+    while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
+  done
+}
+
 man_pages_are_clean() {
   local page
   for page in man1/quillmesh.1 man1/quillmesh-render.1 man5/tessmora.ini.5; do
@@ -179,6 +207,7 @@ case $case_name in
   EntryIsValid) entry_is_valid ;;
   TypesAnswerForEverySample) types_answer_for_every_sample ;;
   ManPagesAreClean) man_pages_are_clean ;;
+  DoubleClickOpensEverySample) double_click_opens_every_sample ;;
   CompletionCompletes) completion_completes ;;
   *) fail "no case $case_name" ;;
 esac

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pictures/picture_list.h"
+#include "tests/pictures/reference_picture.h"
 #include "tests/hostile/inputs.h"
 #include "tests/support/process/subprocess.h"
 #include "tools/samplegen/sample_formats.h"
@@ -150,9 +151,9 @@ FileBytes Z80EndlessRuns() {
 }
 
 const std::vector<PictureRow> kRows = {
-    {"ScreenTruncated", "t.scr", [] { return Of(Cut(Screen(), 6911)); }, 0, {"t.scr: 6911 bytes, not a .scr screen (6144, 6912, 6913, 6976, 12288 or 12352 bytes)"}},
+    {"ScreenTruncated", "t.scr", [] { return Of(Cut(Screen(), 6911)); }, 0, {"t.scr: 6911 bytes, not a .scr screen (6144, 6912, 6913, 6976, 12288, 12289 or 12352 bytes)"}},
     {"ScreenOversized", "o.scr", [] { return Of(Filled(1u << 20)); }, 0,
-     {"o.scr: 1048576 bytes, larger than a .scr screen (6144, 6912, 6913, 6976, 12288 or 12352 bytes) can be"}},
+     {"o.scr: 1048576 bytes, larger than a .scr screen (6144, 6912, 6913, 6976, 12288, 12289 or 12352 bytes) can be"}},
     {"ScreenEmpty", "e.scr", [] { return Of({}); }, 0, {"e.scr: 0 bytes, not a .scr screen"}},
     {"ScreenEndlessDevice", "z.scr", [] { return LinkTo("/dev/zero"); }, 0, {"z.scr: more than 147487 bytes, larger than"}},
     {"ScreenNamedPipe", "p.scr", [] { return Fifo(); }, 0, {"p.scr: 0 bytes, not a .scr screen"}},
@@ -160,7 +161,7 @@ const std::vector<PictureRow> kRows = {
      {"s.scr: cannot be read (", "nothing more came within 2000 ms, and it did not end"}},
     {"ScreenSymlinkLoop", "l.scr", [] { return SymlinkLoop(); }, 0, {"l.scr: cannot be read ("}},
     {"ScreenUnreadable", "u.scr", [] { return Unreadable(Text(Screen())); }, 0,
-     {"u.scr: 6912 bytes, cannot be read (", "expected a .scr screen (6144, 6912, 6913, 6976, 12288 or 12352 bytes); skipped"}},
+     {"u.scr: 6912 bytes, cannot be read (", "expected a .scr screen (6144, 6912, 6913, 6976, 12288, 12289 or 12352 bytes); skipped"}},
     {"ScreenFolderInItsPlace", "d.scr", [] { return Folder(); }, 0, {"d.scr: a folder without picture files"}, 160,
      "a lone folder is the render tool's folder of the designed pair"},
     {"HobetaTruncated", "t.$c", [] { return Of(Cut(HobetaFile("t", Screen()), 6928)); }, 0,
@@ -179,7 +180,7 @@ const std::vector<PictureRow> kRows = {
     {"MghUnknownVersion", "v.mg2", [] { return Of(Patched(Mgh(2), 3, {2})); }, 0, {"MGH version 2, expected 1"}},
     {"MghBorderOutOfRange", "b.mg2", [] { return Of(Patched(Mgh(2), 5, {0xFF, 0x80})); }, 1, {}},
     {"ScrBetweenSizes", "b.scr", [] { return Of(Filled(6914)); }, 0,
-     {"b.scr: 6914 bytes, not a .scr screen (6144, 6912, 6913, 6976, 12288 or 12352 bytes); skipped"}},
+     {"b.scr: 6914 bytes, not a .scr screen (6144, 6912, 6913, 6976, 12288, 12289 or 12352 bytes); skipped"}},
     {"MltTruncated", "t.mlt", [] { return Of(Filled(12287)); }, 0,
      {"t.mlt: 12287 bytes, not a 12288-byte .mlt multicolour picture: 12287 bytes where an .mlt has 12288"}},
     {"McOversized", "o.mc", [] { return Of(Filled(1u << 20)); }, 0,
@@ -207,6 +208,32 @@ const std::vector<PictureRow> kRows = {
     {"Z80UnknownHardware", "w.z80", [] { return Of(Patched(Z80Of128K(), 34, {200})); }, 0,
      {"a .z80 of hardware type 200, not a Spectrum's"}},
     {"Z80Oversized", "o.z80", [] { return Of(Filled(1u << 20)); }, 0, {"o.z80: 1048576 bytes, larger than a .z80 snapshot can be"}},
+    {"TricolourTruncated", "t.3", [] { return Of(Filled(18431)); }, 0, {"18431 bytes where a tricolour picture (.3, .rgb) has 18432"}},
+    {"BscOversized", "o.bsc", [] { return Of(Filled(11137)); }, 0, {"11137 bytes where a .bsc has 11136"}},
+    {"Bmc4Truncated", "t.bmc4", [] { return Of(Filled(11903)); }, 0, {"11903 bytes where a .bmc4 has 11904"}},
+    {"HrgTruncated", "t.hrg", [] { return Of(Filled(24577)); }, 0, {"24577 bytes where an .hrg has 24578"}},
+    {"BspStreamPastTheEnd", "e.bsp",
+     [] { return Of(Cut(BspFile("t", "a", {Screen()}, {BorderArt(0)}), 6982 + 40)); }, 0,
+     {"screen 0: the border stream from offset 6982 runs past the end of the file"}},
+    {"BspRunPastItsLine", "r.bsp",
+     [] {
+       FileBytes file = BspFile("t", "a", {Screen()}, {});
+       file[3] = 0x40;
+       file.insert(file.end(), {0x0A, 0xFF});  // one run of 255 pixel pairs on a line of 192
+       return Of(file);
+     },
+     0, {"a border run of 255 pixel pairs at offset 6982 passes the end of its line"}},
+    {"BspLyingAboutItsScreens", "s.bsp", [] { return Of(Patched(BspFile("t", "a", {Screen()}, {}), 3, {0x80})); }, 0,
+     {"its header announces two screens from offset 70, past the file's 6982 bytes"}},
+    {"BspStreamOffsetPastTheEnd", "f.bsp",
+     [] { return Of(Patched(BspFile("t", "a", {Screen(), Screen()}, {BorderArt(0), BorderArt(1)}), 70, {0xFF, 0xFF})); }, 0,
+     {"screen 1: the border stream from offset 65535 runs past the end of the file"}},
+    {"ChrLyingCellCount", "c.ch$", [] { return Of(Patched(ChrFile(4, 3, 1), 4, {0xFF, 0xFF})); }, 0,
+     {"a .ch$ of 255 × 255 cells of 9 bytes takes 585232 bytes, the file holds 115"}},
+    {"ChrNoCells", "z.ch$", [] { return Of(Patched(ChrFile(4, 3, 2), 5, {0})); }, 0, {"a .ch$ of 4 × 0 cells"}},
+    {"ChrOddCellSize", "o.ch$", [] { return Of(Patched(ChrFile(4, 3, 1), 6, {10})); }, 0,
+     {"a .ch$ of 10 bytes a cell, expected 9 or 18"}},
+    {"HiResScreenBetweenSizes", "h.scr", [] { return Of(Filled(12290)); }, 0, {"h.scr: 12290 bytes, not a .scr screen"}},
     {"ContainersOfTheNewKinds", "k.zip",
      [] {
        return Of(Zip({{"a.mlt", Filled(12288, 0x38)}, {"b.sna", Sna128File(Screen(), Screen(), 0x10)},
@@ -290,6 +317,18 @@ TEST_P(HostilePictures, ListedOrSkippedWithItsNote) {
   EXPECT_EQ(Snapshot(scratch.path()), before);
   EXPECT_EQ(Snapshot(inner), innerBefore);
   EXPECT_LE(PeakMiB(), row.maxMiB + kSanitizerMiB);
+
+  // The index finds, skips and counts it as the whole read does: alone, and among good files in
+  // a folder, with and without pairing. Where the whole read is full, the index, which keeps no
+  // screens, holds more.
+  if (row.pictures == kMostPictures) {
+    EXPECT_GT(OpenPictureIndex({path}, false).pictures.size(), kMostPictures);
+    return;
+  }
+  EXPECT_TRUE(reference::IndexAgrees({path}, false));
+  Make((inner / "a.scr").string(), Of(Screen()));
+  Make((inner / "z.scr").string(), Of(Screen()));
+  for (const bool pair : {false, true}) EXPECT_TRUE(reference::IndexAgrees({inner.string()}, pair)) << pair;
 }
 
 // The render tool prints each note on stderr and renders what the list holds: status 1 and

@@ -150,7 +150,7 @@ TEST(ReadZip, AMemberDeclaringMoreThanItsKindCanHoldIsNotUnpacked) {
   EXPECT_EQ(Entries(contents), (std::vector<Listed>{{"ok.scr", 6912, 7, 1}}));
   EXPECT_EQ(contents.notes, std::vector<std::string>{
                                 "bomb.scr: declares 67108864 bytes, more than the 147487 of the largest a .scr screen "
-                                "(6144, 6912, 6913, 6976, 12288 or 12352 bytes); not unpacked"});
+                                "(6144, 6912, 6913, 6976, 12288, 12289 or 12352 bytes); not unpacked"});
 }
 
 // Writes a smaller size over a member's sizes in its local header and the central directory.

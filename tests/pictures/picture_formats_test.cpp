@@ -128,8 +128,8 @@ std::vector<std::uint8_t> Mgh(int version, int cellHeight, std::size_t size) {
 }
 
 const RefusalCase kRefusalCases[] = {
-    {"screen_short", ParseScreen, Filled(6911), "6911 bytes where a .scr has 6144, 6912, 6913, 6976, 12288 or 12352"},
-    {"screen_between_sizes", ParseScreen, Filled(6914), "6914 bytes where a .scr has 6144, 6912, 6913, 6976, 12288 or 12352"},
+    {"screen_short", ParseScreen, Filled(6911), "6911 bytes where a .scr has 6144, 6912, 6913, 6976, 12288, 12289 or 12352"},
+    {"screen_between_sizes", ParseScreen, Filled(6914), "6914 bytes where a .scr has 6144, 6912, 6913, 6976, 12288, 12289 or 12352"},
     {"img_short", ParseTwoScreen, Filled(6912), "6912 bytes where an .img has 13824"},
     {"hobeta_header_cut", ParseHobeta, Filled(16), "16 bytes, shorter than the 17-byte Hobeta header"},
     {"hobeta_lying_length", ParseHobeta, HobetaAnnouncing(6144, 6144), "the Hobeta header announces 6144 bytes, not 6912 or 13824"},

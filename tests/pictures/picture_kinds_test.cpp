@@ -66,6 +66,47 @@ const KindCase kKindCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Samples, Kinds, ::testing::ValuesIn(kKindCases));
 
+struct CanvasCase {
+  const char* file;
+  Layout layout;
+  std::vector<int> screens;
+  const char* title;
+};
+
+std::ostream& operator<<(std::ostream& out, const CanvasCase& c) { return out << c.file; }
+
+class Canvases : public ::testing::TestWithParam<CanvasCase> {};
+
+TEST_P(Canvases, EveryScreenShowsTheFilesPixelsOnItsCanvas) {
+  const CanvasCase& c = GetParam();
+  const std::string path = std::string(QM_SAMPLES_DIR) + c.file;
+  const reference::Bytes bytes = reference::ReadWhole(path);
+  const PictureList list = OpenPictureFiles({path}, false);
+  ASSERT_EQ(list.pictures.size(), 1u);
+  EXPECT_TRUE(list.notes.empty()) << list.notes.front();
+  std::vector<int> screens = c.screens;
+  if (screens.size() == 1) screens.push_back(screens[0]);
+  EXPECT_TRUE(reference::CanvasShows(list.pictures[0], c.layout, bytes, screens));
+  EXPECT_EQ(list.pictures[0].title, c.title);
+  if (KindByContent(bytes) == KindByName(c.file)) {
+    EXPECT_TRUE(reference::CanvasShows(OpenPictureBytes("unnamed", bytes).pictures.at(0), c.layout, bytes, screens));
+  }
+}
+
+const CanvasCase kCanvasCases[] = {
+    {"tricolour.3", Layout::Tricolour, {0, 1, 2}, ""},
+    {"tricolour.rgb", Layout::Tricolour, {0, 1, 2}, ""},
+    {"border.bsc", Layout::Bsc, {0}, ""},
+    {"border.bmc4", Layout::Bmc4, {0}, ""},
+    {"border.bsp", Layout::Bsp, {0, 1}, "Sample border by Quillmesh"},
+    {"plain.bsp", Layout::Bsp, {0}, "Sample"},
+    {"hires.scr", Layout::HiRes, {0}, ""},
+    {"hires.hrg", Layout::Hrg, {0, 1}, ""},
+    {"cells.ch$", Layout::Chr, {0, 1}, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Samples, Canvases, ::testing::ValuesIn(kCanvasCases));
+
 FileBytes Noise(std::size_t size, std::uint32_t seed) {
   FileBytes bytes(size);
   for (std::uint8_t& byte : bytes) {

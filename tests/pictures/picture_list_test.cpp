@@ -217,9 +217,9 @@ std::vector<std::uint8_t> Filled(std::size_t size, std::uint8_t value = 0) { ret
 
 const SkipCase kSkipCases[] = {
     {"junk.bin", Filled(1234), "1234 bytes, not a picture file (a screen, Hobeta, .img, MGH, multicolour, attribute, snapshot, .trd, .scl, .tap or .zip); skipped"},
-    {"empty.scr", {}, "0 bytes, not a .scr screen (6144, 6912, 6913, 6976, 12288 or 12352 bytes); skipped"},
-    {"short.scr", Filled(6911), "6911 bytes, not a .scr screen (6144, 6912, 6913, 6976, 12288 or 12352 bytes); skipped"},
-    {"big.scr", Filled(147488), "147488 bytes, larger than a .scr screen (6144, 6912, 6913, 6976, 12288 or 12352 bytes) can be (at most 147487 bytes); skipped"},
+    {"empty.scr", {}, "0 bytes, not a .scr screen (6144, 6912, 6913, 6976, 12288, 12289 or 12352 bytes); skipped"},
+    {"short.scr", Filled(6911), "6911 bytes, not a .scr screen (6144, 6912, 6913, 6976, 12288, 12289 or 12352 bytes); skipped"},
+    {"big.scr", Filled(147488), "147488 bytes, larger than a .scr screen (6144, 6912, 6913, 6976, 12288, 12289 or 12352 bytes) can be (at most 147487 bytes); skipped"},
     {"short.mg8", Filled(14079), "14079 bytes, not an MGH multicolour file (14080, 15616, 18688 or 19456 bytes): "
                                  "14079 bytes without the MGH header; skipped"},
     {"disk.trd", Filled(4096), "4096 bytes, not a TR-DOS disk image: no TR-DOS disk identifier (0x10 at offset 0x8E7); skipped"},
@@ -229,7 +229,7 @@ const SkipCase kSkipCases[] = {
        bytes[0] = 'M', bytes[1] = 'G', bytes[2] = 'H', bytes[3] = 1;
        return bytes;
      }(),
-     "100 bytes, not a .scr screen (6144, 6912, 6913, 6976, 12288 or 12352 bytes); skipped"},
+     "100 bytes, not a .scr screen (6144, 6912, 6913, 6976, 12288, 12289 or 12352 bytes); skipped"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Skipped, ::testing::ValuesIn(kSkipCases));
@@ -240,6 +240,15 @@ TEST(OpenPictureFiles, ControlCharactersInANameAreEscaped) {
   const PictureList list = OpenPictureFiles({folder / "a\x01\x1b[2Jb.img"}, false);
   ASSERT_EQ(list.notes.size(), 1u);
   EXPECT_EQ(list.notes[0].rfind(folder.path().string() + "/a\\x01\\x1B[2Jb.img: 10 bytes", 0), 0u) << list.notes[0];
+}
+
+// The picture's name is what the caption shows: a name that would turn or hide its text there
+// is escaped as a control character is.
+TEST(OpenPictureFiles, FormatCharactersInANameAreEscapedInThePicturesName) {
+  qmtest::TempFolder folder;
+  Write(folder / "gpj\xE2\x80\xAE\xEF\xBB\xBF.img", SampleBytes("pair.img"));
+  const PictureList list = OpenPictureFiles({folder / "gpj\xE2\x80\xAE\xEF\xBB\xBF.img"}, false);
+  EXPECT_EQ(Names(list), std::vector<std::string>{folder / "gpj\\xE2\\x80\\xAE\\xEF\\xBB\\xBF.img"});
 }
 
 TEST(OpenPictureFiles, AMissingFileIsNamedWithTheReason) {
@@ -359,3 +368,58 @@ TEST(OpenPictureBytes, GivesWhatTheFileGives) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::vector<std::string> kAllSamples = {"archive.scl", "colour.mg1", "colour.mg2", "colour.mg4",  "colour.mg8",
+                                              "disk.trd",    "pair.$c",    "pair.img",   "pictures.zip", "screen.$c",
+                                              "screen0.scr", "screen1.scr", "tape.tap"};
+
+}  // namespace
+
+// The index finds and counts every kind of picture file and container as the whole read does:
+// each alone, the two single screens that make a pair, all of them in a folder and as a list,
+// paired and not, and files whose content or header says otherwise than their name.
+TEST(OpenPictureIndex, FindsSkipsAndCountsAsTheWholeRead) {
+  for (const std::string& sample : kAllSamples) EXPECT_TRUE(reference::IndexAgrees({Sample(sample)}, false)) << sample;
+  EXPECT_TRUE(reference::IndexAgrees({Sample("screen0.scr"), Sample("screen1.scr")}, false));
+  std::vector<std::string> all;
+  for (const std::string& sample : kAllSamples) all.push_back(Sample(sample));
+  for (const bool pair : {false, true}) {
+    EXPECT_TRUE(reference::IndexAgrees(all, pair)) << pair;
+    EXPECT_TRUE(reference::IndexAgrees({QM_SAMPLES_DIR}, pair)) << pair;
+  }
+  qmtest::TempFolder folder;
+  Write(folder / "img.scr", SampleBytes("pair.img"));
+  Write(folder / "mgh.mg2", SampleBytes("colour.mg8"));
+  Write(folder / "scr.$c", SampleBytes("screen0.scr"));
+  std::vector<std::uint8_t> badSum = SampleBytes("screen.$c");
+  badSum[15] ^= 0xFF;
+  Write(folder / "sum.$c", badSum);
+  Write(folder / "short.img", std::vector<std::uint8_t>(100, 7));
+  EXPECT_TRUE(reference::IndexAgrees({folder.path().string()}, false));
+}
+
+// A file changed after the list was opened is found bad when it is reached: its picture cannot be
+// loaded, with a note naming it, and dropping it keeps the count true.
+TEST(OpenPictureIndex, AFileFoundBadWhenReachedIsNamedAndDropped) {
+  qmtest::TempFolder folder;
+  Write(folder / "a.img", SampleBytes("pair.img"));
+  Write(folder / "b.img", SampleBytes("pair.img"));
+  Write(folder / "c.scr", SampleBytes("screen0.scr"));
+  PictureList list = OpenPictureIndex({folder.path().string()}, false);
+  ASSERT_EQ(Names(list).size(), 3u);
+  Write(folder / "b.img", std::vector<std::uint8_t>(10, 1));
+  std::filesystem::remove(folder / "c.scr");
+  PicturePair picture;
+  std::string note;
+  EXPECT_TRUE(LoadPicture(list, 0, &picture, &note));
+  EXPECT_FALSE(LoadPicture(list, 1, &picture, &note));
+  EXPECT_EQ(note, folder / "b.img" + ": 10 bytes, not a 13824-byte two-screen .img; skipped");
+  EXPECT_FALSE(LoadPicture(list, 2, &picture, &note));
+  EXPECT_NE(note.find(folder / "c.scr" + ": cannot be read ("), std::string::npos) << note;
+  DropPicture(list, 1);
+  EXPECT_EQ(Names(list), (std::vector<std::string>{folder / "a.img", folder / "c.scr"}));
+  EXPECT_EQ(list.sources.size(), 2u);
+  EXPECT_EQ(list.sources[1].first.path, folder / "c.scr");
+}

@@ -153,6 +153,7 @@ std::uint32_t ExpectedTexel(Layout layout, const Bytes& file, int screen, int x,
       pixels = screenBytes.at(line), attribute = screenBytes.at(6144 + cell);
       break;
     }
+    default: return CanvasTexels(layout, file, screen).at(static_cast<std::size_t>(y * CanvasOf(layout, file).width + x));
   }
   const int bright = attribute >> 6 & 1;
   return DefaultTexel(8 * bright + ((pixels >> bit & 1) != 0 ? attribute & 7 : attribute >> 3 & 7));
@@ -190,6 +191,169 @@ std::uint32_t ExpectedTexel(Layout layout, const Bytes& file, int screen, int x,
           return ::testing::AssertionFailure() << pair.name << " screen " << s << " pixel " << x << "," << y << ": "
                                                << std::hex << built << ", expected " << expected;
         }
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+namespace {
+
+// A .bsp border stream decoded into 384 × 304 palette indices, run by run as the format says.
+std::vector<int> BspArt(const Bytes& file, std::size_t at) {
+  std::vector<int> art(384 * 304, 0);
+  const auto segment = [&](int y, int from, int to) {
+    for (int x = from; x < to;) {
+      const int byte = file.at(at++);
+      int pairs = byte >> 3;
+      if (pairs == 1) {
+        pairs = file.at(at++);
+      } else if (pairs == 2) {
+        pairs = 12;
+      } else if (pairs >= 3) {
+        pairs += 13;
+      }
+      const int end = pairs == 0 ? to : x + 2 * pairs;
+      for (; x < end; ++x) art.at(static_cast<std::size_t>(y * 384 + x)) = byte & 7;
+    }
+  };
+  for (int y = 0; y < 304; ++y) {
+    if (y >= 64 && y < 256) {
+      segment(y, 0, 64);
+      segment(y, 320, 384);
+    } else {
+      segment(y, 0, 384);
+    }
+  }
+  return art;
+}
+
+// The .bsc border byte of a border pixel, from 4224 bytes at `at`.
+int BscBorder(const Bytes& file, std::size_t at, int x, int y) {
+  std::size_t offset = 0;
+  if (y < 64) {
+    offset = static_cast<std::size_t>(24 * y + x / 16);
+  } else if (y < 256) {
+    offset = 1536 + static_cast<std::size_t>(8 * (y - 64) + (x < 64 ? x / 16 : 4 + (x - 320) / 16));
+  } else {
+    offset = 3072 + static_cast<std::size_t>(24 * (y - 256) + x / 16);
+  }
+  const int byte = file.at(at + offset);
+  return x % 16 < 8 ? byte & 7 : byte >> 3 & 7;
+}
+
+// Ink or paper of pixel (x, y) of a bitmap in the screen's order at `bitmap`, by attribute.
+std::uint32_t CellTexel(const Bytes& file, std::size_t bitmap, int x, int y, int attribute) {
+  const bool ink = (file.at(bitmap + Interleaved(y, x / 8)) >> (7 - x % 8) & 1) != 0;
+  return DefaultTexel(8 * (attribute >> 6 & 1) + (ink ? attribute & 7 : attribute >> 3 & 7));
+}
+
+}  // namespace
+
+Canvas CanvasOf(Layout layout, const Bytes& file) {
+  switch (layout) {
+    case Layout::Bsc:
+    case Layout::Bmc4: return {384, 304};
+    case Layout::Bsp: return (file.at(3) & 0x40) != 0 ? Canvas{384, 304} : Canvas{};
+    case Layout::HiRes:
+    case Layout::Hrg: return {512, 384};
+    case Layout::Chr: return {8 * file.at(4), 8 * file.at(5)};
+    default: return {};
+  }
+}
+
+std::vector<std::uint32_t> CanvasTexels(Layout layout, const Bytes& file, int screen) {
+  const Canvas canvas = CanvasOf(layout, file);
+  std::vector<std::uint32_t> texels(static_cast<std::size_t>(canvas.width * canvas.height));
+  const bool twoBsp = layout == Layout::Bsp && (file.at(3) & 0x80) != 0;
+  const bool bspBorder = layout == Layout::Bsp && (file.at(3) & 0x40) != 0;
+  const std::size_t bspScreen = (twoBsp && bspBorder ? 72 : 70) + 6912 * static_cast<std::size_t>(screen);
+  std::vector<int> art;
+  if (bspBorder) {
+    const std::size_t stream = screen == 0 ? (twoBsp ? 72 + 2 * 6912 : 70 + 6912)
+                                           : static_cast<std::size_t>(file.at(70) | file.at(71) << 8);
+    art = BspArt(file, stream);
+  }
+  for (int y = 0; y < canvas.height; ++y) {
+    for (int x = 0; x < canvas.width; ++x) {
+      std::uint32_t texel = 0;
+      const bool inside = x >= 64 && x < 320 && y >= 64 && y < 256;
+      const int sx = x - 64, sy = y - 64;
+      switch (layout) {
+        case Layout::Tricolour: {
+          const bool set = (file.at(6144 * static_cast<std::size_t>(screen) + Interleaved(y, x / 8)) >> (7 - x % 8) & 1) != 0;
+          const int primaries[] = {10, 12, 9};
+          texel = DefaultTexel(set ? primaries[screen] : 0);
+          break;
+        }
+        case Layout::Bsc:
+          texel = inside ? CellTexel(file, 0, sx, sy, file.at(6144 + static_cast<std::size_t>(32 * (sy / 8) + sx / 8)))
+                         : DefaultTexel(BscBorder(file, 6912, x, y));
+          break;
+        case Layout::Bmc4:
+          texel = inside ? CellTexel(file, 0, sx, sy,
+                                file.at(6144 + 768 * static_cast<std::size_t>(sy % 8 / 4) +
+                                        static_cast<std::size_t>(32 * (sy / 8) + sx / 8)))
+                         : DefaultTexel(BscBorder(file, 7680, x, y));
+          break;
+        case Layout::Bsp:
+          if (!bspBorder) {
+            texel = CellTexel(file, bspScreen, x, y, file.at(bspScreen + 6144 + static_cast<std::size_t>(32 * (y / 8) + x / 8)));
+          } else if (inside) {
+            texel = CellTexel(file, bspScreen, sx, sy, file.at(bspScreen + 6144 + static_cast<std::size_t>(32 * (sy / 8) + sx / 8)));
+          } else {
+            texel = DefaultTexel(art[static_cast<std::size_t>(y * 384 + x)]);
+          }
+          break;
+        case Layout::HiRes:
+        case Layout::Hrg: {
+          const std::size_t base = 12289 * static_cast<std::size_t>(layout == Layout::Hrg ? screen : 0);
+          const int column = x / 8, line = y / 2;
+          const std::size_t at = base + (column % 2 == 0 ? 0 : 6144) + Interleaved(line, column / 2);
+          const bool set = (file.at(at) >> (7 - x % 8) & 1) != 0;
+          const int ink = file.at(base + 12288) >> 3 & 7;
+          texel = DefaultTexel(8 + (set ? ink : 7 - ink));
+          break;
+        }
+        case Layout::Chr: {
+          const int columns = file.at(4), cellBytes = file.at(6);
+          const std::size_t at = 7 + static_cast<std::size_t>(((y / 8) * columns + x / 8) * cellBytes + 9 * screen);
+          const int attribute = file.at(at + 8);
+          const bool ink = (file.at(at + static_cast<std::size_t>(y % 8)) >> (7 - x % 8) & 1) != 0;
+          texel = DefaultTexel(8 * (attribute >> 6 & 1) + (ink ? attribute & 7 : attribute >> 3 & 7));
+          break;
+        }
+        default: break;
+      }
+      texels[static_cast<std::size_t>(y * canvas.width + x)] = texel;
+    }
+  }
+  return texels;
+}
+
+::testing::AssertionResult CanvasShows(const PicturePair& pair, Layout layout, const Bytes& file,
+                                       const std::vector<int>& screens) {
+  const Canvas canvas = CanvasOf(layout, file);
+  if (!(pair.canvas == canvas)) {
+    return ::testing::AssertionFailure() << pair.name << ": canvas " << pair.canvas.width << "x" << pair.canvas.height
+                                         << ", expected " << canvas.width << "x" << canvas.height;
+  }
+  if (pair.screens.size() != screens.size()) {
+    return ::testing::AssertionFailure() << pair.name << ": " << pair.screens.size() << " screens, expected " << screens.size();
+  }
+  const ViewerSettings settings;
+  const ColourTables tables = BuildColourTables(settings);
+  for (std::size_t s = 0; s < screens.size(); ++s) {
+    std::vector<std::uint32_t> built(static_cast<std::size_t>(canvas.width * canvas.height), 0);
+    BuildFrame(s, pair.screens, pair.canvas, settings, tables,
+               FrameImage{reinterpret_cast<std::uint8_t*>(built.data()), canvas.width * 4, canvas.width, canvas.height});
+    const std::vector<std::uint32_t> expected = CanvasTexels(layout, file, screens[s]);
+    for (std::size_t i = 0; i < built.size(); ++i) {
+      if (built[i] != expected[i]) {
+        return ::testing::AssertionFailure() << pair.name << " screen " << s << " pixel "
+                                             << i % static_cast<std::size_t>(canvas.width) << ","
+                                             << i / static_cast<std::size_t>(canvas.width) << ": " << std::hex << built[i]
+                                             << ", expected " << expected[i];
       }
     }
   }
@@ -234,6 +398,55 @@ int Border(Layout layout, const Bytes& file, int screen) {
         }
       }
     }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace reference
+
+namespace reference {
+
+namespace {
+
+bool SameScreen(const ScreenPlanes& a, const ScreenPlanes& b) {
+  return a.bitmap == b.bitmap && a.bitmapOrder == b.bitmapOrder && a.columns == b.columns && a.lines == b.lines &&
+         a.attributes == b.attributes && a.attributeOrder == b.attributeOrder && a.cellHeight == b.cellHeight &&
+         a.palette == b.palette && a.lineHeight == b.lineHeight && a.left == b.left && a.top == b.top &&
+         a.borderArt == b.borderArt && a.border == b.border;
+}
+
+}  // namespace
+
+::testing::AssertionResult IndexAgrees(const std::vector<std::string>& arguments, bool pairSingles) {
+  const PictureList whole = OpenPictureFiles(arguments, pairSingles);
+  const PictureList index = OpenPictureIndex(arguments, pairSingles);
+  if (index.notes != whole.notes) {
+    std::string both = "notes differ; whole read:\n";
+    for (const std::string& note : whole.notes) both += "  " + note + "\n";
+    both += "index:\n";
+    for (const std::string& note : index.notes) both += "  " + note + "\n";
+    return ::testing::AssertionFailure() << both;
+  }
+  if (index.pictures.size() != whole.pictures.size() || index.sources.size() != index.pictures.size())
+    return ::testing::AssertionFailure() << "the index lists " << index.pictures.size() << " pictures with "
+                                         << index.sources.size() << " sources, the whole read "
+                                         << whole.pictures.size();
+  for (std::size_t i = 0; i < whole.pictures.size(); ++i) {
+    const PicturePair& expected = whole.pictures[i];
+    if (index.pictures[i].name != expected.name)
+      return ::testing::AssertionFailure() << "picture " << i << " is " << index.pictures[i].name << ", not "
+                                           << expected.name;
+    if (!index.pictures[i].screens.empty())
+      return ::testing::AssertionFailure() << expected.name << ": the index keeps its screens";
+    PicturePair loaded;
+    std::string note;
+    if (!LoadPicture(index, i, &loaded, &note))
+      return ::testing::AssertionFailure() << expected.name << " cannot be loaded: " << note;
+    bool same = loaded.name == expected.name && loaded.canvas == expected.canvas && loaded.title == expected.title &&
+                loaded.screens.size() == expected.screens.size();
+    for (std::size_t s = 0; same && s < expected.screens.size(); ++s)
+      same = SameScreen(loaded.screens[s], expected.screens[s]);
+    if (!same) return ::testing::AssertionFailure() << expected.name << ": loaded, it is not what the whole read gave";
   }
   return ::testing::AssertionSuccess();
 }

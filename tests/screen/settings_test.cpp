@@ -201,4 +201,32 @@ TEST(GeometryInArea, FollowsTheAreaNotTheDisplayMode) {
   EXPECT_EQ(square.Y0, 58);
 }
 
+struct CanvasGeometryCase {
+  Canvas canvas;
+  int width, height, aspect;
+  DisplayGeometry expected;
+};
+
+class CanvasGeometry : public ::testing::TestWithParam<CanvasGeometryCase> {};
+
+TEST_P(CanvasGeometry, WholeMultiplesOfTheCanvasCentred) {
+  ViewerSettings settings;
+  settings.aspect = static_cast<std::uint8_t>(GetParam().aspect);
+  const DisplayGeometry g = ComputeGeometry(settings, GetParam().width, GetParam().height, GetParam().canvas);
+  const DisplayGeometry& e = GetParam().expected;
+  EXPECT_EQ(std::vector<int>({g.W, g.H, g.X0, g.Y0}), std::vector<int>({e.W, e.H, e.X0, e.Y0}));
+}
+
+const CanvasGeometryCase kCanvasGeometryCases[] = {
+    {{256, 192}, 1920, 1080, 0, {1792, 960, 64, 60}},   // as the designed geometry
+    {{384, 304}, 1920, 1080, 1, {1152, 912, 384, 84}},  // a border picture at scale 3
+    {{384, 304}, 1920, 1080, 0, {1920, 912, 0, 84}},
+    {{512, 384}, 1920, 1080, 0, {1536, 768, 192, 156}},  // hi-res
+    {{512, 384}, 800, 600, 0, {512, 384, 144, 108}},
+    {{384, 304}, 320, 240, 0, {0, 0, 160, 120}},  // larger than the display: nothing to place
+    {{40, 24}, 100, 100, 1, {80, 48, 10, 26}},     // character cells
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CanvasGeometry, ::testing::ValuesIn(kCanvasGeometryCases));
+
 }  // namespace

@@ -90,6 +90,13 @@ std::vector<AnimationFrame> ViewerCycle(const RgbImage& a, const RgbImage& b, in
   return {{&a, refreshes, rate}, {&b, refreshes, rate}};
 }
 
+std::vector<AnimationFrame> ViewerCycle(const RgbImage& a, const RgbImage& b, const RgbImage& c, int frequency,
+                                       int hold) {
+  std::vector<AnimationFrame> cycle = ViewerCycle(a, b, frequency, hold);
+  if (!cycle.empty()) cycle.push_back({&c, cycle[0].delayNumerator, cycle[0].delayDenominator});
+  return cycle;
+}
+
 bool EncodeAnimatedPng(const std::vector<AnimationFrame>& frames, std::vector<std::uint8_t>* apng,
                        std::string* reason) {
   if (frames.empty()) {

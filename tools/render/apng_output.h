@@ -21,6 +21,8 @@ struct AnimationFrame {
 // refreshes (0 counting as 1) of a display refreshing `frequency` times a second. Empty when
 // frequency is 0, which gives the frames no duration.
 std::vector<AnimationFrame> ViewerCycle(const RgbImage& a, const RgbImage& b, int frequency, int hold);
+// The same for a picture of three screens: A, B, then C.
+std::vector<AnimationFrame> ViewerCycle(const RgbImage& a, const RgbImage& b, const RgbImage& c, int frequency, int hold);
 
 // Every frame whole (full size, at the origin, replacing the one before), looping forever; the
 // first frame is also the file's default image. All frames must be of one size. False with the

@@ -133,9 +133,9 @@ bool ViewerRun::Start(const std::string& folder, const ViewerStart& start, Viewe
   const d3d9::DisplayMode mode{settings.width, settings.height, settings.frequency};
   display_->modes = {mode};
   display_->currentMode = mode;
-  // Picture B comes once A has stayed its "hold" refreshes; only those frames are kept.
-  frameCount_ = std::max(1, int{settings.hold}) + 1;
-  display_->keepFrames = static_cast<std::size_t>(frameCount_);
+  // Picture B comes once A has stayed its "hold" refreshes, C after B; only those frames are kept.
+  hold_ = std::max(1, int{settings.hold});
+  display_->keepFrames = static_cast<std::size_t>(2 * hold_ + 1);
   d3d9::SetDisplayFactory(d3d9::HeadlessDisplayFactory(display_));
 
   // A run of the viewer starts with TextureA shown first.
@@ -174,9 +174,11 @@ bool ViewerRun::Frames(ViewerFrames* frames, std::string* error) {
   *frames = ViewerFrames{};
   frames->settings = Settings;
   frames->geometry = Geometry;
+  const bool third = form_->Screens.size() > 2;
   if (!picturesOnly_) {
+    const int frameCount = hold_ * (third ? 2 : 1) + 1;
     const std::uint64_t before = display_->presentCount;
-    for (int frame = 0; frame < frameCount_; ++frame) {
+    for (int frame = 0; frame < frameCount; ++frame) {
       const HRESULT hr = form_->Render();
       if (FAILED(hr)) {
         *error = "frame " + std::to_string(frame + 1) + " failed: " + DescribeResult(hr);
@@ -185,14 +187,17 @@ bool ViewerRun::Frames(ViewerFrames* frames, std::string* error) {
     }
     const auto& presented = display_->frames;
     const std::uint64_t shown = display_->presentCount - before;
-    if (shown < static_cast<std::uint64_t>(frameCount_) || presented.size() < static_cast<std::size_t>(frameCount_)) {
-      *error = "the display shows " + std::to_string(shown) + " frames after " + std::to_string(frameCount_) +
+    if (shown < static_cast<std::uint64_t>(frameCount) || presented.size() < static_cast<std::size_t>(frameCount)) {
+      *error = "the display shows " + std::to_string(shown) + " frames after " + std::to_string(frameCount) +
                " were presented";
       return false;
     }
-    frames->frameA = PresentedImage(presented[presented.size() - static_cast<std::size_t>(frameCount_)]);
-    frames->frameB = PresentedImage(presented.back());
+    const std::size_t first = presented.size() - static_cast<std::size_t>(frameCount);
+    frames->frameA = PresentedImage(presented[first]);
+    frames->frameB = PresentedImage(presented[first + static_cast<std::size_t>(hold_)]);
+    if (third) frames->frameC = PresentedImage(presented.back());
   }
+  if (third) frames->pictureC = ReadTexture(form_->Objects.TextureC.get());
   frames->pictureA = ReadTexture(form_->Objects.TextureA.get());
   frames->pictureB = ReadTexture(form_->Objects.TextureB.get());
   if (frames->pictureA.rgb.empty() || frames->pictureB.rgb.empty())

@@ -20,6 +20,7 @@ struct ViewerFrames {
   DisplayGeometry geometry;
   RgbImage frameA, frameB;      // the first two presented frames, "width" x "height"
   RgbImage pictureA, pictureB;  // TextureA and TextureB as built; empty where one is missing
+  RgbImage frameC, pictureC;    // the third screen's frame and TextureC: empty but for three screens
   std::string note;             // why the pictures are missing, when they are
 };
 
@@ -66,7 +67,7 @@ class ViewerRun {
   std::shared_ptr<d3d9::HeadlessState> display_;
   Tform1* form_ = nullptr;
   bool picturesOnly_ = false;
-  int frameCount_ = 2;
+  int hold_ = 1;
 };
 
 // "D3DERR_NOTAVAILABLE (the display has no such mode)", or the code in hex where it has no name.

@@ -116,7 +116,7 @@ bool RunOutputsDistinct(const CommandLine& line, const std::string& prefix, std:
   std::vector<std::string> paths;
   for (std::size_t i = 0; i < count; ++i) {
     const std::string picture = PicturePrefix(prefix, i, count);
-    paths.insert(paths.end(), {FramePath(picture, 'a'), FramePath(picture, 'b'), MixPath(picture)});
+    paths.insert(paths.end(), {FramePath(picture, 'a'), FramePath(picture, 'b'), FramePath(picture, 'c'), MixPath(picture)});
     if (line.flickerMap) paths.push_back(FlickerPath(picture));
     if (line.sheet) paths.push_back(SheetPath(picture));
     if (!line.animation.empty()) paths.push_back(AnimationPath(line.animation, i, count));
@@ -153,12 +153,14 @@ PreparedPicture PreparePicture(const CommandLine& line, const ViewerFrames& fram
   };
   const RgbImage* a = &frames.frameA;
   const RgbImage* b = &frames.frameB;
+  const RgbImage* c = frames.frameC.rgb.empty() ? nullptr : &frames.frameC;
   const std::string nothing = first ? "nothing was written" : "nothing more was written";
   if (line.pictures) {
     if (frames.pictureA.rgb.empty() || frames.pictureB.rgb.empty())
       return fail(std::string(kProgram) + "no pictures to write: " + frames.note + "\n");
     a = &frames.pictureA;
     b = &frames.pictureB;
+    c = frames.pictureC.rgb.empty() ? nullptr : &frames.pictureC;
   } else if (!frames.note.empty()) {
     // The viewer would show no picture: frames of its black screen are no rendering of it.
     return fail(std::string(kProgram) + source + ": " + frames.note + ", so the viewer shows no picture; " + nothing +
@@ -197,15 +199,20 @@ PreparedPicture PreparePicture(const CommandLine& line, const ViewerFrames& fram
   }
 
   const MixMode mode = line.plainMix ? MixMode::Stored : MixMode::Linear;
-  const RgbImage mixed = line.plainMix ? Mix(*a, *b, mode) : Mix(*a, *b, PaletteMixTable(frames.settings));
+  // Three screens mix in linear light (or by their plain average); palettes give pairs only.
+  const RgbImage mixed = c != nullptr ? Mix(*a, *b, *c, mode)
+                         : line.plainMix ? Mix(*a, *b, mode)
+                                         : Mix(*a, *b, PaletteMixTable(frames.settings));
   const RgbImage mix = Enlarge(mixed, line.zoom);
   const RgbImage largeA = Enlarge(*a, line.zoom);
   const RgbImage largeB = Enlarge(*b, line.zoom);
+  const RgbImage largeC = c != nullptr ? Enlarge(*c, line.zoom) : RgbImage{};
   std::vector<OutputFile> outputs = {
       PngFile(FramePath(prefix, 'a'), largeA),
       PngFile(FramePath(prefix, 'b'), largeB),
       PngFile(MixPath(prefix), mix),
   };
+  if (c != nullptr) outputs.push_back(PngFile(FramePath(prefix, 'c'), largeC));
   RgbImage flicker, sheet;
   if (line.flickerMap || line.sheet) flicker = Enlarge(FlickerMapImage({a, b}, mixed), line.zoom);
   if (line.flickerMap) outputs.push_back(PngFile(FlickerPath(prefix), flicker));
@@ -220,7 +227,8 @@ PreparedPicture PreparePicture(const CommandLine& line, const ViewerFrames& fram
     outputs.push_back(PngFile(SheetPath(prefix), sheet));
   }
   const std::vector<AnimationFrame> cycle =
-      ViewerCycle(largeA, largeB, frames.settings.frequency, frames.settings.hold);
+      c != nullptr ? ViewerCycle(largeA, largeB, largeC, frames.settings.frequency, frames.settings.hold)
+                   : ViewerCycle(largeA, largeB, frames.settings.frequency, frames.settings.hold);
   if (!animation.empty()) {
     if (cycle.empty())
       return fail(std::string(kProgram) +
@@ -233,11 +241,12 @@ PreparedPicture PreparePicture(const CommandLine& line, const ViewerFrames& fram
       "Wrote " + source + ", " + size + " each:",
       "  " + EscapeControlCharacters(outputs[0].path) + "  " + what + " A",
       "  " + EscapeControlCharacters(outputs[1].path) + "  " + what + " B",
-      "  " + EscapeControlCharacters(outputs[2].path) + "  A and B mixed " +
-          (mode == MixMode::Stored ? "by the plain average of their stored values"
-           : linear                 ? "in linear light, as the eye sees them alternate"
-                                    : "as the " + palette + " palette shows each pair"),
+      "  " + EscapeControlCharacters(outputs[2].path) + (c != nullptr ? "  A, B and C mixed " : "  A and B mixed ") +
+          (mode == MixMode::Stored   ? "by the plain average of their stored values"
+           : linear || c != nullptr  ? "in linear light, as the eye sees them alternate"
+                                     : "as the " + palette + " palette shows each pair"),
   };
+  if (c != nullptr) prepared.listing.insert(prepared.listing.begin() + 3, "  " + EscapeControlCharacters(outputs[3].path) + "  " + what + " C");
   if (line.flickerMap)
     prepared.listing.push_back("  " + EscapeControlCharacters(FlickerPath(prefix)) +
                                "  where A and B flicker: orange a visible brightness swing, blue colour alone");
@@ -246,7 +255,7 @@ PreparedPicture PreparePicture(const CommandLine& line, const ViewerFrames& fram
                                "  A, B, the mix and the flicker map, " + std::to_string(sheet.width) + " x " +
                                std::to_string(sheet.height));
   if (!animation.empty())
-    prepared.listing.push_back("  " + EscapeControlCharacters(animation) + "  A and B alternating, each for " +
+    prepared.listing.push_back("  " + EscapeControlCharacters(animation) + (c != nullptr ? "  A, B and C in turn, each for " : "  A and B alternating, each for ") +
                                std::to_string(cycle[0].delayNumerator) + "/" +
                                std::to_string(cycle[0].delayDenominator) + " s, looping");
   if (!prepared.files.Write(outputs, &prepared.writeError) && prepared.writeError.empty())
@@ -409,7 +418,7 @@ int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
   }
   NoteSettingsFile(folder, err);
 
-  const PictureList list = OpenPictureFiles(line.files, line.pair);
+  const PictureList list = OpenPictureIndex(line.files, line.pair);
   for (const std::string& note : list.notes) err << kProgram << "note: " << note << "\n";
   if (list.pictures.empty()) {
     err << kProgram << "nothing to render: "
@@ -448,12 +457,20 @@ int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
   std::size_t inFlight = 1;
 
   ViewerRun run;
+  bool started = false;
   for (std::size_t i = 0; i < count; ++i) {
+    // Each picture is read when its turn comes; one whose file went bad since is passed over.
+    PicturePair picture;
+    std::string note;
+    if (!LoadPicture(list, i, &picture, &note)) {
+      err << kProgram << "note: " << EscapeControlCharacters(note) << "\n";
+      continue;
+    }
     auto job = std::make_unique<Pending>();
     job->frames = std::make_unique<ViewerFrames>();
-    const ViewerStart start{line.overrides, &list.pictures[i], line.pictures};
-    const bool rendered = i == 0 ? run.Start(folder, start, job->frames.get(), &error)
-                                 : run.Next(list.pictures[i], job->frames.get(), &error);
+    const ViewerStart start{line.overrides, &picture, line.pictures};
+    const bool rendered = !started ? run.Start(folder, start, job->frames.get(), &error)
+                                   : run.Next(picture, job->frames.get(), &error);
     if (!rendered) {
       while (!pending.empty())
         if (commitOldest() != kExitWritten) return kExitFailed;
@@ -461,7 +478,8 @@ int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
           << "\n";
       return kExitFailed;
     }
-    if (i == 0) inFlight = InFlight(line, *job->frames, jobs);
+    if (!started) inFlight = InFlight(line, *job->frames, jobs);
+    started = true;
     Pending* p = job.get();
     const auto prepare = [&line, p, prefix = PicturePrefix(prefix, i, count),
                           animation = line.animation.empty() ? "" : AnimationPath(line.animation, i, count),
@@ -482,16 +500,20 @@ int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
   }
   while (!pending.empty())
     if (commitOldest() != kExitWritten) return kExitFailed;
+  if (!started) {
+    err << kProgram << "nothing to render: no picture of the list could be read when its turn came\n";
+    return kExitFailed;
+  }
   return kExitWritten;
 }
 
-// The picture as large as the textures hold it at scale 1 on a mode the canvas fits in; the
-// display's placement and filter play no part in a preview.
-SettingOverrides PreviewOverrides(SettingOverrides overrides) {
+// The picture's screens as the textures hold them at scale 1; the display's placement and filter
+// play no part in a preview.
+ViewerStart PreviewStart(SettingOverrides overrides, const PicturePair* picture) {
   overrides.texturemode = 1;
-  overrides.width = 512;
-  overrides.height = 384;
-  return overrides;
+  ViewerStart start{overrides, picture};
+  start.picturesOnly = true;
+  return start;
 }
 
 // --thumbnail SIZE INPUT OUTPUT, as a file manager's thumbnailer is called: OUTPUT is written
@@ -523,14 +545,15 @@ int RenderThumbnail(const CommandLine& line, std::ostream& out, std::ostream& er
     return kExitFailed;
   }
   ViewerFrames frames;
-  if (!RenderViewerFrames(folder, ViewerStart{PreviewOverrides(line.overrides), &list.pictures.front()}, &frames,
-                          &error) ||
+  if (!RenderViewerFrames(folder, PreviewStart(line.overrides, &list.pictures.front()), &frames, &error) ||
       frames.pictureA.rgb.empty() || frames.pictureB.rgb.empty()) {
     err << kProgram << "no preview of " << Quoted(input) << ": "
         << EscapeControlCharacters(error.empty() ? frames.note : error) << "; nothing was written\n";
     return kExitFailed;
   }
-  const RgbImage preview = Thumbnail({&frames.pictureA, &frames.pictureB}, line.thumbnail);
+  std::vector<const RgbImage*> screens = {&frames.pictureA, &frames.pictureB};
+  if (!frames.pictureC.rgb.empty()) screens.push_back(&frames.pictureC);
+  const RgbImage preview = Thumbnail(screens, line.thumbnail);
   if (!WriteOutputFiles({PngFile(output, preview)}, &error)) {
     err << kProgram << EscapeControlCharacters(error) << "; nothing was written\n";
     return kExitFailed;

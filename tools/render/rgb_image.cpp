@@ -55,6 +55,27 @@ RgbImage Mix(const RgbImage& a, const RgbImage& b, MixMode mode) {
   return mixed;
 }
 
+RgbImage Mix(const RgbImage& a, const RgbImage& b, const RgbImage& c, MixMode mode) {
+  RgbImage mixed;
+  if (a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size() || c.width != a.width ||
+      c.height != a.height || c.rgb.size() != a.rgb.size()) {
+    return mixed;
+  }
+  if (mode == MixMode::Stored) {
+    mixed = a;
+    for (std::size_t i = 0; i < a.rgb.size(); ++i) {
+      mixed.rgb[i] = static_cast<std::uint8_t>((a.rgb[i] + b.rgb[i] + c.rgb[i] + 1) / 3);
+    }
+    return mixed;
+  }
+  XrgbPicture pictures[] = {XrgbPicture(a), XrgbPicture(b), XrgbPicture(c)};
+  XrgbPicture out(a);
+  const FrameImage images[] = {pictures[0].Image(), pictures[1].Image(), pictures[2].Image()};
+  MixPictures(images, out.Image());
+  const FrameImage result = out.Image();
+  return RgbFromXrgb(result.base, result.pitch, result.width, result.height);
+}
+
 RgbImage Mix(const RgbImage& a, const RgbImage& b, const MixTable& table) {
   RgbImage mixed;
   if (a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size()) return mixed;

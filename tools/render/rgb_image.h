@@ -39,6 +39,9 @@ RgbImage Mix(const RgbImage& a, const RgbImage& b, MixMode mode);
 // The same, each component mixed by table (a palette's: palette.h).
 RgbImage Mix(const RgbImage& a, const RgbImage& b, const MixTable& table);
 
+// The mix of three pictures (a tricolour picture's), by mode; empty when the sizes differ.
+RgbImage Mix(const RgbImage& a, const RgbImage& b, const RgbImage& c, MixMode mode);
+
 // The picture as D3DFMT_A8R8G8B8 texels, rows packed, and a view of them for the screen core.
 struct XrgbPicture {
   explicit XrgbPicture(const RgbImage& image);

@@ -276,6 +276,105 @@ FileBytes Z80PageOverrun() {
   return file;
 }
 
+std::vector<std::uint8_t> BorderArt(int seed) {
+  std::vector<std::uint8_t> art(384 * 304, 0);
+  for (int y = 0; y < 304; ++y) {
+    for (int x = 0; x < 384; x += 2) {
+      const bool screen = y >= 64 && y < 256 && x >= 64 && x < 320;
+      if (screen) continue;
+      // Wide bands with a few narrow runs in them, so that every length code is met.
+      const int band = (x / 48 + y / 8 + seed) % 8;
+      const int narrow = (x / 2 + y) % 37 == 0 ? (band + 3) % 8 : band;
+      art[static_cast<std::size_t>(y * 384 + x)] = art[static_cast<std::size_t>(y * 384 + x + 1)] =
+          static_cast<std::uint8_t>(narrow);
+    }
+  }
+  return art;
+}
+
+FileBytes BscBorderBytes(std::span<const std::uint8_t> art) {
+  FileBytes bytes;
+  for (int y = 0; y < 304; ++y) {
+    const bool beside = y >= 64 && y < 256;
+    for (int x = 0; x < 384; x += 16) {
+      if (beside && x >= 64 && x < 320) continue;
+      const std::uint8_t left = art[static_cast<std::size_t>(y * 384 + x)] & 7;
+      const std::uint8_t right = art[static_cast<std::size_t>(y * 384 + x + 8)] & 7;
+      bytes.push_back(static_cast<std::uint8_t>(right << 3 | left));
+    }
+  }
+  return bytes;
+}
+
+FileBytes BspBorderStream(std::span<const std::uint8_t> art) {
+  FileBytes stream;
+  const auto segment = [&](int y, int from, int to) {
+    for (int x = from; x < to;) {
+      const std::uint8_t colour = art[static_cast<std::size_t>(y * 384 + x)] & 7;
+      int end = x;
+      while (end < to && (art[static_cast<std::size_t>(y * 384 + end)] & 7) == colour) end += 2;
+      int pairs = (end - x) / 2;
+      if (end == to) {
+        stream.push_back(colour);  // to the end of the segment
+      } else if (pairs == 12) {
+        stream.push_back(static_cast<std::uint8_t>(2 << 3 | colour));
+      } else if (pairs >= 16 && pairs <= 44) {
+        stream.push_back(static_cast<std::uint8_t>((pairs - 13) << 3 | colour));
+      } else {
+        pairs = std::min(pairs, 255);
+        end = x + 2 * pairs;
+        stream.push_back(static_cast<std::uint8_t>(1 << 3 | colour));
+        stream.push_back(static_cast<std::uint8_t>(pairs));
+      }
+      x = end;
+    }
+  };
+  for (int y = 0; y < 304; ++y) {
+    if (y >= 64 && y < 256) {
+      segment(y, 0, 64);
+      segment(y, 320, 384);
+    } else {
+      segment(y, 0, 384);
+    }
+  }
+  return stream;
+}
+
+FileBytes BspFile(std::string_view title, std::string_view author, const std::vector<FileBytes>& screens,
+                  const std::vector<std::vector<std::uint8_t>>& art) {
+  FileBytes bytes(70, 0);
+  bytes[0] = 'b', bytes[1] = 's', bytes[2] = 'p';
+  bytes[3] = static_cast<std::uint8_t>((screens.size() > 1 ? 0x80 : 0) | (art.empty() ? 0 : 0x40));
+  PutName(bytes, 6, title, 32);
+  PutName(bytes, 38, author, 32);
+  std::vector<FileBytes> streams;
+  for (const auto& each : art) streams.push_back(BspBorderStream(each));
+  if (screens.size() > 1 && !streams.empty()) bytes.resize(72, 0);
+  for (const FileBytes& screen : screens) Append(bytes, std::span(screen).first(6912));
+  if (!streams.empty()) {
+    Append(bytes, streams[0]);
+    if (streams.size() > 1) {
+      Put16(bytes, 70, bytes.size());
+      Append(bytes, streams[1]);
+    }
+  }
+  return bytes;
+}
+
+FileBytes ChrFile(int columns, int rows, int screens) {
+  FileBytes bytes = {'c', 'h', 'r', '$', static_cast<std::uint8_t>(columns), static_cast<std::uint8_t>(rows),
+                     static_cast<std::uint8_t>(9 * screens)};
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      for (int s = 0; s < screens; ++s) {
+        for (int l = 0; l < 8; ++l) bytes.push_back(static_cast<std::uint8_t>(c * 7 + r * 3 + l + 5 * s));
+        bytes.push_back(static_cast<std::uint8_t>(((r + s) % 2) << 6 | ((c + r + s) % 8) << 3 | (7 - (c + s) % 8)));
+      }
+    }
+  }
+  return bytes;
+}
+
 FileBytes TrdImage(const std::vector<NamedFile>& files) {
   FileBytes disk(kTrdTracks * kSectorsPerTrack * kSectorBytes, 0);
   std::size_t next = kSectorsPerTrack;  // the files start on track 1
@@ -374,6 +473,44 @@ FileBytes Extended(FileBytes bytes, std::span<const std::uint8_t> more) {
   return bytes;
 }
 
+// Three bitmaps: red, green, blue.
+FileBytes Tricolour(std::span<const std::uint8_t> red, std::span<const std::uint8_t> green,
+                    const MulticolourScreen& blue) {
+  FileBytes bytes(red.begin(), red.begin() + 6144);
+  bytes.insert(bytes.end(), green.begin(), green.begin() + 6144);
+  bytes.insert(bytes.end(), blue.bitmap.begin(), blue.bitmap.end());
+  return bytes;
+}
+
+FileBytes Tricolour(std::span<const std::uint8_t> red, std::span<const std::uint8_t> green,
+                    std::span<const std::uint8_t> blue) {
+  FileBytes bytes(red.begin(), red.begin() + 6144);
+  bytes.insert(bytes.end(), green.begin(), green.begin() + 6144);
+  bytes.insert(bytes.end(), blue.begin(), blue.begin() + 6144);
+  return bytes;
+}
+
+// A .bmc4 without its border: the bitmap, then the attributes of lines 0-3 and of lines 4-7 of
+// each cell row.
+FileBytes Bmc4Body(const MulticolourScreen& screen) {
+  FileBytes bytes(screen.bitmap.begin(), screen.bitmap.end());
+  for (const int line : {0, 4}) {
+    for (int row = 0; row < 24; ++row) {
+      const auto at = screen.lineAttributes.begin() + 32 * (8 * row + line);
+      bytes.insert(bytes.end(), at, at + 32);
+    }
+  }
+  return bytes;
+}
+
+// A Timex hi-res screen of two bitmaps and the colour byte.
+FileBytes HiRes(std::span<const std::uint8_t> even, std::span<const std::uint8_t> odd, std::uint8_t colour) {
+  FileBytes bytes(even.begin(), even.begin() + 6144);
+  bytes.insert(bytes.end(), odd.begin(), odd.begin() + 6144);
+  bytes.push_back(colour);
+  return bytes;
+}
+
 // 64 ULAplus entries GGGRRRBB stepping through levels, a different walk for each seed.
 FileBytes Palette(int seed) {
   FileBytes palette(64);
@@ -418,6 +555,15 @@ std::vector<NamedFile> BuildFormatSamples() {
       {"snapshot128.sna", Sna128File(screen0, screen1, 0x18)},
       {"snapshot48.z80", Z80File(screen1, {}, false, 0)},
       {"snapshot128.z80", Z80File(screen0, screen1, true, 0x03)},
+      {"tricolour.3", Tricolour(screen0, screen1, colour0)},
+      {"tricolour.rgb", Tricolour(screen1, FileBytes(colour1.bitmap.begin(), colour1.bitmap.end()), screen0)},
+      {"border.bsc", Extended(screen0, BscBorderBytes(BorderArt(0)))},
+      {"border.bmc4", Extended(Bmc4Body(colour1), BscBorderBytes(BorderArt(3)))},
+      {"border.bsp", BspFile("Sample border", "Quillmesh", {screen0, screen1}, {BorderArt(1), BorderArt(5)})},
+      {"plain.bsp", BspFile("Sample", "", {screen1}, {})},
+      {"hires.scr", HiRes(screen0, screen1, 0x28)},
+      {"hires.hrg", Extended(HiRes(screen1, screen0, 0x10), HiRes(screen0, screen0, 0x38))},
+      {"cells.ch$", ChrFile(40, 30, 2)},
   };
   // Inside the containers the files go by TR-DOS names of their own, without an extension.
   const auto entry = [&](const std::string& name, const std::string& entryName) {

@@ -60,6 +60,21 @@ FileBytes PackZ80Page(std::span<const std::uint8_t> page);
 // bytes more.
 FileBytes Z80PageOverrun();
 
+// Border art of 384 × 304 canvas pixels (a palette index 0-7 each, row by row) from a rule of
+// the pixel pair, line and seed; the screen's area is left 0.
+std::vector<std::uint8_t> BorderArt(int seed);
+// The 4224 .bsc border bytes of art whose colours change only every 8 pixels.
+FileBytes BscBorderBytes(std::span<const std::uint8_t> art);
+// A .bsp border stream of art whose colours change only every 2 pixels: runs of pixel pairs, a
+// code for each length (0 to the segment's end, 2 for 12, n + 13, or 1 and a count byte).
+FileBytes BspBorderStream(std::span<const std::uint8_t> art);
+// A .bsp of one or two screens, with border streams where art is given (one per screen).
+FileBytes BspFile(std::string_view title, std::string_view author, const std::vector<FileBytes>& screens,
+                  const std::vector<std::vector<std::uint8_t>>& art);
+// A .ch$ of columns × rows cells for one or two screens: cell (c, r) of screen s has bitmap byte
+// line l = c * 7 + r * 3 + l + 5 s and attribute from the cell's place.
+FileBytes ChrFile(int columns, int rows, int screens);
+
 // A TR-DOS disk image of 160 tracks with the files in its catalogue, type C, in order; names
 // are cut to 8 characters.
 FileBytes TrdImage(const std::vector<NamedFile>& files);

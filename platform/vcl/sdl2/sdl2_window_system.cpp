@@ -18,6 +18,7 @@
 #include <mutex>
 #include <condition_variable>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/vcl/VirtualKeys.h"
@@ -428,6 +429,12 @@ class Sdl2WindowSystem final : public WindowSystem {
   bool NextEvent(WindowEvent* event, bool wait) override {
     if (!open_) return false;
     SDL_Event raw;
+    // A stop signal comes before whatever was queued ahead of it (the watcher puts it straight
+    // into the queue): keys held down (F11, each a switch of the display) would otherwise be
+    // worked through first, past the time a stop has.
+    if (quitEvent_ != 0 && SDL_PeepEvents(&raw, 1, SDL_GETEVENT, quitEvent_, quitEvent_) == 1 && Translate(raw, event)) {
+      return true;
+    }
     for (;;) {
       if (SDL_PollEvent(&raw) == 0) {
         if (!wait) return false;
@@ -521,8 +528,9 @@ class Sdl2WindowSystem final : public WindowSystem {
 
   // A drop comes as SDL_DROPBEGIN, a SDL_DROPFILE for each local file of its text/uri-list (SDL
   // keeps file:// addresses only, percent-decoded) or a SDL_DROPTEXT for plain text, then
-  // SDL_DROPCOMPLETE, which hands the whole drop on as one event. The items SDL left out of a
-  // list cannot be counted; a drop that brought nothing counts as one ignored item.
+  // SDL_DROPCOMPLETE, which hands the whole drop on as one event. On X11 the addresses SDL left
+  // out are counted from the list it leaves on the window; elsewhere a drop that brought
+  // nothing counts as one ignored item.
   bool Dropped(const SDL_Event& raw, WindowEvent* event) {
     switch (raw.type) {
       case SDL_DROPBEGIN: drop_ = WindowEvent{EventKind::FilesDropped}; return false;
@@ -530,7 +538,10 @@ class Sdl2WindowSystem final : public WindowSystem {
       case SDL_DROPTEXT:
         if (raw.drop.file != nullptr) {
           if (raw.type == SDL_DROPFILE) {
-            drop_.files.emplace_back(raw.drop.file);
+            // SDL takes a comment line of the list for a relative path, one byte early.
+            const std::string_view item(raw.drop.file);
+            const std::size_t text = item.find_first_not_of("\r\n");
+            if (text == std::string_view::npos || item[text] != '#') drop_.files.emplace_back(item);
           } else {
             ++drop_.ignored;
           }
@@ -542,10 +553,23 @@ class Sdl2WindowSystem final : public WindowSystem {
         drop_ = WindowEvent{EventKind::FilesDropped};
         event->kind = EventKind::FilesDropped;
         event->window = raw.drop.windowID;
+        if (const int addresses = DroppedAddresses(raw.drop.windowID);
+            addresses > static_cast<int>(event->files.size()))
+          event->ignored += addresses - static_cast<int>(event->files.size());
         if (event->files.empty() && event->ignored == 0) event->ignored = 1;
         return true;
       default: return false;
     }
+  }
+
+  // SDL's X11 driver asks for a drop into the window's PRIMARY property and leaves it there.
+  int DroppedAddresses(WindowId window) const {
+    SDL_Window* w = Of(window);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!x11_ || w == nullptr || SDL_GetWindowWMInfo(w, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+      return -1;
+    return x11::DroppedUriCount(info.info.x11.display, info.info.x11.window, "PRIMARY");
   }
 
   bool Translate(const SDL_Event& raw, WindowEvent* event) {

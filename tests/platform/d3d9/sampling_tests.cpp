@@ -7,7 +7,7 @@
 #include <cmath>
 #include <random>
 
-#include "platform/d3d9/span_ops.h"
+#include "platform/d3d9/raster/span_ops.h"
 #include "tests/platform/d3d9/device_fixture.h"
 
 namespace d3d9_test {

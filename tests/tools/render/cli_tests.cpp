@@ -400,6 +400,67 @@ TEST(QuillmeshRender, FilesOfEveryFormatAndContainerGiveTheirPicturesPixelForPix
   }
 }
 
+RgbImage CanvasOfFile(const std::string& sample, Layout layout, int screen) {
+  const reference::Bytes bytes = reference::ReadWhole(std::string(QM_SAMPLES_DIR) + sample);
+  const Canvas canvas = reference::CanvasOf(layout, bytes);
+  const std::vector<std::uint32_t> texels = reference::CanvasTexels(layout, bytes, screen);
+  RgbImage image{canvas.width, canvas.height, std::vector<std::uint8_t>(texels.size() * 3)};
+  for (std::size_t i = 0; i < texels.size(); ++i) {
+    image.rgb[3 * i] = static_cast<std::uint8_t>(texels[i] >> 16);
+    image.rgb[3 * i + 1] = static_cast<std::uint8_t>(texels[i] >> 8);
+    image.rgb[3 * i + 2] = static_cast<std::uint8_t>(texels[i]);
+  }
+  return image;
+}
+
+struct CanvasFilesCase {
+  const char* file;
+  Layout layout;
+  std::vector<int> screens;  // of A, B and, for three, C
+};
+
+TEST(QuillmeshRender, ThreeScreensAndCanvasesOfTheirOwnGiveEveryScreenPixelForPixel) {
+  const CanvasFilesCase cases[] = {
+      {"tricolour.3", Layout::Tricolour, {0, 1, 2}}, {"border.bsc", Layout::Bsc, {0, 0}},
+      {"border.bsp", Layout::Bsp, {0, 1}},           {"hires.hrg", Layout::Hrg, {0, 1}},
+      {"cells.ch$", Layout::Chr, {0, 1}},
+  };
+  for (const CanvasFilesCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempFolder out;
+    const ProcessResult result =
+        RunProcess(kProgram, {"--pictures", "--scale", "1", "--blink", "0", "--bright-on", "225", "--bright-off", "216",
+                              "-o", out / "shot", std::string(QM_SAMPLES_DIR) + c.file});
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::set<std::string> written = {"shot-a.png", "shot-b.png", "shot-mix.png"};
+    for (std::size_t s = 0; s < c.screens.size(); ++s) {
+      const char letter = static_cast<char>('a' + s);
+      EXPECT_EQ(ReadPng(FramePath(out / "shot", letter)).rgb, CanvasOfFile(c.file, c.layout, c.screens[s]).rgb) << letter;
+      written.insert(std::string("shot-") + letter + ".png");
+    }
+    EXPECT_EQ(out.Entries(), written);
+  }
+}
+
+TEST(QuillmeshRender, TheAnimationOfThreeScreensCyclesThroughAllThree) {
+  TempFolder out;
+  const ProcessResult result = RunProcess(kProgram, {"--mode", "640x480@50", "--animation", out / "cycle.png", "-o",
+                                                     out / "shot", std::string(QM_SAMPLES_DIR) + "tricolour.3"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("A, B and C in turn"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("A, B and C mixed in linear light"), std::string::npos) << result.out;
+  const reference::Bytes apng = reference::ReadWhole(out / "cycle.png");
+  const std::string text(apng.begin(), apng.end());
+  std::size_t frames = 0;
+  for (std::size_t at = text.find("fcTL"); at != std::string::npos; at = text.find("fcTL", at + 4)) ++frames;
+  EXPECT_EQ(frames, 3u);
+  const RgbImage a = ReadPng(FramePath(out / "shot", 'a')), b = ReadPng(FramePath(out / "shot", 'b')),
+                 c = ReadPng(FramePath(out / "shot", 'c'));
+  EXPECT_NE(a.rgb, b.rgb);
+  EXPECT_NE(b.rgb, c.rgb);
+  EXPECT_EQ(ReadPng(MixPath(out / "shot")).rgb, Mix(a, b, c, MixMode::Linear).rgb);
+}
+
 TEST(QuillmeshRender, FilesWithNoPictureAreNamedAndNothingIsWritten) {
   TempFolder in, out;
   std::ofstream(in / "junk.bin") << "not a picture";

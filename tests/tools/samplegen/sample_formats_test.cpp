@@ -17,7 +17,7 @@ FileBytes ReadBack(const std::string& path) {
 
 TEST(FormatSamples, EachIsWrittenBesideTheViewerAndIsTheKindItsNameSays) {
   const std::vector<NamedFile> samples = BuildFormatSamples();
-  ASSERT_EQ(samples.size(), 30u);
+  ASSERT_EQ(samples.size(), 39u);
   for (const NamedFile& sample : samples) {
     EXPECT_EQ(ReadBack(QM_BIN_DIR "samples/" + sample.name), sample.bytes) << sample.name;
     const FileKind kind = KindByName(sample.name);
@@ -37,8 +37,9 @@ TEST(FormatSamples, EveryKindAndCellHeightHasOne) {
   }
   EXPECT_EQ(kinds, (std::set<FileKind>{FileKind::Screen, FileKind::Hobeta, FileKind::TwoScreen, FileKind::Mgh,
                                        FileKind::Mlt, FileKind::Mc, FileKind::Ifl, FileKind::Mc4, FileKind::Attributes,
-                                       FileKind::Hlr, FileKind::Stl, FileKind::Sna, FileKind::Z80, FileKind::Trd,
-                                       FileKind::Scl, FileKind::Tap, FileKind::Zip}));
+                                       FileKind::Hlr, FileKind::Stl, FileKind::Sna, FileKind::Z80,
+                                       FileKind::Tricolour, FileKind::Bsc, FileKind::Bmc4, FileKind::Bsp, FileKind::Chr,
+                                       FileKind::Hrg, FileKind::Trd, FileKind::Scl, FileKind::Tap, FileKind::Zip}));
   EXPECT_EQ(cellHeights, (std::set<int>{1, 2, 4, 8}));
 }
 

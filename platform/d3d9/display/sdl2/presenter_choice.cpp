@@ -27,7 +27,11 @@ bool IsSoftwareGlRenderer(std::string_view glRenderer) {
 namespace {
 
 // Where OpenGL is not to be used: what the window system keeps best.
-PresenterChoice WithoutOpenGl(bool onX11, bool x11Present, std::string reason) {
+PresenterChoice WithoutOpenGl(bool onX11, bool x11Present, bool onWayland, std::string reason) {
+  if (onWayland) {
+    return {PresenterKind::kWaylandShm, "",
+            std::move(reason) + "; on Wayland, its presentation feedback to be measured against the mode's rate"};
+  }
   if (!onX11) return {PresenterKind::kWindowSurface, "", std::move(reason)};
   if (!x11Present) return {PresenterKind::kX11Pixmaps, "", std::move(reason) + "; the X server has no Present"};
   return {PresenterKind::kX11Present, "",
@@ -52,34 +56,35 @@ PresenterChoice ChooseBeforeProbe(const MachineFacts& facts) {
   if (facts.presenterAsked == "x11-present" && facts.onX11 && facts.x11Present) {
     return {PresenterKind::kX11Present, "", "QM_PRESENTER asks for it"};
   }
+  if (facts.presenterAsked == "wayland-shm" && facts.onWayland) {
+    return {PresenterKind::kWaylandShm, "", "QM_PRESENTER asks for it"};
+  }
   if (!facts.renderDriverHint.empty()) {
     return {PresenterKind::kRenderer, facts.renderDriverHint,
             "SDL_RENDER_DRIVER asks for " + facts.renderDriverHint};
   }
   if (facts.softwareGlForced) {
-    return WithoutOpenGl(facts.onX11, facts.x11Present, "LIBGL_ALWAYS_SOFTWARE makes OpenGL a software one");
+    return WithoutOpenGl(facts.onX11, facts.x11Present, facts.onWayland, "LIBGL_ALWAYS_SOFTWARE makes OpenGL a software one");
   }
   if (!facts.gpuDevicePresent) {
-    return WithoutOpenGl(facts.onX11, facts.x11Present,
+    return WithoutOpenGl(facts.onX11, facts.x11Present, facts.onWayland,
                          "no GPU device (/dev/dri/renderD*, /dev/nvidia*): OpenGL could only run on the CPU");
   }
   return {PresenterKind::kRenderer, "opengl", "a GPU device is present; OpenGL to be probed", true};
 }
 
-PresenterChoice ChooseAfterProbe(std::string_view glRenderer, bool onX11, bool x11Present) {
-  if (glRenderer.empty()) return WithoutOpenGl(onX11, x11Present, "no OpenGL renderer could be made");
+PresenterChoice ChooseAfterProbe(std::string_view glRenderer, bool onX11, bool x11Present, bool onWayland) {
+  if (glRenderer.empty()) return WithoutOpenGl(onX11, x11Present, onWayland, "no OpenGL renderer could be made");
   if (IsSoftwareGlRenderer(glRenderer)) {
-    return WithoutOpenGl(onX11, x11Present,
+    return WithoutOpenGl(onX11, x11Present, onWayland,
                          "the OpenGL renderer is " + std::string(glRenderer) + ", a software one");
   }
   return {PresenterKind::kRenderer, "opengl",
           "the OpenGL renderer " + std::string(glRenderer) + " runs on the GPU"};
 }
 
-PresenterChoice JudgeDisplayCounter(const std::vector<CounterSample>& samples, unsigned modeRate) {
-  const auto timer = [](std::string why) {
-    return PresenterChoice{PresenterKind::kX11Pixmaps, "", std::move(why) + ": the timer paces the frames"};
-  };
+CounterVerdict JudgeDisplayCounter(const std::vector<CounterSample>& samples, unsigned modeRate) {
+  const auto timer = [](std::string why) { return CounterVerdict{false, std::move(why) + ": the timer paces the frames"}; };
   if (samples.size() < 3 || modeRate == 0) return timer("too few refreshes to judge the display counter by");
   const CounterSample& first = samples[1];
   const CounterSample& last = samples.back();
@@ -88,7 +93,17 @@ PresenterChoice JudgeDisplayCounter(const std::vector<CounterSample>& samples, u
   const double off = counted > modeRate ? counted - modeRate : modeRate - counted;
   const std::string measured = "the display counter runs at " + Hz(counted);
   if (off * 100 > modeRate) return timer(measured + ", the mode at " + Hz(modeRate));
-  return {PresenterKind::kX11Present, "", measured + ", the mode's rate"};
+  return {true, measured + ", the mode's rate"};
+}
+
+std::optional<CounterVerdict> CounterJudge::Add(const CounterSample& shown) {
+  if (judged_) return std::nullopt;
+  samples_.push_back(shown);
+  if (samples_.size() < kCounterSamples) return std::nullopt;
+  judged_ = true;
+  const CounterVerdict verdict = JudgeDisplayCounter(samples_, modeRate_);
+  samples_.clear();
+  return verdict;
 }
 
 std::string Describe(const PresenterChoice& choice) {
@@ -102,6 +117,9 @@ std::string Describe(const PresenterChoice& choice) {
       break;
     case PresenterKind::kX11Present:
       how = "X11 Present";
+      break;
+    case PresenterKind::kWaylandShm:
+      how = "Wayland shared memory";
       break;
     case PresenterKind::kRenderer:
       how = "SDL renderer " + (choice.renderDriver.empty() ? std::string("of SDL's own choice")

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +20,9 @@ namespace d3d9 {
 
 // kX11Present: the pixmaps shown by the X server's Present extension at the refresh of its
 // counter; kX11Pixmaps: the same pixmaps copied into the window by the timer's clock.
-enum class PresenterKind { kWindowSurface, kX11Pixmaps, kX11Present, kRenderer };
+// kWaylandShm: shared-memory buffers attached to the Wayland surface, shown at the compositor's
+// refresh and counted by its presentation feedback.
+enum class PresenterKind { kWindowSurface, kX11Pixmaps, kX11Present, kWaylandShm, kRenderer };
 
 struct PresenterChoice {
   PresenterKind kind = PresenterKind::kWindowSurface;
@@ -37,13 +40,15 @@ struct MachineFacts {
   // QM_PRESENTER: "window-surface", "x11-pixmaps" or "x11-present"; empty: none
   std::string presenterAsked;
   bool x11Present = false;  // the X server has the Present extension
+  bool onWayland = false;   // the window is a Wayland one
 };
 
 // The choice where the facts settle it, or the call to probe OpenGL.
 PresenterChoice ChooseBeforeProbe(const MachineFacts& facts);
 // The choice once an OpenGL renderer was made and its GL_RENDERER string read (empty where it
 // could not be made or read).
-PresenterChoice ChooseAfterProbe(std::string_view glRenderer, bool onX11, bool x11Present = false);
+PresenterChoice ChooseAfterProbe(std::string_view glRenderer, bool onX11, bool x11Present = false,
+                                 bool onWayland = false);
 
 // One refresh as the X server reported it after showing a frame: its counter (MSC) and the
 // moment in microseconds (UST).
@@ -57,9 +62,26 @@ struct CounterSample {
 constexpr std::size_t kCounterSamples = 60;
 
 // Whether the display's counter keeps the mode's rate (within one per cent), from the refreshes
-// the first frames were shown on: kX11Present where it does, kX11Pixmaps (the timer) where it
-// runs at another rate or does not run.
-PresenterChoice JudgeDisplayCounter(const std::vector<CounterSample>& samples, unsigned modeRate);
+// the first frames were shown on. Where it runs at another rate or does not run, the timer
+// paces the frames instead.
+struct CounterVerdict {
+  bool kept = false;
+  std::string reason;
+};
+CounterVerdict JudgeDisplayCounter(const std::vector<CounterSample>& samples, unsigned modeRate);
+
+// The refreshes of a session's first frames, gathered until they are enough to judge by.
+class CounterJudge {
+ public:
+  explicit CounterJudge(unsigned modeRate) : modeRate_(modeRate) {}
+  // The verdict once, with the kCounterSamples-th refresh; none before it and after it.
+  std::optional<CounterVerdict> Add(const CounterSample& shown);
+
+ private:
+  unsigned modeRate_;
+  std::vector<CounterSample> samples_;
+  bool judged_ = false;
+};
 
 // Mesa's software rasterisers: llvmpipe, softpipe, swrast (and the generic "Software Rasterizer").
 bool IsSoftwareGlRenderer(std::string_view glRenderer);

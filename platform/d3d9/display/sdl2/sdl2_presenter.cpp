@@ -12,7 +12,9 @@
 
 #include "platform/d3d9/display/sdl2/renderer_presenter.h"
 #include "platform/d3d9/display/sdl2/surface_presenter.h"
+#include "platform/d3d9/display/sdl2/wayland_shm_presenter.h"
 #include "platform/d3d9/display/sdl2/x11_pixmap_presenter.h"
+#include "platform/d3d9/display/sdl2/x11_present.h"
 
 namespace d3d9 {
 namespace {
@@ -47,6 +49,7 @@ MachineFacts LookAtMachine(SDL_Window* window) {
   SDL_VERSION(&info.version);
   facts.onX11 = SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
   facts.x11Present = facts.onX11 && X11PresentQueue::ServerHasPresent(info.info.x11.display);
+  facts.onWayland = info.subsystem == SDL_SYSWM_WAYLAND;
   if (const char* asked = std::getenv("QM_PRESENTER")) facts.presenterAsked = asked;
   if (const char* hint = SDL_GetHint(SDL_HINT_RENDER_DRIVER)) facts.renderDriverHint = hint;
   const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");
@@ -97,6 +100,8 @@ std::unique_ptr<Sdl2Presenter> Sdl2Presenter::Create(SDL_Window* window, UINT wi
   std::unique_ptr<Sdl2Presenter> presenter;
   if (choice.kind == PresenterKind::kWindowSurface) {
     presenter = SurfacePresenter::Create(window, width, height);
+  } else if (choice.kind == PresenterKind::kWaylandShm) {
+    presenter = WaylandShmPresenter::Create(window, width, height, slots, modeRate);
   } else if (choice.kind == PresenterKind::kX11Pixmaps || choice.kind == PresenterKind::kX11Present) {
     presenter = X11PixmapPresenter::Create(window, width, height, slots,
                                            choice.kind == PresenterKind::kX11Present, modeRate);
@@ -120,7 +125,7 @@ std::unique_ptr<Sdl2Presenter> Sdl2Presenter::Create(SDL_Window* window, UINT wi
     // The renderer is made once: it is the probe, and kept where it passes.
     SDL_Renderer* renderer = MakeRenderer(window, "opengl");
     choice = ChooseAfterProbe(renderer != nullptr ? GlRendererName(renderer) : std::string(),
-                              facts.onX11, facts.x11Present);
+                              facts.onX11, facts.x11Present, facts.onWayland);
     if (choice.kind == PresenterKind::kRenderer) {
       presenter = RendererPresenter::Create(window, renderer, width, height, slots);
       if (presenter) presenter->description_ = Describe(choice);
@@ -132,6 +137,10 @@ std::unique_ptr<Sdl2Presenter> Sdl2Presenter::Create(SDL_Window* window, UINT wi
   if (!presenter && choice.kind == PresenterKind::kX11Present) {
     choice = {PresenterKind::kX11Pixmaps, "", choice.reason + "; Present refused this window: the timer paces the frames"};
     presenter = Create(window, width, height, choice, slots);
+  }
+  if (!presenter && choice.kind == PresenterKind::kWaylandShm) {
+    choice = {PresenterKind::kWindowSurface, "", choice.reason + "; the compositor offers no shared memory"};
+    presenter = Create(window, width, height, choice, true);
   }
   if (!presenter && choice.kind == PresenterKind::kX11Pixmaps) {
     choice = {PresenterKind::kWindowSurface, "", choice.reason + "; no pixmaps for this window"};

@@ -79,7 +79,7 @@ std::unique_ptr<X11PixmapPresenter> X11PixmapPresenter::Create(SDL_Window* windo
       new X11PixmapPresenter(std::move(server), width, height));
   if (!made) return nullptr;  // what was made goes with the presenter
   presenter->present_ = std::move(present);
-  presenter->modeRate_ = modeRate;
+  presenter->judge_ = CounterJudge(modeRate);
   return presenter;
 }
 
@@ -161,16 +161,12 @@ void X11PixmapPresenter::ShowByPresent() {
     return;
   }
   shownOn_ = shown->msc;
-  if (judged_) return;
-  samples_.push_back(*shown);
-  if (samples_.size() < kCounterSamples) return;
-  judged_ = true;
-  const PresenterChoice verdict = JudgeDisplayCounter(samples_, modeRate_);
-  samples_.clear();
-  if (verdict.kind == PresenterKind::kX11Present) {
-    SetDescription(Describe(verdict));
+  const std::optional<CounterVerdict> verdict = judge_.Add(*shown);
+  if (!verdict) return;
+  if (verdict->kept) {
+    SetDescription(Describe({PresenterKind::kX11Present, "", verdict->reason}));
   } else {
-    GiveUpPresent(verdict.reason);
+    GiveUpPresent(verdict->reason);
   }
 }
 

@@ -49,9 +49,7 @@ class X11PixmapPresenter final : public Sdl2Presenter {
   UINT height_;
   std::size_t shown_ = 0;  // the slot Show copies from
   std::unique_ptr<X11PresentQueue> present_;
-  UINT modeRate_ = 0;
-  std::vector<CounterSample> samples_;  // while the counter is being judged
-  bool judged_ = false;
+  CounterJudge judge_{0};
   std::optional<std::uint64_t> shownOn_;
 };
 

@@ -45,13 +45,14 @@ TEST(PresenterChoice, NoRendererMadeMeansTheWindowSurface) {
   EXPECT_EQ(ChooseAfterProbe("llvmpipe (LLVM 15.0.6, 256 bits)", true, true).kind, PresenterKind::kX11Present);
   EXPECT_EQ(ChooseAfterProbe("", false, true).kind, PresenterKind::kWindowSurface);
   EXPECT_EQ(ChooseAfterProbe("NVIDIA GeForce RTX 3060/PCIe/SSE2", true, true).kind, PresenterKind::kRenderer);
+  EXPECT_EQ(ChooseAfterProbe("softpipe", false, false, true).kind, PresenterKind::kWaylandShm);
 }
 
 struct CounterCase {
   std::string name;
   std::vector<CounterSample> samples;
   unsigned modeRate;
-  PresenterKind kind;
+  bool kept;
   std::string reason;  // a part of it
 };
 void PrintTo(const CounterCase& c, std::ostream* out) { *out << c.name; }
@@ -71,27 +72,40 @@ class DisplayCounter : public testing::TestWithParam<CounterCase> {};
 
 TEST_P(DisplayCounter, IsKeptOnlyWhereItRunsAtTheModesRate) {
   const CounterCase& c = GetParam();
-  const PresenterChoice choice = JudgeDisplayCounter(c.samples, c.modeRate);
-  EXPECT_EQ(choice.kind, c.kind);
-  EXPECT_NE(choice.reason.find(c.reason), std::string::npos) << choice.reason;
+  const CounterVerdict verdict = JudgeDisplayCounter(c.samples, c.modeRate);
+  EXPECT_EQ(verdict.kept, c.kept);
+  EXPECT_NE(verdict.reason.find(c.reason), std::string::npos) << verdict.reason;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Counters, DisplayCounter,
     testing::Values(
-        CounterCase{"SixtyUnderSixty", Refreshes(kCounterSamples, 5000, 16666.7), 60, PresenterKind::kX11Present,
+        CounterCase{"SixtyUnderSixty", Refreshes(kCounterSamples, 5000, 16666.7), 60, true,
                     "the display counter runs at 60.00 Hz, the mode's rate"},
-        CounterCase{"SixtyUnderSeventyFive", Refreshes(kCounterSamples, 5000, 16666.7), 75, PresenterKind::kX11Pixmaps,
+        CounterCase{"SixtyUnderSeventyFive", Refreshes(kCounterSamples, 5000, 16666.7), 75, false,
                     "the display counter runs at 60.00 Hz, the mode at 75.00 Hz: the timer"},
         CounterCase{"MonitorsOwnRateOfAFewPerMille", Refreshes(kCounterSamples, 9, 16683.4), 60,
-                    PresenterKind::kX11Present, "59.94 Hz"},
-        CounterCase{"TwoPerCentSlow", Refreshes(kCounterSamples, 9, 17006.8), 60, PresenterKind::kX11Pixmaps, "58.80 Hz"},
+                    true, "59.94 Hz"},
+        CounterCase{"TwoPerCentSlow", Refreshes(kCounterSamples, 9, 17006.8), 60, false, "58.80 Hz"},
         CounterCase{"FirstReportAtOnceIsLeftOut", Refreshes(kCounterSamples, 9, 6944.4, 999'950'000), 144,
-                    PresenterKind::kX11Present, "144.00 Hz"},
-        CounterCase{"StandingStill", Refreshes(kCounterSamples, 9, 0), 60, PresenterKind::kX11Pixmaps, "does not run"},
-        CounterCase{"TooFew", Refreshes(2, 9, 16666.7), 60, PresenterKind::kX11Pixmaps, "too few"},
-        CounterCase{"NoModeRate", Refreshes(kCounterSamples, 9, 16666.7), 0, PresenterKind::kX11Pixmaps, "too few"}),
+                    true, "144.00 Hz"},
+        CounterCase{"StandingStill", Refreshes(kCounterSamples, 9, 0), 60, false, "does not run"},
+        CounterCase{"TooFew", Refreshes(2, 9, 16666.7), 60, false, "too few"},
+        CounterCase{"NoModeRate", Refreshes(kCounterSamples, 9, 16666.7), 0, false, "too few"}),
     [](const auto& c) { return c.param.name; });
+
+// The presenters ask once per frame; the verdict comes once, with the last refresh it needs.
+TEST(DisplayCounter, IsJudgedOnceOverTheFirstRefreshes) {
+  CounterJudge judge(75);
+  const std::vector<CounterSample> samples = Refreshes(kCounterSamples + 5, 100, 16666.7);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const std::optional<CounterVerdict> verdict = judge.Add(samples[i]);
+    ASSERT_EQ(verdict.has_value(), i + 1 == kCounterSamples) << i;
+    if (verdict) {
+      EXPECT_EQ(verdict->reason, "the display counter runs at 60.00 Hz, the mode at 75.00 Hz: the timer paces the frames");
+    }
+  }
+}
 
 struct FactsCase {
   std::string name;
@@ -134,6 +148,15 @@ INSTANTIATE_TEST_SUITE_P(
         FactsCase{"TimedPixmapsAskedForWithPresent", {"", false, false, true, "x11-pixmaps", true},
                   PresenterKind::kX11Pixmaps, "", false},
         FactsCase{"PresentAskedFor", {"", true, false, true, "x11-present", true}, PresenterKind::kX11Present, "", false},
+        FactsCase{"NoGpuOnWayland", {"", false, false, false, "", false, true}, PresenterKind::kWaylandShm, "", false},
+        FactsCase{"SoftwareOpenGlForcedOnWayland", {"", true, true, false, "", false, true}, PresenterKind::kWaylandShm,
+                  "", false},
+        FactsCase{"GpuOnWaylandToBeProbed", {"", true, false, false, "", false, true}, PresenterKind::kRenderer, "opengl",
+                  true},
+        FactsCase{"WaylandShmAskedFor", {"", true, false, false, "wayland-shm", false, true}, PresenterKind::kWaylandShm,
+                  "", false},
+        FactsCase{"WaylandShmAskedForOnX11", {"", false, false, true, "wayland-shm", true, false},
+                  PresenterKind::kX11Present, "", false},
         FactsCase{"PresentAskedForWithoutIt", {"", false, false, true, "x11-present", false}, PresenterKind::kX11Pixmaps,
                   "", false}),
     [](const auto& c) { return c.param.name; });

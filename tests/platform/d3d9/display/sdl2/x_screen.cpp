@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/support/x11/x_client.h"
+#include "tests/support/x11/x_randr.h"
 
 namespace d3d9::testing_x {
 namespace {
@@ -58,18 +59,8 @@ class XlibScreen final : public XScreen {
   }
 
   Size OutputMode() override {
-    ::Display* display = x_.Dpy();
-    Size size;
-    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
-    if (resources == nullptr) return size;
-    if (resources->ncrtc > 0) {
-      if (XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, resources->crtcs[0])) {
-        size = {static_cast<int>(crtc->width), static_cast<int>(crtc->height)};
-        XRRFreeCrtcInfo(crtc);
-      }
-    }
-    XRRFreeScreenResources(resources);
-    return size;
+    const qmtest::OutputSize size = qmtest::FirstOutputMode(x_.Dpy());
+    return {size.width, size.height};
   }
 
   unsigned long OutputModeSetAt() override {
@@ -88,37 +79,7 @@ class XlibScreen final : public XScreen {
   }
 
   bool AddOutputMode(int width, int height, int rate) override {
-    ::Display* display = x_.Dpy();
-    const ::Window root = DefaultRootWindow(display);
-    XRRScreenResources* resources = XRRGetScreenResources(display, root);
-    if (resources == nullptr) return false;
-    if (resources->noutput == 0) {
-      XRRFreeScreenResources(resources);
-      return false;
-    }
-    for (int i = 0; i < resources->nmode; ++i) {
-      if (resources->modes[i].width == static_cast<unsigned>(width) &&
-          resources->modes[i].height == static_cast<unsigned>(height)) {
-        XRRFreeScreenResources(resources);
-        return true;  // offered already, by an earlier program on this server
-      }
-    }
-    std::string name = std::to_string(width) + "x" + std::to_string(height);
-    XRRModeInfo mode{};
-    mode.width = static_cast<unsigned>(width);
-    mode.height = static_cast<unsigned>(height);
-    // No blanking: the rate is the dot clock over the pixels of one picture.
-    mode.hTotal = mode.width;
-    mode.vTotal = mode.height;
-    mode.dotClock = static_cast<unsigned long>(width) * static_cast<unsigned long>(height) *
-                    static_cast<unsigned long>(rate);
-    mode.name = name.data();
-    mode.nameLength = static_cast<unsigned>(name.size());
-    const RRMode id = XRRCreateMode(display, root, &mode);
-    XRRAddOutputMode(display, resources->outputs[0], id);
-    XRRFreeScreenResources(resources);
-    XSync(display, False);
-    return id != 0;
+    return qmtest::AddFirstOutputMode(x_.Dpy(), width, height, rate);
   }
 
   bool WatchPresents(SDL_Window* window) override {

@@ -1,4 +1,4 @@
-#include "platform/d3d9/depth_buffer.h"
+#include "platform/d3d9/raster/depth_buffer.h"
 
 #include <algorithm>
 #include <new>

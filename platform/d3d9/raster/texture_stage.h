@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/types/d3d9types.h"
 
 namespace d3d9 {
 

@@ -1,9 +1,9 @@
-#include "platform/d3d9/deferred_clear.h"
+#include "platform/d3d9/raster/deferred_clear.h"
 
 #include <algorithm>
 #include <new>
 
-#include "platform/d3d9/span_ops.h"
+#include "platform/d3d9/raster/span_ops.h"
 
 namespace d3d9 {
 

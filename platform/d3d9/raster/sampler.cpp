@@ -1,4 +1,4 @@
-#include "platform/d3d9/sampler.h"
+#include "platform/d3d9/raster/sampler.h"
 
 #include <algorithm>
 #include <climits>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/d3d9/span_ops.h"
+#include "platform/d3d9/raster/span_ops.h"
 
 namespace d3d9 {
 

@@ -1,10 +1,10 @@
-#include "platform/d3d9/rasterizer.h"
+#include "platform/d3d9/raster/rasterizer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "platform/d3d9/fixed_point.h"
+#include "platform/d3d9/raster/fixed_point.h"
 
 namespace d3d9 {
 

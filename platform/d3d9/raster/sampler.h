@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/d3d9/d3d9.h"
-#include "platform/d3d9/fixed_point.h"
+#include "platform/d3d9/types/d3d9types.h"
+#include "platform/d3d9/raster/fixed_point.h"
 
 namespace d3d9 {
 

@@ -1,4 +1,4 @@
-#include "platform/d3d9/texture_stage.h"
+#include "platform/d3d9/raster/texture_stage.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/d3d9/pixel_buffer.h"
+#include "platform/d3d9/raster/pixel_buffer.h"
 
 #include <sys/mman.h>
 

@@ -1,4 +1,4 @@
-#include "platform/d3d9/fixed_point.h"
+#include "platform/d3d9/raster/fixed_point.h"
 
 #include <cmath>
 

@@ -11,13 +11,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/d3d9/blend.h"
-#include "platform/d3d9/d3d9.h"
-#include "platform/d3d9/deferred_clear.h"
-#include "platform/d3d9/depth_buffer.h"
-#include "platform/d3d9/pixel_buffer.h"
-#include "platform/d3d9/sampler.h"
-#include "platform/d3d9/texture_stage.h"
+#include "platform/d3d9/raster/blend.h"
+#include "platform/d3d9/types/d3d9types.h"
+#include "platform/d3d9/raster/deferred_clear.h"
+#include "platform/d3d9/raster/depth_buffer.h"
+#include "platform/d3d9/raster/pixel_buffer.h"
+#include "platform/d3d9/raster/sampler.h"
+#include "platform/d3d9/raster/texture_stage.h"
 
 namespace d3d9 {
 

@@ -1,8 +1,8 @@
-#include "platform/d3d9/blend.h"
+#include "platform/d3d9/raster/blend.h"
 
 #include <algorithm>
 
-#include "platform/d3d9/texture_stage.h"
+#include "platform/d3d9/raster/texture_stage.h"
 
 namespace d3d9 {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/d3d9/pixel_buffer.h"
+#include "platform/d3d9/raster/pixel_buffer.h"
 
 namespace d3d9 {
 

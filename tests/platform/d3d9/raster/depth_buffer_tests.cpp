@@ -4,8 +4,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/d3d9/deferred_clear.h"
-#include "platform/d3d9/depth_buffer.h"
+#include "platform/d3d9/raster/deferred_clear.h"
+#include "platform/d3d9/raster/depth_buffer.h"
 
 namespace {
 

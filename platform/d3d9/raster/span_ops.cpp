@@ -1,4 +1,4 @@
-#include "platform/d3d9/span_ops.h"
+#include "platform/d3d9/raster/span_ops.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,0 +1,175 @@
+// The built viewer on Wayland: a private weston (tests/support/with-weston) whose x11 backend
+// draws its one output into a window covering the Xvfb screen, so the output is read back from the
+// X server pixel for pixel and keys are typed into weston's window with XTest, which weston hands
+// to the viewer. The viewer gets no DISPLAY, so SDL takes its Wayland driver. Weston's headless
+// backend would need no X server, but SDL 2.26 crashes at start-up on it (it offers no seat).
+#include <gtest/gtest.h>
+
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "screen/screen_file.h"
+#include "screen/settings.h"
+#include "tests/support/reference/reference_frame.h"
+#include "tests/support/viewer/viewer_process.h"
+#include "tests/support/x11/x_client.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using qmtest::ViewerProcess;
+using qmtest::WaitFor;
+
+const std::vector<std::string> kBothScreens = {"texture0.$c", "texture1.$c"};
+
+// The names of the viewer's threads, as the kernel has them.
+std::vector<std::string> ThreadNames(pid_t pid) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name)) names.push_back(name);
+  }
+  return names;
+}
+
+std::string Differences(const std::vector<std::uint32_t>& shot, const std::vector<std::uint32_t>& expected,
+                        std::size_t width) {
+  if (shot.size() != expected.size()) return "size";
+  std::size_t count = 0, first = 0;
+  for (std::size_t i = 0; i < shot.size(); ++i) {
+    if (shot[i] != expected[i] && count++ == 0) first = i;
+  }
+  if (count == 0) return "no pixel";
+  return std::to_string(count) + " pixels, the first at (" + std::to_string(first % width) + ", " +
+         std::to_string(first / width) + ")";
+}
+
+class ViewerOnWayland : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("WAYLAND_DISPLAY"), nullptr) << "run under tests/support/with-xvfb ... with-weston";
+    ASSERT_TRUE(x_.Open()) << "no X server for weston to draw into";
+    settings_.width = static_cast<std::uint16_t>(x_.Width());
+    settings_.height = static_cast<std::uint16_t>(x_.Height());
+    const ScreenImage screen0 = ReadScreenFile(std::string(QM_BIN_DIR) + "/texture0.$c");
+    const ScreenImage screen1 = ReadScreenFile(std::string(QM_BIN_DIR) + "/texture1.$c");
+    pictures_ = reference::ExpectedViewPictures(screen0, screen1, settings_);
+    for (auto* picture : {&pictures_.a, &pictures_.b, &pictures_.mix}) {
+      for (auto& pixel : picture->pixels) pixel &= 0xFFFFFFu;
+    }
+  }
+
+  // Without DISPLAY, so that SDL has only Wayland to take.
+  bool Start(ViewerProcess& viewer, const std::vector<std::string>& extra = {}) {
+    return viewer.Start({"DISPLAY"}, extra);
+  }
+
+  // Weston draws its pointer into the output (an X server leaves its cursor out of a read-back):
+  // the pointer goes to the bottom right corner, black in every picture of the sample pair, and
+  // that corner is left out of the comparisons.
+  static constexpr int kPointerCorner = 32;
+  void PointerToTheCorner() {
+    // Weston moves its own pointer by the distance the X pointer moved: from one corner of the
+    // screen to the other, it reaches the far corner wherever it was.
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{x_.Width() - 1, x_.Height() - 1}}) {
+      XTestFakeMotionEvent(x_.Dpy(), -1, x, y, 0);
+      XSync(x_.Dpy(), False);
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+  char Name(std::vector<std::uint32_t>& screen) const {
+    const auto width = static_cast<std::size_t>(x_.Width());
+    const auto height = static_cast<std::size_t>(x_.Height());
+    if (screen.size() != width * height) return '?';
+    for (std::size_t y = height - kPointerCorner; y < height; ++y) {
+      for (std::size_t x = width - kPointerCorner; x < width; ++x) screen[y * width + x] = pictures_.a.pixels[y * width + x];
+    }
+    return pictures_.Name(screen);
+  }
+
+  // Weston's output read back until it has shown each of the named pictures whole.
+  ::testing::AssertionResult Shows(const std::string& wanted, ViewerProcess& viewer) {
+    std::string seen;
+    std::vector<std::uint32_t> screen;
+    PointerToTheCorner();
+    const bool all = WaitFor(
+        [&] {
+          if (!x_.Grab(screen)) return false;
+          const char name = Name(screen);
+          if (name != '?' && seen.find(name) == std::string::npos) seen += name;
+          for (char c : wanted) {
+            if (seen.find(c) == std::string::npos) return false;
+          }
+          return true;
+        },
+        20s);
+    if (all) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "wanted " << wanted << ", seen \"" << seen << "\"; the last read-back differs from A in "
+                                         << Differences(screen, pictures_.a.pixels, static_cast<std::size_t>(x_.Width())) << "; stderr: " << viewer.Stderr();
+  }
+
+  // Only the named picture, for a run of read-backs.
+  ::testing::AssertionResult ShowsSteadily(char wanted, ViewerProcess& viewer) {
+    if (::testing::AssertionResult shown = Shows(std::string(1, wanted), viewer); !shown) return shown;
+    std::vector<std::uint32_t> screen;
+    for (int grab = 0; grab < 20; ++grab) {
+      if (!x_.Grab(screen) || Name(screen) != wanted) {
+        return ::testing::AssertionFailure() << wanted << " did not stay, read-back " << grab;
+      }
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  qmtest::XClient x_{qmtest::XErrors::IgnoreAll};
+  ViewerSettings settings_;
+  reference::ViewPictures pictures_;
+};
+
+// Start-up full-screen, both pictures in turn, Tab for the mix and back, Esc: through shared
+// memory on the surface, with no OpenGL rasteriser thread.
+TEST_F(ViewerOnWayland, ShowsBothPicturesTheMixOnTabAndEndsOnEsc) {
+  ViewerProcess viewer(QM_BIN_DIR, qmtest::SettingsText(settings_.width, settings_.height, 60), kBothScreens);
+  ASSERT_TRUE(Start(viewer, {"QM_DEBUG_PRESENTER=1"}));
+  ASSERT_TRUE(Shows("AB", viewer));
+  EXPECT_NE(viewer.Stderr().find("display presenter: Wayland shared memory: no GPU device"), std::string::npos)
+      << viewer.Stderr();
+  // SDL 2.26 gives every Wayland window an EGL surface, which loads Mesa's EGL; no context is made
+  // on it, so no rasteriser runs.
+  for (const std::string& name : ThreadNames(viewer.Pid())) EXPECT_EQ(name.find("llvmpipe"), std::string::npos) << name;
+
+  x_.Tap(XK_Tab);
+  EXPECT_TRUE(ShowsSteadily('M', viewer));
+  x_.Tap(XK_Tab);
+  EXPECT_TRUE(Shows("AB", viewer));
+
+  x_.Tap(XK_Escape);
+  const std::optional<int> status = viewer.WaitExit(2s);
+  ASSERT_TRUE(status.has_value()) << "still running after Esc; stderr: " << viewer.Stderr();
+  EXPECT_EQ(*status, 0) << viewer.Stderr();
+}
+
+TEST_F(ViewerOnWayland, SigtermEndsItPromptlyAndReachesTheParent) {
+  ViewerProcess viewer(QM_BIN_DIR, qmtest::SettingsText(settings_.width, settings_.height, 60), kBothScreens);
+  ASSERT_TRUE(Start(viewer));
+  ASSERT_TRUE(Shows("AB", viewer));
+  ASSERT_EQ(kill(viewer.Pid(), SIGTERM), 0);
+  const std::optional<int> status = viewer.WaitExit(5s);
+  ASSERT_TRUE(status.has_value()) << "still running 5 s after SIGTERM; stderr: " << viewer.Stderr();
+  EXPECT_EQ(*status, 128 + SIGTERM) << viewer.Stderr();
+}
+
+}  // namespace
