@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/SysUtils.h"
+#include "screen/flicker.h"
 #include "screen/screen_file.h"
 #include "screen/settings.h"
 #include "tests/support/reference/reference_frame.h"
@@ -361,6 +363,34 @@ TEST_F(ViewerOnX, KeysShowTheMixEachPictureAloneTheFilterAndTheLineMixing) {
   ExpectCaption(viewer, "");
   pictureA_ = frames().a.pixels;
   pictureB_ = frames().b.pixels;
+  ExpectBothPicturesShown(viewer);
+  ExpectEscEnds(viewer);
+}
+
+TEST_F(ViewerOnX, MShowsTheFlickerMapWithItsShareInTheCaptionAndMAgainTheAlternation) {
+  ExpectPictures();
+  ViewerProcess viewer(QM_BIN_DIR, Ini(), kBothScreens);
+  ASSERT_TRUE(viewer.Start());
+  ASSERT_NE(WaitMainWindow(viewer), None);
+  ExpectBothPicturesShown(viewer);
+  ExpectFocus(viewer);
+
+  const ScreenImage screen0 = ReadScreenFile(std::string(QM_BIN_DIR) + "/texture0.$c");
+  const ScreenImage screen1 = ReadScreenFile(std::string(QM_BIN_DIR) + "/texture1.$c");
+  reference::Picture32 a = reference::BuiltPicture(Picture::A, screen0, screen1, settings_);
+  reference::Picture32 b = reference::BuiltPicture(Picture::B, screen0, screen1, settings_);
+  reference::Picture32 mix = reference::MixedPicture(a, b), map = a;
+  const FrameImage screens[] = {a.Image(), b.Image()};
+  DrawFlickerMap(screens, mix.Image(), map.Image());
+  const FlickerScore score = ScoreFlicker(screens);
+  const reference::Picture32 shown =
+      reference::PlacedPicture(map, ComputeGeometry(settings_), settings_.width, settings_.height);
+
+  x_.Tap(XK_m);
+  ExpectSteady(shown.Rgb(), "the flicker map");
+  ExpectCaption(viewer, "  flicker map " + FormatFloat("%.1f", score.visiblePercent) + "% visible");
+  x_.Tap(XK_m);
+  ExpectCaption(viewer, "");
   ExpectBothPicturesShown(viewer);
   ExpectEscEnds(viewer);
 }
