@@ -1,6 +1,8 @@
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -26,6 +28,16 @@ void KeepToItself() {
   if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
 
+// Ended by a signal: the forms are gone and the display given back; the parent learns of the
+// signal as if nothing had caught it.
+void RaiseQuitSignal() {
+  if (const int signal = Application->QuitSignal(); signal != 0) {
+    Application->CloseWindowSystem();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,7 +49,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (line.help || line.version) {
-    std::fputs((line.help ? HelpText(Program::Viewer) : VersionText(Program::Viewer)).c_str(), stdout);
+    const std::string text = line.help ? HelpText(Program::Viewer) : VersionText(Program::Viewer);
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+      WriteErrorLine(std::string("cannot write the standard output: ") + std::strerror(errno));
+      return 1;
+    }
     return 0;
   }
   std::string folder, reason;
@@ -56,7 +72,12 @@ int main(int argc, char** argv) {
   }
   Application->SetTitle(kApplicationTitle);
   PictureList pictures;
-  if (!OpenPictureList(line, &pictures)) return 1;
+  if (!OpenPictureList(line, &pictures)) {
+    // A stop signal while the box was up waits in the queue; it ends the program as anywhere else.
+    Application->ProcessMessages();
+    RaiseQuitSignal();
+    return 1;
+  }
   std::shared_ptr<FrameStats> stats;
   if (line.stats) stats = std::make_shared<FrameStats>(std::cerr);
   const d3d9::DisplayFactory display = d3d9::CreateSdl2Display;
@@ -65,12 +86,6 @@ int main(int argc, char** argv) {
   form1->Stats = stats;
   const bool startUpFailed = form1->StartUpFailed();
   Application->Run();
-  // Ended by a signal: the forms are gone and the display given back; the parent learns of the
-  // signal as if nothing had caught it.
-  if (const int signal = Application->QuitSignal(); signal != 0) {
-    Application->CloseWindowSystem();
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-  }
+  RaiseQuitSignal();
   return startUpFailed ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/frame_stats.h"
+#include "app/picture_prefetch.h"
 #include "cli/command_line.h"
 #include "pictures/picture_list.h"
 #include "platform/vcl/Forms.h"
@@ -141,6 +142,8 @@ class Tform1 : public TForm {
 
   // Stepping through the picture list, when the command line named files.
   std::size_t PictureIndex = 0;
+  // The pictures beside the one shown, read ahead (for a list opened as an index).
+  std::unique_ptr<PicturePrefetch> Prefetch;
   bool PictureKey(WORD key);  // PageDown/Space, PageUp/Backspace; false for any other key
   // Files dropped on the window join the list after the picture shown, and the first of their
   // pictures is shown; what cannot be used is said on stderr.

@@ -297,6 +297,10 @@ void Tform1::ShowPicture(std::size_t index, bool backwards) {
   std::string note;
   while (!Pictures.pictures.empty()) {
     index %= Pictures.pictures.size();
+    if (std::optional<PicturePair> ready = Prefetch ? Prefetch->Take(Pictures, index) : std::nullopt) {
+      picture = std::move(*ready);
+      break;
+    }
     if (LoadPicture(Pictures, index, &picture, &note)) break;
     std::fprintf(stderr, "quillmesh: %s\n", EscapeControlCharacters(note).c_str());
     std::fflush(stderr);
@@ -312,6 +316,11 @@ void Tform1::ShowPicture(std::size_t index, bool backwards) {
   PictureTitle = picture.title;
   ShowScreens(picture.screens, picture.canvas);
   UpdateCaption();
+  const std::size_t count = Pictures.pictures.size();
+  if (count > 1 && !Pictures.sources.empty()) {
+    if (!Prefetch) Prefetch = std::make_unique<PicturePrefetch>();
+    Prefetch->Prepare(Pictures, {(index + 1) % count, (index + count - 1) % count});
+  }
 }
 
 namespace {

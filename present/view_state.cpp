@@ -1,5 +1,8 @@
 #include "present/view_state.h"
 
+#include <optional>
+#include <vector>
+
 #include "screen/linear_mix.h"
 
 IDirect3DTexture9* NextTexture(const DeviceObjects& objects, ViewState& state) {
@@ -165,9 +168,15 @@ HRESULT BuildFlickerMap(DeviceObjects& objects, FlickerScore* score) {
   if (FAILED(b.Result())) return b.Result();
   LockedLevel mix(*objects.TextureMix.get(), D3DLOCK_READONLY);
   if (FAILED(mix.Result())) return mix.Result();
+  std::vector<FrameImage> screens = {a.Image(), b.Image()};
+  std::optional<LockedLevel> c;
+  if (objects.TextureC) {
+    c.emplace(*objects.TextureC.get(), D3DLOCK_READONLY);
+    if (FAILED(c->Result())) return c->Result();
+    screens.push_back(c->Image());
+  }
   LockedLevel map(*objects.TextureFlicker.get(), 0);
   if (FAILED(map.Result())) return map.Result();
-  const FrameImage screens[] = {a.Image(), b.Image()};
   DrawFlickerMap(screens, mix.Image(), map.Image());
   const HRESULT unlocked = map.Unlock();
   if (SUCCEEDED(unlocked) && score != nullptr) *score = ScoreFlicker(screens);

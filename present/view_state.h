@@ -51,7 +51,7 @@ IDirect3DTexture9* NextTexture(const DeviceObjects& objects, ViewState& state);
 HRESULT BuildMix(DeviceObjects& objects, const MixTable& table = LinearMixTable());
 
 // Creates TextureFlicker where it is missing, as BuildMix makes TextureMix, and draws into it the
-// flicker map of TextureA and TextureB over their mix (which must be built); *score gets their
-// flicker score. E_FAIL without a device, either picture or the mix; otherwise the first failure
+// flicker map of TextureA, TextureB and TextureC where there is one, over their mix (which must be
+// built); *score gets their flicker score. E_FAIL without a device, either picture or the mix; otherwise the first failure
 // of the creation or of a lock or unlock, with *score left alone.
 HRESULT BuildFlickerMap(DeviceObjects& objects, FlickerScore* score);

@@ -18,8 +18,9 @@ extern char** environ;
 
 namespace {
 
-const char* const kSamples[] = {"screen0.scr", "screen.$c",  "pair.img",  "colour.mg1",  "colour.mg8",
-                                "disk.trd",    "archive.scl", "tape.tap", "pictures.zip"};
+const char* const kSamples[] = {"screen0.scr", "screen.$c",   "pair.img",    "colour.mg1",   "colour.mg8",
+                                "disk.trd",    "archive.scl", "tape.tap",    "pictures.zip", "tricolour.3",
+                                "border.bsc",  "hires.hrg",   "snapshot128.z80"};
 
 std::string Sample(std::int64_t index) { return std::string(QM_SAMPLES_DIR) + kSamples[index]; }
 

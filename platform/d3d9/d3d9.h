@@ -12,7 +12,7 @@
 //     Set/GetTexture, Set/GetTextureStageState, Set/GetSamplerState, Set/GetStreamSource,
 //     Set/GetFVF, DrawPrimitive (triangle list, strip and fan), Present
 //   - IDirect3DTexture9: GetLevelCount, GetLevelDesc, LockRect, UnlockRect (A8R8G8B8 or
-//     X8R8G8B8, every pool but scratch, full mip chains)
+//     X8R8G8B8, full mip chains, every pool; the default and managed ones can be bound)
 //   - IDirect3DSurface9: GetDesc, LockRect, UnlockRect (the back buffer, when lockable)
 //   - IDirect3DVertexBuffer9: GetDesc, Lock, Unlock
 //   - every resource: GetDevice, GetType

@@ -521,7 +521,12 @@ namespace {
 
 class LazyListWindow : public PictureListWindow {
  protected:
-  // The first three pairs of screens as .img files, opened as the viewer opens its FILEs.
+  void SetUp() override {
+    PictureListWindow::SetUp();
+    for (std::uint32_t seed : {77u, 88u, 99u, 111u}) images_.push_back(RandomScreen(seed));
+  }
+
+  // Pairs of screens as .img files, opened as the viewer opens its FILEs.
   void WriteImgs(const std::vector<std::string>& names) {
     for (std::size_t i = 0; i < names.size(); ++i) {
       std::ofstream file(screens_.Path(names[i]), std::ios::binary);
@@ -538,6 +543,10 @@ class LazyListWindow : public PictureListWindow {
     EXPECT_EQ(reference::TextureTexels(form.Objects.TextureB.get()),
               reference::BuiltPicture(Picture::B, images_[2 * pair], images_[2 * pair + 1], Settings).pixels);
   }
+
+  std::string Press(Tform1& form, WORD key) {
+    return CaptureStderr([&] { form.FormKeyDown(&form, key, 0); });
+  }
 };
 
 }  // namespace
@@ -546,26 +555,48 @@ class LazyListWindow : public PictureListWindow {
 // list was opened is skipped with its note when reached, in either direction, and leaves the list,
 // so the key never stops on it and the count stays true.
 TEST_F(LazyListWindow, APictureFoundBadWhenReachedIsSkippedWithItsNoteAndLeavesTheCount) {
-  WriteImgs({"one.img", "two.img", "three.img"});
+  WriteImgs({"one.img", "two.img", "three.img", "four.img", "five.img"});
   ASSERT_TRUE(pictures_.pictures[1].screens.empty()) << "nothing is read before it is shown";
+  std::ofstream(screens_.Path("two.img"), std::ios::binary) << "gone bad";
+  std::filesystem::remove(screens_.Path("four.img"));
   Tform1& form = CreateRendering();
   now_ = 5000;
   EXPECT_FALSE(Pass(form));
-  EXPECT_EQ(form.Caption(), "FPS =   0.20  one.img 1/3");
+  EXPECT_EQ(form.Caption(), "FPS =   0.20  one.img 1/5");
   ExpectTexturesOf(form, 0);
 
-  std::ofstream(screens_.Path("two.img"), std::ios::binary) << "gone bad";
-  WORD key = VK_NEXT;
-  std::string err = CaptureStderr([&] { form.FormKeyDown(&form, key, 0); });
-  EXPECT_EQ(err, "quillmesh: " + screens_.Path("two.img") + ": 8 bytes, not a 13824-byte two-screen .img; skipped\n");
-  EXPECT_EQ(form.Caption(), "FPS =   0.20  three.img 2/2");
+  EXPECT_EQ(Press(form, VK_NEXT),
+            "quillmesh: " + screens_.Path("two.img") + ": 8 bytes, not a 13824-byte two-screen .img; skipped\n");
+  EXPECT_EQ(form.Caption(), "FPS =   0.20  three.img 2/4");
   ExpectTexturesOf(form, 2);
-
-  std::filesystem::remove(screens_.Path("one.img"));
-  key = VK_PRIOR;
-  err = CaptureStderr([&] { form.FormKeyDown(&form, key, 0); });
-  EXPECT_NE(err.find("quillmesh: " + screens_.Path("one.img") + ": cannot be read ("), std::string::npos) << err;
-  EXPECT_EQ(form.Caption(), "FPS =   0.20  three.img 1/1");
+  EXPECT_EQ(Press(form, VK_PRIOR), "");
+  EXPECT_EQ(form.Caption(), "FPS =   0.20  one.img 1/4");
+  EXPECT_EQ(Press(form, VK_PRIOR), "");
+  EXPECT_EQ(form.Caption(), "FPS =   0.20  five.img 4/4");
+  ExpectTexturesOf(form, 4);
+  const std::string err = Press(form, VK_BACK);
+  EXPECT_EQ(err.rfind("quillmesh: " + screens_.Path("four.img") + ": cannot be read (", 0), 0u) << err;
+  EXPECT_EQ(form.Caption(), "FPS =   0.20  three.img 2/3");
   ExpectTexturesOf(form, 2);
   EXPECT_FALSE(Application->Terminated());
+}
+
+// The pictures beside the one shown are read ahead: once they are, the key shows the prepared
+// picture, pixel for pixel, without reading its file again (here gone by then).
+TEST_F(LazyListWindow, APreparedPictureIsTheOneShown) {
+  WriteImgs({"one.img", "two.img", "three.img"});
+  Tform1& form = CreateRendering();
+  ASSERT_TRUE(form.Prefetch);
+  form.Prefetch->WaitUntilReady();
+  std::filesystem::remove(screens_.Path("two.img"));
+  std::filesystem::remove(screens_.Path("three.img"));
+  EXPECT_EQ(Press(form, VK_NEXT), "");
+  ExpectTexturesOf(form, 1);
+  form.Prefetch->WaitUntilReady();
+  // From two, its neighbours are three (still prepared from before) and one (read again).
+  EXPECT_EQ(Press(form, VK_NEXT), "");
+  ExpectTexturesOf(form, 2);
+  form.Prefetch->WaitUntilReady();
+  EXPECT_EQ(Press(form, VK_NEXT), "");
+  ExpectTexturesOf(form, 0);
 }

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/SysUtils.h"
+#include "screen/flicker.h"
 #include "screen/screen_file.h"
 #include "screen/settings.h"
 #include "tests/support/reference/reference_frame.h"
@@ -365,6 +367,34 @@ TEST_F(ViewerOnX, KeysShowTheMixEachPictureAloneTheFilterAndTheLineMixing) {
   ExpectEscEnds(viewer);
 }
 
+TEST_F(ViewerOnX, MShowsTheFlickerMapWithItsShareInTheCaptionAndMAgainTheAlternation) {
+  ExpectPictures();
+  ViewerProcess viewer(QM_BIN_DIR, Ini(), kBothScreens);
+  ASSERT_TRUE(viewer.Start());
+  ASSERT_NE(WaitMainWindow(viewer), None);
+  ExpectBothPicturesShown(viewer);
+  ExpectFocus(viewer);
+
+  const ScreenImage screen0 = ReadScreenFile(std::string(QM_BIN_DIR) + "/texture0.$c");
+  const ScreenImage screen1 = ReadScreenFile(std::string(QM_BIN_DIR) + "/texture1.$c");
+  reference::Picture32 a = reference::BuiltPicture(Picture::A, screen0, screen1, settings_);
+  reference::Picture32 b = reference::BuiltPicture(Picture::B, screen0, screen1, settings_);
+  reference::Picture32 mix = reference::MixedPicture(a, b), map = a;
+  const FrameImage screens[] = {a.Image(), b.Image()};
+  DrawFlickerMap(screens, mix.Image(), map.Image());
+  const FlickerScore score = ScoreFlicker(screens);
+  const reference::Picture32 shown =
+      reference::PlacedPicture(map, ComputeGeometry(settings_), settings_.width, settings_.height);
+
+  x_.Tap(XK_m);
+  ExpectSteady(shown.Rgb(), "the flicker map");
+  ExpectCaption(viewer, "  flicker map " + FormatFloat("%.1f", score.visiblePercent) + "% visible");
+  x_.Tap(XK_m);
+  ExpectCaption(viewer, "");
+  ExpectBothPicturesShown(viewer);
+  ExpectEscEnds(viewer);
+}
+
 TEST_F(ViewerOnX, WindowShowsBothPicturesInAnOrdinaryWindowOfTheSettingsSize) {
   ViewerSettings windowed = settings_;
   windowed.width = 640;
@@ -687,6 +717,7 @@ struct SignalCase {
   const char* name;
   int signal;
   bool boxUp;  // the message box about a missing screen file is waiting for an answer
+  bool nothingToShow = false;  // the box is the one about FILEs without a picture
 };
 
 class ViewerSignals : public ViewerOnX, public ::testing::WithParamInterface<SignalCase> {};
@@ -696,6 +727,10 @@ class ViewerSignals : public ViewerOnX, public ::testing::WithParamInterface<Sig
 TEST_P(ViewerSignals, EndItPromptlyAndReachTheParent) {
   const SignalCase& c = GetParam();
   ViewerProcess viewer(QM_BIN_DIR, Ini(), c.boxUp ? std::vector<std::string>{"texture0.$c"} : kBothScreens);
+  if (c.nothingToShow) {
+    std::ofstream(viewer.Folder() / "notes.txt") << "no picture in here";
+    viewer.SetArguments({(viewer.Folder() / "notes.txt").string()});
+  }
   ASSERT_TRUE(viewer.Start());
   if (c.boxUp) {
     ASSERT_TRUE(WaitFor([&] { return x_.FindViewableByName("Kalvenor demo Quillmesh") != None; }, 20s))
@@ -715,7 +750,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ViewerSignals,
                          ::testing::Values(SignalCase{"Term", SIGTERM, false}, SignalCase{"Int", SIGINT, false},
                                            SignalCase{"Hup", SIGHUP, false}, SignalCase{"Quit", SIGQUIT, false},
                                            SignalCase{"TermWhileTheBoxIsUp", SIGTERM, true},
-                                           SignalCase{"IntWhileTheBoxIsUp", SIGINT, true}),
+                                           SignalCase{"IntWhileTheBoxIsUp", SIGINT, true},
+                                           SignalCase{"TermWhileNothingToShowIsUp", SIGTERM, true, true},
+                                           SignalCase{"IntWhileNothingToShowIsUp", SIGINT, true, true},
+                                           SignalCase{"HupWhileNothingToShowIsUp", SIGHUP, true, true}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // A private X server of the test's own, so that the test can take it away.

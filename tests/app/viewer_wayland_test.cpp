@@ -3,6 +3,7 @@
 // X server pixel for pixel and keys are typed into weston's window with XTest, which weston hands
 // to the viewer. The viewer gets no DISPLAY, so SDL takes its Wayland driver. Weston's headless
 // backend would need no X server, but SDL 2.26 crashes at start-up on it (it offers no seat).
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <X11/extensions/XTest.h>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -44,6 +46,37 @@ std::vector<std::string> ThreadNames(pid_t pid) {
     if (std::getline(comm, name)) names.push_back(name);
   }
   return names;
+}
+
+// Mesa's libraries mapped into a process: its EGL and GLX, its drivers and the LLVM they run on.
+std::set<std::string> MesaLibraries(const std::string& maps) {
+  std::set<std::string> found;
+  std::ifstream in(maps);
+  for (std::string line; std::getline(in, line);) {
+    const std::string name = line.substr(line.find_last_of('/') + 1);
+    for (const char* mesa : {"libEGL_mesa", "libGLX_mesa", "_dri.so", "libLLVM", "libgallium", "libvulkan_"}) {
+      if (name.find(mesa) != std::string::npos) found.insert(name);
+    }
+  }
+  return found;
+}
+
+// What SDL's Wayland driver brings into any program for a window asked for nothing of OpenGL.
+// SDL 2.26 loads OpenGL for every Wayland window that is not a Vulkan one (Wayland_CreateWindow
+// calls SDL_GL_LoadLibrary and gives the window an EGL surface); no hint, and no flag but
+// SDL_WINDOW_VULKAN, keeps it from that. A later SDL that does not leaves this empty, and the
+// viewer then has to run with no Mesa library at all.
+std::set<std::string> MesaOfAPlainSdlWindow() {
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return {};
+  std::set<std::string> mapped;
+  if (SDL_Window* window = SDL_CreateWindow("", 0, 0, 64, 64, SDL_WINDOW_HIDDEN)) {
+    mapped = MesaLibraries("/proc/self/maps");
+    SDL_DestroyWindow(window);
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return mapped;
 }
 
 std::string Differences(const std::vector<std::uint32_t>& shot, const std::vector<std::uint32_t>& expected,
@@ -147,8 +180,12 @@ TEST_F(ViewerOnWayland, ShowsBothPicturesTheMixOnTabAndEndsOnEsc) {
   ASSERT_TRUE(Shows("AB", viewer));
   EXPECT_NE(viewer.Stderr().find("display presenter: Wayland shared memory: no GPU device"), std::string::npos)
       << viewer.Stderr();
-  // SDL 2.26 gives every Wayland window an EGL surface, which loads Mesa's EGL; no context is made
-  // on it, so no rasteriser runs.
+  // Nothing of Mesa beyond what SDL loads for every Wayland window; no OpenGL context is made on
+  // it, so no rasteriser runs.
+  const std::set<std::string> sdlsOwn = MesaOfAPlainSdlWindow();
+  for (const std::string& name : MesaLibraries("/proc/" + std::to_string(viewer.Pid()) + "/maps")) {
+    EXPECT_TRUE(sdlsOwn.contains(name)) << name << " is mapped, beyond what SDL loads for any window";
+  }
   for (const std::string& name : ThreadNames(viewer.Pid())) EXPECT_EQ(name.find("llvmpipe"), std::string::npos) << name;
 
   x_.Tap(XK_Tab);

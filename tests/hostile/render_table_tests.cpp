@@ -77,6 +77,11 @@ Row Screens(const char* name, FileSetup screen0, FileSetup screen1, Expect expec
 Expect Size(int width, int height) { return {0, {}, width, height, {}}; }
 Expect Refused(std::vector<std::string> messages) { return {1, std::move(messages), 0, 0, {}}; }
 Expect Colours(std::vector<Probe> probes) { return {0, {}, 256, 192, std::move(probes)}; }
+// A display smaller than one screen, which the viewer leaves blank: no frame of it is written.
+Expect TooSmall(int width, int height) {
+  return Refused({"the display of " + std::to_string(width) + " x " + std::to_string(height) +
+                  " is smaller than the picture's 256 x 192, so the viewer shows no picture; nothing was written"});
+}
 // No texture can hold the picture: the viewer would show none, so no file is written, and
 // nothing large is allocated on the way.
 Expect NoTexture() { return {1, {"could not be created, so the viewer shows no picture; nothing was written"}, 0, 0, {}, 320}; }
@@ -113,13 +118,13 @@ const std::vector<Row> kRows = {
            Refused({kInvalidCall})),
     Frames("EveryKeyOne", Settings("width=1\nheight=1\nfrequency=1\ntexturemode=1\nfilter=1\nblinkmode=1\n"
                                    "gamma_bright_on=1\ngamma_bright_off=1\n"),
-           Size(1, 1)),
+           TooSmall(1, 1)),
     Frames("EveryKeyAtItsMaximum", Settings("width=65535\nheight=65535\nfrequency=255\ntexturemode=255\nfilter=255\n"
                                             "blinkmode=255\ngamma_bright_on=255\ngamma_bright_off=255\n"),
            Refused({"cannot be created"})),
     Frames("WidthZero", Settings("width=0\n"), Refused({kInvalidCall})),
-    Frames("WidthOne", Settings("width=1\n"), Size(1, 600)),
-    Frames("WidthLargestMode", Settings("width=8192\nheight=1\n"), Size(8192, 1)),
+    Frames("WidthOne", Settings("width=1\n"), TooSmall(1, 600)),
+    Frames("WidthLargestMode", Settings("width=8192\nheight=192\n"), Size(8192, 192)),
     Frames("WidthMaximum", Settings("width=65535\n"), Refused({"cannot be created"})),
     Frames("WidthNegativeIsMaximum", Settings("width=-1\n"), Refused({"cannot be created"})),
     Frames("WidthKeepsLow16Bits", Settings("width=66560\n"), Size(1024, 600)),
@@ -138,7 +143,7 @@ const std::vector<Row> kRows = {
     {"ModeOptionLargerThanEverWritten", Missing(), Bytes(kWhite), Bytes(kRed), {"--mode", "16384x16384@75"},
      Refused({"cannot set up the display mode 16384 x 16384 at 75 Hz", "nothing was written"})},
     Frames("HeightZero", Settings("height=0\n"), Refused({kInvalidCall})),
-    Frames("HeightOne", Settings("height=1\n"), Size(800, 1)),
+    Frames("HeightOne", Settings("height=1\n"), TooSmall(800, 1)),
     Frames("HeightMaximum", Settings("height=65535\n"), Refused({"cannot be created"})),
     Frames("HeightNegativeHex", Settings("height=-$1\n"), Refused({"cannot be created"})),
     Frames("FrequencyZero", Settings("frequency=0\n"), Size(800, 600)),

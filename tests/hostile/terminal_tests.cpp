@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,25 @@ TEST(OnATerminal, TheRenderToolPrintsOutputNamesEscapedOnStdout) {
   ASSERT_EQ(outcome.status, 0) << outcome.Describe();
   ExpectEscaped(outcome.out, {"out\\x1B]0;owned\\x07/quillmesh-a.png", "out\\x1B]0;owned\\x07/x.png"}, outcome);
   EXPECT_TRUE(fs::exists(out / "quillmesh-a.png"));
+}
+
+// Help and version written where nothing can be written (a full device, made in a mount
+// namespace of the test's own): the viewer says so and fails, as the render tool does.
+TEST(OnAFullDevice, TheViewersHelpAndVersionFailWithALine) {
+  std::string whyNot;
+  const std::unique_ptr<DeviceFolder> devices = DeviceFolder::Make(&whyNot);
+  if (!devices) GTEST_SKIP() << "device nodes cannot be made here: " << whyNot;
+  devices->CharacterDevice("full", 1, 7);
+  for (const char* option : {"--help", "--version"}) {
+    qmtest::RunOptions run;
+    run.arguments = {QM_VIEWER_PROGRAM, option};
+    run.outputFile = (devices->path() / "full").string();
+    run.deadline = std::chrono::seconds(30);
+    const qmtest::RunOutcome outcome = qmtest::RunToEnd(run);
+    EXPECT_EQ(outcome.status, 1) << option << ": " << outcome.Describe();
+    EXPECT_NE(outcome.err.find("quillmesh: cannot write the standard output: No space left on device"), std::string::npos)
+        << option << ": " << outcome.Describe();
+  }
 }
 
 // Format characters and line separators hide or move text; a name holding them is escaped as

@@ -242,6 +242,15 @@ TEST(OpenPictureFiles, ControlCharactersInANameAreEscaped) {
   EXPECT_EQ(list.notes[0].rfind(folder.path().string() + "/a\\x01\\x1B[2Jb.img: 10 bytes", 0), 0u) << list.notes[0];
 }
 
+// The picture's name is what the caption shows: a name that would turn or hide its text there
+// is escaped as a control character is.
+TEST(OpenPictureFiles, FormatCharactersInANameAreEscapedInThePicturesName) {
+  qmtest::TempFolder folder;
+  Write(folder / "gpj\xE2\x80\xAE\xEF\xBB\xBF.img", SampleBytes("pair.img"));
+  const PictureList list = OpenPictureFiles({folder / "gpj\xE2\x80\xAE\xEF\xBB\xBF.img"}, false);
+  EXPECT_EQ(Names(list), std::vector<std::string>{folder / "gpj\\xE2\\x80\\xAE\\xEF\\xBB\\xBF.img"});
+}
+
 TEST(OpenPictureFiles, AMissingFileIsNamedWithTheReason) {
   qmtest::TempFolder folder;
   const PictureList list = OpenPictureFiles({folder / "gone.img"}, false);

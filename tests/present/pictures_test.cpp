@@ -147,6 +147,26 @@ TEST_F(Pictures, TheThirdScreenAloneAndTheMixOfAllThree) {
   EXPECT_EQ(Texels(objects_.TextureMix.get()), mixed);
 }
 
+TEST_F(Pictures, TheFlickerMapAndScoreOfThreeScreensCountTheThird) {
+  StartUp();
+  const std::vector<ScreenPlanes> screens = Tricolour();
+  Show(screens, Canvas{});
+  FlickerScore score;
+  ASSERT_EQ(BuildFlickerMap(objects_, &score), S_OK);
+  reference::Picture32 a = Built(screens, 0, Canvas{}, settings_), b = Built(screens, 1, Canvas{}, settings_),
+                       c = Built(screens, 2, Canvas{}, settings_);
+  reference::Picture32 mix = a, map = a;
+  mix.pixels = Texels(objects_.TextureMix.get());
+  const FrameImage all[] = {a.Image(), b.Image(), c.Image()};
+  DrawFlickerMap(all, mix.Image(), map.Image());
+  EXPECT_EQ(Texels(objects_.TextureFlicker.get()), map.pixels);
+  const FlickerScore expected = ScoreFlicker(all);
+  EXPECT_EQ(score.visiblePercent, expected.visiblePercent);
+  EXPECT_EQ(score.meanSwing, expected.meanSwing);
+  const FrameImage two[] = {a.Image(), b.Image()};
+  EXPECT_NE(ScoreFlicker(two).meanSwing, score.meanSwing) << "the third screen counts";
+}
+
 TEST_F(Pictures, ACanvasOfItsOwnGetsTexturesOfItsSizeAndItsGeometry) {
   settings_.width = 1920;
   settings_.height = 1080;

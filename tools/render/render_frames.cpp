@@ -197,6 +197,12 @@ bool ViewerRun::Frames(ViewerFrames* frames, std::string* error) {
     frames->frameB = PresentedImage(presented[first + static_cast<std::size_t>(hold_)]);
     if (third) frames->frameC = PresentedImage(presented.back());
   }
+  // The viewer leaves a display too small for one whole picture blank; frames of it are no
+  // rendering of the picture.
+  if (!picturesOnly_ && (Geometry.W == 0 || Geometry.H == 0))
+    frames->note = "the display of " + std::to_string(Settings.width) + " x " + std::to_string(Settings.height) +
+                   " is smaller than the picture's " + std::to_string(form_->PictureCanvas.width) + " x " +
+                   std::to_string(form_->PictureCanvas.height);
   if (third) frames->pictureC = ReadTexture(form_->Objects.TextureC.get());
   frames->pictureA = ReadTexture(form_->Objects.TextureA.get());
   frames->pictureB = ReadTexture(form_->Objects.TextureB.get());

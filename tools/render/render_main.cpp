@@ -169,9 +169,13 @@ PreparedPicture PreparePicture(const CommandLine& line, const ViewerFrames& fram
 
   // The score is the pictures' own, without the display's margins, where they were built.
   const bool built = !frames.pictureA.rgb.empty() && !frames.pictureB.rgb.empty();
-  const FlickerScore score = !line.flickerScore && !line.sheet ? FlickerScore{}
-                             : built ? FlickerScoreOf({&frames.pictureA, &frames.pictureB})
-                                     : FlickerScoreOf({a, b});
+  std::vector<const RgbImage*> measured = {a, b};
+  if (c != nullptr) measured.push_back(c);
+  if (built) {
+    measured = {&frames.pictureA, &frames.pictureB};
+    if (!frames.pictureC.rgb.empty()) measured.push_back(&frames.pictureC);
+  }
+  const FlickerScore score = line.flickerScore || line.sheet ? FlickerScoreOf(measured) : FlickerScore{};
   if (line.flickerScore) {
     prepared.scoreLine = FlickerScoreLine(name, score);
     prepared.reportOnErr = true;
@@ -189,9 +193,9 @@ PreparedPicture PreparePicture(const CommandLine& line, const ViewerFrames& fram
                 std::to_string(kMaxWrittenPixels) + " (8192 x 8192) written at most; nothing was written\n");
   }
   if (line.sheet) {
-    const SheetLayout sheet = LayOutSheet(static_cast<int>(width), static_cast<int>(height), 4);
+    const SheetLayout sheet = LayOutSheet(static_cast<int>(width), static_cast<int>(height), c != nullptr ? 5 : 4);
     if (std::int64_t{sheet.width} * sheet.height > kMaxWrittenPixels) {
-      return fail(std::string(kProgram) + "the sheet of four pictures of " + std::to_string(width) + " x " +
+      return fail(std::string(kProgram) + "the sheet of " + (c != nullptr ? "five" : "four") + " pictures of " + std::to_string(width) + " x " +
                   std::to_string(height) + " pixels would be " + std::to_string(sheet.width) + " x " +
                   std::to_string(sheet.height) + ", more than the " + std::to_string(kMaxWrittenPixels) +
                   " (8192 x 8192) written at most; nothing was written\n");
@@ -214,16 +218,25 @@ PreparedPicture PreparePicture(const CommandLine& line, const ViewerFrames& fram
   };
   if (c != nullptr) outputs.push_back(PngFile(FramePath(prefix, 'c'), largeC));
   RgbImage flicker, sheet;
-  if (line.flickerMap || line.sheet) flicker = Enlarge(FlickerMapImage({a, b}, mixed), line.zoom);
+  if (line.flickerMap || line.sheet) {
+    std::vector<const RgbImage*> screens = {a, b};
+    if (c != nullptr) screens.push_back(c);
+    flicker = Enlarge(FlickerMapImage(screens, mixed), line.zoom);
+  }
   if (line.flickerMap) outputs.push_back(PngFile(FlickerPath(prefix), flicker));
   const bool linear = PaletteOf(frames.settings) == PaletteName::Linear;
   const std::string palette(kPaletteNames[static_cast<std::size_t>(PaletteOf(frames.settings))]);
   if (line.sheet) {
     const std::string which = line.pictures ? "picture " : "frame ";
-    const std::string mixLabel = mode == MixMode::Stored ? "plain average" : linear ? "mix" : "mix, " + palette + " palette";
+    const std::string mixLabel = mode == MixMode::Stored      ? "plain average"
+                                 : linear || c != nullptr ? "mix"
+                                                          : "mix, " + palette + " palette";
     char share[48];
     std::snprintf(share, sizeof share, "flicker %.1f%% visible", score.visiblePercent);
-    sheet = MakeSheet(name, {{&largeA, which + "a"}, {&largeB, which + "b"}, {&mix, mixLabel}, {&flicker, share}});
+    std::vector<SheetPanel> panels = {{&largeA, which + "a"}, {&largeB, which + "b"}};
+    if (c != nullptr) panels.push_back({&largeC, which + "c"});
+    panels.insert(panels.end(), {{&mix, mixLabel}, {&flicker, share}});
+    sheet = MakeSheet(name, panels);
     outputs.push_back(PngFile(SheetPath(prefix), sheet));
   }
   const std::vector<AnimationFrame> cycle =
@@ -249,10 +262,12 @@ PreparedPicture PreparePicture(const CommandLine& line, const ViewerFrames& fram
   if (c != nullptr) prepared.listing.insert(prepared.listing.begin() + 3, "  " + EscapeControlCharacters(outputs[3].path) + "  " + what + " C");
   if (line.flickerMap)
     prepared.listing.push_back("  " + EscapeControlCharacters(FlickerPath(prefix)) +
-                               "  where A and B flicker: orange a visible brightness swing, blue colour alone");
+                               (c != nullptr ? "  where A, B and C flicker" : "  where A and B flicker") +
+                               ": orange a visible brightness swing, blue colour alone");
   if (line.sheet)
     prepared.listing.push_back("  " + EscapeControlCharacters(SheetPath(prefix)) +
-                               "  A, B, the mix and the flicker map, " + std::to_string(sheet.width) + " x " +
+                               (c != nullptr ? "  A, B, C, the mix and the flicker map, " : "  A, B, the mix and the flicker map, ") +
+                               std::to_string(sheet.width) + " x " +
                                std::to_string(sheet.height));
   if (!animation.empty())
     prepared.listing.push_back("  " + EscapeControlCharacters(animation) + (c != nullptr ? "  A, B and C in turn, each for " : "  A and B alternating, each for ") +
@@ -507,13 +522,13 @@ int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
   return kExitWritten;
 }
 
-// The picture as large as the textures hold it at scale 1 on a mode the canvas fits in; the
-// display's placement and filter play no part in a preview.
-SettingOverrides PreviewOverrides(SettingOverrides overrides) {
+// The picture's screens as the textures hold them at scale 1; the display's placement and filter
+// play no part in a preview.
+ViewerStart PreviewStart(SettingOverrides overrides, const PicturePair* picture) {
   overrides.texturemode = 1;
-  overrides.width = 512;
-  overrides.height = 384;
-  return overrides;
+  ViewerStart start{overrides, picture};
+  start.picturesOnly = true;
+  return start;
 }
 
 // --thumbnail SIZE INPUT OUTPUT, as a file manager's thumbnailer is called: OUTPUT is written
@@ -545,14 +560,15 @@ int RenderThumbnail(const CommandLine& line, std::ostream& out, std::ostream& er
     return kExitFailed;
   }
   ViewerFrames frames;
-  if (!RenderViewerFrames(folder, ViewerStart{PreviewOverrides(line.overrides), &list.pictures.front()}, &frames,
-                          &error) ||
+  if (!RenderViewerFrames(folder, PreviewStart(line.overrides, &list.pictures.front()), &frames, &error) ||
       frames.pictureA.rgb.empty() || frames.pictureB.rgb.empty()) {
     err << kProgram << "no preview of " << Quoted(input) << ": "
         << EscapeControlCharacters(error.empty() ? frames.note : error) << "; nothing was written\n";
     return kExitFailed;
   }
-  const RgbImage preview = Thumbnail({&frames.pictureA, &frames.pictureB}, line.thumbnail);
+  std::vector<const RgbImage*> screens = {&frames.pictureA, &frames.pictureB};
+  if (!frames.pictureC.rgb.empty()) screens.push_back(&frames.pictureC);
+  const RgbImage preview = Thumbnail(screens, line.thumbnail);
   if (!WriteOutputFiles({PngFile(output, preview)}, &error)) {
     err << kProgram << EscapeControlCharacters(error) << "; nothing was written\n";
     return kExitFailed;

@@ -187,6 +187,47 @@ TEST_F(HeadlessForms, KeysGoToTheActiveFormTheyWereTypedInto) {
   EXPECT_TRUE(mainKeys.empty());
 }
 
+TEST_F(HeadlessForms, ADropGoesToTheFormOfItsWindowWithItsFilesInOrder) {
+  TForm* main = nullptr;
+  app_->CreateForm(main);
+  auto* other = new TForm(app_.get());
+  main->Show();
+  other->Show();
+  struct Drop {
+    TObject* sender;
+    std::vector<std::string> files;
+    int ignored;
+  };
+  std::vector<Drop> drops;
+  main->OnDropFiles = [&](TObject* sender, const std::vector<std::string>& files, int ignored) {
+    drops.push_back({sender, files, ignored});
+  };
+  WindowEvent drop{EventKind::FilesDropped, WindowOf(main)};
+  drop.files = {"/b/2.scr", "/a/1.img"};
+  drop.ignored = 1;
+  windows_->Push(drop);
+  drop.window = WindowOf(other);  // a form without a handler takes no drop
+  windows_->Push(drop);
+  app_->ProcessMessages();
+  ASSERT_EQ(drops.size(), 1u);
+  EXPECT_EQ(drops[0].sender, main);
+  EXPECT_EQ(drops[0].files, (std::vector<std::string>{"/b/2.scr", "/a/1.img"}));
+  EXPECT_EQ(drops[0].ignored, 1);
+}
+
+TEST_F(HeadlessForms, TheIconReachesTheWindowWhenMadeAndWhenChanged) {
+  TForm form(app_.get());
+  const vcl::WindowIcon first{2, {0xFF000000, 0xFFFFFFFF, 0x00000000, 0xFF123456}};
+  form.SetIcon(first);
+  const vcl::HeadlessWindow* window = windows_->Find(WindowOf(&form));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->icon, first);
+  const vcl::WindowIcon second{1, {0xFFABCDEF}};
+  form.SetIcon(second);
+  EXPECT_EQ(windows_->Find(WindowOf(&form))->icon, second);
+  EXPECT_EQ(form.Icon(), second);
+}
+
 // After a restore the window system may hand out the first key before it says which window has
 // the focus; it was typed into the viewer all the same.
 TEST_F(HeadlessForms, KeyWithoutAWindowBeforeTheFocusReachesTheMainForm) {

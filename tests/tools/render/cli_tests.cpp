@@ -682,6 +682,31 @@ TEST(RenderSheet, PanelsAreTheSeparateFilesUnderTheirLabelsOneSheetEachPicture) 
   EXPECT_EQ(entries.size(), 12u);
 }
 
+TEST(RenderSheet, AThreeScreenPictureGetsItsThirdPanelAndIsScoredOverAllThree) {
+  TempFolder out;
+  const std::string tricolour = std::string(QM_SAMPLES_DIR) + "tricolour.3";
+  const ProcessResult result =
+      RunProcess(kProgram, {"--flicker-score", "--flicker-map", "--sheet", "--pictures", "-o", out / "t", tricolour});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const RgbImage a = ReadPng(out / "t-a.png"), b = ReadPng(out / "t-b.png"), c = ReadPng(out / "t-c.png");
+  const RgbImage mix = ReadPng(out / "t-mix.png"), flicker = ReadPng(out / "t-flicker.png");
+  EXPECT_EQ(result.out, ScoreLine(tricolour, FlickerScoreOf({&a, &b, &c})));
+  EXPECT_NE(FlickerScoreOf({&a, &b}).meanSwing, FlickerScoreOf({&a, &b, &c}).meanSwing);
+  EXPECT_EQ(flicker.rgb, FlickerMapImage({&a, &b, &c}, mix).rgb);
+  const RgbImage sheet = ReadPng(out / "t-sheet.png");
+  const SheetLayout layout = LayOutSheet(a.width, a.height, 5);
+  ASSERT_EQ(sheet.width, layout.width);
+  ASSERT_EQ(sheet.height, layout.height);
+  const RgbImage* panels[] = {&a, &b, &c, &mix, &flicker};
+  for (std::size_t i = 0; i < 5; ++i) {
+    for (int y = 0; y < a.height; ++y)
+      ASSERT_EQ(std::memcmp(sheet.Pixel(layout.panelX[i], layout.panelY + y), panels[i]->Pixel(0, y),
+                            static_cast<std::size_t>(a.width) * 3),
+                0)
+          << "panel " << i << ", row " << y;
+  }
+}
+
 TEST(BitmapFont, EveryCharacterItsOwnGlyphCapitalsForSmallLettersAndAQuestionMarkForTheRest) {
   const std::string characters = " ?.,:-_/%()+$0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   std::set<std::array<std::uint8_t, kGlyphHeight>> glyphs;

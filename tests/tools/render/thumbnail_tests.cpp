@@ -124,6 +124,20 @@ TEST(Thumbnail, SmallerIsTheAverageOfTheLightOverEachPixelsArea) {
   }
 }
 
+TEST(Thumbnail, ThreeScreensAreMixedTogetherAtEverySize) {
+  const RgbImage a = Filled(4, 2, {255, 0, 0});
+  const RgbImage b = Filled(4, 2, {0, 255, 0});
+  const RgbImage c = Filled(4, 2, {0, 0, 255, 216, 0, 225});
+  for (const int size : {8, 4, 3}) {
+    SCOPED_TRACE(size);
+    const ThumbnailSize fitted = FitThumbnail(4, 2, size);
+    const RgbImage mixed = ExpectedFilteredDown({&a, &b, &c}, 4, 2);
+    const RgbImage expected =
+        fitted.width >= 4 ? Enlarge(mixed, fitted.width / 4) : ExpectedFilteredDown({&a, &b, &c}, fitted.width, fitted.height);
+    EXPECT_EQ(Thumbnail({&a, &b, &c}, size).rgb, expected.rgb);
+  }
+}
+
 TEST(Thumbnail, ScreensOfDifferentSizesGiveNoPicture) {
   const RgbImage a = Filled(4, 3, {1});
   const RgbImage b = Filled(3, 4, {1});
@@ -167,11 +181,10 @@ ViewerFrames FirstPicture(const std::string& path) {
   if (list.pictures.empty()) return frames;
   SettingOverrides overrides;
   overrides.texturemode = 1;
-  overrides.width = 512;
-  overrides.height = 384;
+  ViewerStart start{overrides, &list.pictures.front()};
+  start.picturesOnly = true;
   std::string error;
-  EXPECT_TRUE(RenderViewerFrames(std::filesystem::path(kProgram).parent_path().string() + "/",
-                                 ViewerStart{overrides, &list.pictures.front()}, &frames, &error))
+  EXPECT_TRUE(RenderViewerFrames(std::filesystem::path(kProgram).parent_path().string() + "/", start, &frames, &error))
       << error;
   return frames;
 }
@@ -182,6 +195,9 @@ TEST(Thumbnailer, TheEntrysExecLinePreviewsEverySamplePixelForPixel) {
     SCOPED_TRACE(sample.path().filename().string());
     const ViewerFrames frames = FirstPicture(sample.path().string());
     ASSERT_FALSE(frames.pictureA.rgb.empty());
+    // Every screen of the picture: a third one where it has one.
+    std::vector<const RgbImage*> screens = {&frames.pictureA, &frames.pictureB};
+    if (!frames.pictureC.rgb.empty()) screens.push_back(&frames.pictureC);
     for (const int size : {64, 100, 512}) {
       SCOPED_TRACE(size);
       TempFolder out;
@@ -192,10 +208,13 @@ TEST(Thumbnailer, TheEntrysExecLinePreviewsEverySamplePixelForPixel) {
       ASSERT_EQ(written.width, fitted.width);
       ASSERT_EQ(written.height, fitted.height);
       if (fitted.width > frames.pictureA.width) {
-        EXPECT_EQ(written.rgb, Enlarge(Mix(frames.pictureA, frames.pictureB, MixMode::Linear), 2).rgb);
+        const int scale = fitted.width / frames.pictureA.width;
+        const RgbImage mixed = screens.size() == 2 ? Mix(frames.pictureA, frames.pictureB, MixMode::Linear)
+                                                   : ExpectedFilteredDown(screens, frames.pictureA.width,
+                                                                          frames.pictureA.height);
+        EXPECT_EQ(written.rgb, Enlarge(mixed, scale).rgb);
       } else {
-        EXPECT_EQ(written.rgb,
-                  ExpectedFilteredDown({&frames.pictureA, &frames.pictureB}, fitted.width, fitted.height).rgb);
+        EXPECT_EQ(written.rgb, ExpectedFilteredDown(screens, fitted.width, fitted.height).rgb);
       }
       EXPECT_EQ(out.Entries(), std::set<std::string>{"t.png"});
     }

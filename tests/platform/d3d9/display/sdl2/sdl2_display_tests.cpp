@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <ostream>
@@ -848,6 +852,31 @@ TEST_P(Sdl2DisplayTwoViewers, LeaveTheDesktopsMode) {
 INSTANTIATE_TEST_SUITE_P(Orders, Sdl2DisplayTwoViewers, testing::Bool(),
                          [](const auto& c) { return c.param ? "FirstEndsFirst" : "SecondEndsFirst"; });
 
+std::uint64_t MonotonicMicroseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
+}
+
+// How long the threads of a process (or one thread) have waited for a processor while they were
+// ready to run, in all, from the kernel's scheduler statistics; 0 where the kernel keeps none,
+// which excuses nothing.
+std::uint64_t RunQueueWaitMicroseconds(const std::filesystem::path& task) {
+  std::uint64_t waited = 0;
+  const auto add = [&](const std::filesystem::path& stats) {
+    std::ifstream in(stats);
+    std::uint64_t running = 0, waiting = 0;
+    if (in >> running >> waiting) waited += waiting / 1000u;
+  };
+  std::error_code error;
+  if (std::filesystem::is_directory(task / "task", error)) {
+    for (const auto& thread : std::filesystem::directory_iterator(task / "task", error)) add(thread.path() / "schedstat");
+  } else {
+    add(task / "schedstat");
+  }
+  return waited;
+}
+
 // The default way on an X server with Present and no GPU: each frame on the screen, pixel for
 // pixel, when its present returns, both pictures in turn, on consecutive refreshes of the
 // server's counter as the server itself reports them to another client, and counted by it.
@@ -871,23 +900,48 @@ TEST_F(Sdl2DisplayTest, PresentShowsEachFrameOnTheNextRefreshOfTheDisplayCounter
   }
 
   ASSERT_TRUE(x_->WatchPresents(window_));
-  // A machine busy with other tests may hold the process back now and then; the longest run of
-  // consecutive refreshes of a few attempts shows that the presenter itself never skips one.
+  // Each present asks for the refresh after the one the frame before was shown on. A skipped
+  // refresh is the presenter's unless the present was asked for too late for it: the time from
+  // asking to the start of that refresh, less the time this thread and the X server spent ready
+  // to run but waiting for a processor meanwhile (a busy machine, which no presenter can help),
+  // left less than half a refresh. Half, because a counter may name the refresh nearest a
+  // report's time, as Xvfb's does, and so count a frame late by less than that as on time.
+  const std::filesystem::path server = "/proc/" + std::to_string(x_->ServerProcess());
+  ASSERT_NE(server, "/proc/0");
   constexpr std::size_t kFrames = 120;
-  std::size_t longestRun = 0;
-  std::vector<std::uint64_t> refreshes;
-  for (int attempt = 0; attempt < 5 && longestRun < kFrames; ++attempt) {
-    x_->ShownRefreshes();
-    for (std::size_t i = 0; i < kFrames; ++i) ASSERT_EQ(display_->PresentFrame((i % 2 ? a : b).View(i % 2 ? 1 : 2)), S_OK);
-    refreshes = x_->ShownRefreshes();
-    ASSERT_EQ(refreshes.size(), kFrames);
-    std::size_t run = 1;
-    for (std::size_t i = 1; i < refreshes.size(); ++i) {
-      run = refreshes[i] == refreshes[i - 1] + 1 ? run + 1 : 1;
-      longestRun = std::max(longestRun, run);
-    }
+  struct Asked {
+    std::uint64_t at = 0;  // microseconds of CLOCK_MONOTONIC, the server's UST clock
+    std::uint64_t heldBack = 0;
+  };
+  std::vector<Asked> asked(kFrames);
+  x_->ShownRefreshes();
+  for (std::size_t i = 0; i < kFrames; ++i) {
+    const std::uint64_t waitedBefore =
+        RunQueueWaitMicroseconds("/proc/thread-self") + RunQueueWaitMicroseconds(server);
+    asked[i].at = MonotonicMicroseconds();
+    ASSERT_EQ(display_->PresentFrame((i % 2 ? a : b).View(i % 2 ? 1 : 2)), S_OK);
+    asked[i].heldBack =
+        RunQueueWaitMicroseconds("/proc/thread-self") + RunQueueWaitMicroseconds(server) - waitedBefore;
   }
-  EXPECT_EQ(longestRun, kFrames) << "refreshes " << refreshes.front() << " to " << refreshes.back();
+  const std::vector<XScreen::Shown> shown = x_->ShownRefreshes();
+  ASSERT_EQ(shown.size(), kFrames);
+  ASSERT_GT(shown.back().msc, shown.front().msc);
+  const double period =
+      static_cast<double>(shown.back().ust - shown.front().ust) / static_cast<double>(shown.back().msc - shown.front().msc);
+  EXPECT_NEAR(period, 1e6 / 60, 1e6 / 60 / 100);
+  std::size_t excused = 0;
+  for (std::size_t i = 1; i < kFrames; ++i) {
+    ASSERT_GT(shown[i].msc, shown[i - 1].msc) << "frame " << i;
+    if (shown[i].msc == shown[i - 1].msc + 1) continue;
+    const double nextBegan = static_cast<double>(shown[i - 1].ust) + period;
+    const double left = nextBegan - static_cast<double>(asked[i].at) - static_cast<double>(asked[i].heldBack);
+    EXPECT_LT(left, period / 2) << "frame " << i << " was shown on refresh " << shown[i].msc << " after "
+                                << shown[i - 1].msc << ", though asked for " << nextBegan - static_cast<double>(asked[i].at)
+                                << " us before refresh " << shown[i - 1].msc + 1 << " began, with "
+                                << asked[i].heldBack << " us held back";
+    ++excused;
+  }
+  ASSERT_LT(excused, kFrames / 4) << "the process was held back too often to measure";
   const FrameCounts counts = display_->Counts();
   EXPECT_EQ(counts.clock, FrameClock::kDisplayCounter);
   EXPECT_EQ(display_->Presenter().rfind("X11 Present: the display counter runs at ", 0), 0u) << display_->Presenter();

@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/extensions/Xrandr.h>
+#include <sys/socket.h>
 #include <xcb/present.h>
 
 #include <cstdlib>
@@ -95,8 +96,8 @@ class XlibScreen final : public XScreen {
     return error == nullptr;
   }
 
-  std::vector<std::uint64_t> ShownRefreshes() override {
-    std::vector<std::uint64_t> refreshes;
+  std::vector<Shown> ShownRefreshes() override {
+    std::vector<Shown> refreshes;
     if (reports_ == nullptr) return refreshes;
     xcb_connection_t* xcb = XGetXCBConnection(x_.Dpy());
     // A round trip first, so that every report sent before it has arrived.
@@ -104,11 +105,18 @@ class XlibScreen final : public XScreen {
     while (xcb_generic_event_t* event = xcb_poll_for_special_event(xcb, reports_)) {
       const auto* report = reinterpret_cast<const xcb_present_complete_notify_event_t*>(event);
       if (report->event_type == XCB_PRESENT_COMPLETE_NOTIFY && report->kind == XCB_PRESENT_COMPLETE_KIND_PIXMAP) {
-        refreshes.push_back(report->msc);
+        refreshes.push_back({report->msc, report->ust});
       }
       std::free(event);
     }
     return refreshes;
+  }
+
+  int ServerProcess() override {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (getsockopt(ConnectionNumber(x_.Dpy()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return 0;
+    return peer.pid;
   }
 
  private:

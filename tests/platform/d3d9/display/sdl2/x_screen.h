@@ -41,8 +41,16 @@ class XScreen {
   // Selects the Present reports of the window for this connection, as any client may; false
   // where the server has no Present.
   virtual bool WatchPresents(SDL_Window* window) = 0;
-  // The refreshes (MSC) the window's frames were reported shown on since the last call, in order.
-  virtual std::vector<std::uint64_t> ShownRefreshes() = 0;
+  // A refresh a frame of the window was reported shown on: the server's counter (MSC) and the
+  // time of that refresh in microseconds of CLOCK_MONOTONIC (UST), as the server reports them.
+  struct Shown {
+    std::uint64_t msc = 0;
+    std::uint64_t ust = 0;
+  };
+  // The refreshes the window's frames were reported shown on since the last call, in order.
+  virtual std::vector<Shown> ShownRefreshes() = 0;
+  // The X server's process (the peer of this connection's socket), or 0 where it cannot be told.
+  virtual int ServerProcess() = 0;
 };
 
 }  // namespace d3d9::testing_x
