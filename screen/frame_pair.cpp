@@ -28,6 +28,22 @@ struct AttributeColours {
   std::uint32_t difference[256];  // ink ^ paper
 };
 
+// Eight pixels as texels, each `scale` (kN where known) times, by stores of fixed size.
+template <int kN>
+inline void WriteEight(const std::uint32_t (&pixels)[8], std::uint32_t* out, int scale) {
+  if constexpr (kN == 1) {
+    std::memcpy(out, pixels, sizeof pixels);
+  } else {
+    for (int k = 0; k < 8; ++k) {
+      if constexpr (kN > 0) {
+        for (int i = 0; i < kN; ++i) out[k * kN + i] = pixels[k];
+      } else {
+        std::fill_n(out + k * scale, scale, pixels[k]);
+      }
+    }
+  }
+}
+
 // One pixel line as texels, each pixel N times; paper ^ ((ink ^ paper) & mask) picks a colour
 // without a branch, so the eight pixels of a byte vectorise.
 // kColumns is the screen's 32 where known, so that the loop's count is a constant; 0 for any.
@@ -42,17 +58,7 @@ void ExpandLine(const std::uint8_t* bitmap, const std::uint8_t* attributes, cons
     const std::array<std::uint32_t, 8>& masks = kPixelMasks[bitmap[c]];
     std::uint32_t pixels[8];
     for (int k = 0; k < 8; ++k) pixels[k] = paper ^ (difference & masks[k]);
-    if constexpr (kN == 1) {
-      std::memcpy(out, pixels, sizeof pixels);
-    } else {
-      for (int k = 0; k < 8; ++k) {
-        if constexpr (kN > 0) {
-          for (int i = 0; i < kN; ++i) out[k * kN + i] = pixels[k];
-        } else {
-          std::fill_n(out + k * scale, scale, pixels[k]);
-        }
-      }
-    }
+    WriteEight<kN>(pixels, out, scale);
     out += 8 * scale;
   }
 }
@@ -120,17 +126,7 @@ void ExpandBorderPixels(const std::uint8_t* art, const std::uint32_t* palette, s
   for (; x + 8 <= count; x += 8) {
     std::uint32_t pixels[8];
     for (int k = 0; k < 8; ++k) pixels[k] = palette[art[x + k] & 15];
-    if constexpr (kN == 1) {
-      std::memcpy(out, pixels, sizeof pixels);
-    } else {
-      for (int k = 0; k < 8; ++k) {
-        if constexpr (kN > 0) {
-          for (int i = 0; i < kN; ++i) out[k * kN + i] = pixels[k];
-        } else {
-          std::fill_n(out + k * scale, scale, pixels[k]);
-        }
-      }
-    }
+    WriteEight<kN>(pixels, out, scale);
     out += 8 * scale;
   }
   for (; x < count; ++x, out += scale) std::fill_n(out, scale, palette[art[x] & 15]);
