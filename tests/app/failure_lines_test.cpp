@@ -174,3 +174,36 @@ TEST_F(MainWindow, APictureWhoseCanvasIsLargerThanTheDisplayIsSaidWhenItIsShown)
 }
 
 }  // namespace
+
+// A canvas that makes the textures larger than the device allows (9 x 1024 = 9216 texels) is said
+// when PageDown reaches it, and the plain picture before it comes back whole.
+TEST_F(MainWindow, APictureWhoseTexturesCannotBeMadeIsSaidWhenItIsShown) {
+  screens_.WriteSettings("[SETTINGS]\nwidth=1024\nheight=768\ntexturemode=9\n");
+  ScreenPlanes large;
+  large.columns = 128;
+  large.lines = 80;
+  large.bitmapOrder = ByteOrder::Linear;
+  large.bitmap.assign(128 * 80, 0x55);
+  large.attributes.assign(128 * 10, 0x38);
+  const ScreenPlanes plain = PlanesOf(screens_.Screen0());
+  pictures_.pictures = {PicturePair{"plain.scr", {plain, plain}, {}, {}},
+                        PicturePair{"wide.ch$", {large, large}, Canvas{1024, 640}, {}}};
+  std::string said = CaptureStderr([&] {
+    Tform1& form = CreateRendering();
+    EXPECT_FALSE(Pass(form));
+  });
+  EXPECT_EQ(said, "");
+  said = CaptureStderr([&] {
+    WORD key = VK_NEXT;
+    form_->FormKeyDown(form_, key, {});
+  });
+  EXPECT_EQ(said, Lines({"texturemode 9 asks for textures of 9216x5760 for the picture's canvas of 1024x640, which "
+                         "the device cannot make; the picture is blank"}));
+  WORD key = VK_PRIOR;
+  said = CaptureStderr([&] { form_->FormKeyDown(form_, key, {}); });
+  EXPECT_EQ(said, "");
+  ASSERT_TRUE(form_->Objects.TextureA);
+  EXPECT_FALSE(Pass(*form_));
+  EXPECT_EQ(display_->frames.back().pixels,
+            reference::ExpectedFrame(Picture::A, screens_.Screen0(), screens_.Screen0(), Settings).pixels);
+}
