@@ -112,8 +112,11 @@ HRESULT FillTextures(DeviceObjects& objects, std::span<const ScreenPlanes> scree
   const auto width = static_cast<UINT>(canvas.width) * n, height = static_cast<UINT>(canvas.height) * n;
   // The designed textures are made by InitD3D at this size; only a canvas of another makes them again.
   bool remade = false;
-  if (objects.TextureA) remade = TextureOfSize(objects, objects.TextureA, width, height) || remade;
-  if (objects.TextureB) remade = TextureOfSize(objects, objects.TextureB, width, height) || remade;
+  if (objects.TextureA || objects.texturesFollowCanvas)
+    remade = TextureOfSize(objects, objects.TextureA, width, height) || remade;
+  if (objects.TextureB || objects.texturesFollowCanvas)
+    remade = TextureOfSize(objects, objects.TextureB, width, height) || remade;
+  if (remade) objects.texturesFollowCanvas = true;
   if (screens.size() > 2) {
     remade = TextureOfSize(objects, objects.TextureC, width, height) || remade;
   } else if (objects.TextureC) {

@@ -26,6 +26,9 @@ struct DeviceObjects {
   Com<IDirect3DTexture9> TextureC;    // the third picture of a three-screen picture, made by FillTextures
   Com<IDirect3DTexture9> TextureMix;  // the pictures mixed, made by BuildMix (view_state.h)
   Com<IDirect3DTexture9> TextureFlicker;  // where they flicker, made by BuildFlickerMap (view_state.h)
+  // Set once a picture's canvas has made TextureA and TextureB again: from then on FillTextures
+  // makes a missing one anew, so that a canvas too large for the device blanks only its picture.
+  bool texturesFollowCanvas = false;
 };
 
 struct ViewState;
