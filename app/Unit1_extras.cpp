@@ -108,7 +108,8 @@ HRESULT Tform1::ShowScreens(const std::vector<ScreenPlanes>& screens, const Canv
   ScreensRead = true;
   if (Views.view == View::PictureC && screens.size() < 3) Views.view = View::Alternation;
   Views.current = 0;
-  if (canvas != PictureCanvas) {
+  const bool canvasChanged = canvas != PictureCanvas;
+  if (canvasChanged) {
     PictureCanvas = canvas;
     Geometry = Settings.window != 0 && BackBufferWidth > 0 ? PictureGeometry(BackBufferWidth, BackBufferHeight)
                                                           : PictureGeometry();
@@ -119,7 +120,19 @@ HRESULT Tform1::ShowScreens(const std::vector<ScreenPlanes>& screens, const Canv
                      std::to_string(Settings.height) + "; the picture is blank");
     }
   }
-  return RebuildPictures(prepared);
+  const HRESULT hr = RebuildPictures(prepared);
+  // The textures follow the canvas; a canvas that makes them larger than the device allows leaves
+  // the picture blank, which start-up's textures say too.
+  const bool texturesMissing =
+      !Objects.TextureA || !Objects.TextureB || (screens.size() > 2 && !Objects.TextureC);
+  if (WriteFailureLines && canvasChanged && Objects.device && texturesMissing) {
+    const unsigned n = Settings.texturemode;
+    WriteErrorLine("texturemode " + std::to_string(n) + " asks for textures of " + std::to_string(canvas.width * n) +
+                   "x" + std::to_string(canvas.height * n) + " for the picture's canvas of " +
+                   std::to_string(canvas.width) + "x" + std::to_string(canvas.height) +
+                   ", which the device cannot make; the picture is blank");
+  }
+  return hr;
 }
 
 DisplayGeometry Tform1::PictureGeometry() const { return PictureGeometry(Settings.width, Settings.height); }

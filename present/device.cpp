@@ -43,8 +43,11 @@ HRESULT WriteTopLevel(IDirect3DTexture9& texture, const std::function<void(const
 void PrepareTextures(DeviceObjects& objects, UINT width, UINT height, std::size_t screens) {
   // The designed textures are made by InitD3D at this size; only a canvas of another makes them again.
   bool remade = false;
-  if (objects.TextureA) remade = TextureOfSize(objects, objects.TextureA, width, height) || remade;
-  if (objects.TextureB) remade = TextureOfSize(objects, objects.TextureB, width, height) || remade;
+  if (objects.TextureA || objects.texturesFollowCanvas)
+    remade = TextureOfSize(objects, objects.TextureA, width, height) || remade;
+  if (objects.TextureB || objects.texturesFollowCanvas)
+    remade = TextureOfSize(objects, objects.TextureB, width, height) || remade;
+  if (remade) objects.texturesFollowCanvas = true;
   if (screens > 2) {
     remade = TextureOfSize(objects, objects.TextureC, width, height) || remade;
   } else if (objects.TextureC) {

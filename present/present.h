@@ -27,6 +27,9 @@ struct DeviceObjects {
   Com<IDirect3DTexture9> TextureC;    // the third picture of a three-screen picture, made by FillTextures
   Com<IDirect3DTexture9> TextureMix;  // the pictures mixed, made by BuildMix (view_state.h)
   Com<IDirect3DTexture9> TextureFlicker;  // where they flicker, made by BuildFlickerMap (view_state.h)
+  // Set once a picture's canvas has made TextureA and TextureB again: from then on FillTextures
+  // makes a missing one anew, so that a canvas too large for the device blanks only its picture.
+  bool texturesFollowCanvas = false;
 };
 
 struct ViewState;
@@ -81,7 +84,8 @@ HRESULT FillTextures(DeviceObjects& objects, std::span<const ScreenPlanes> scree
 // leaves the texture alone: its base is not to be written.
 HRESULT WriteTopLevel(IDirect3DTexture9& texture, const std::function<void(const FrameImage&)>& write);
 
-// The textures FillTextures fills, of width × height: TextureA and TextureB where held and TextureC
+// The textures FillTextures fills, of width × height: TextureA and TextureB where held (or once
+// they follow the canvas) and TextureC
 // for three screens are made again where of another size (and the mix and flicker map let go);
 // TextureC is let go for two.
 void PrepareTextures(DeviceObjects& objects, UINT width, UINT height, std::size_t screens);

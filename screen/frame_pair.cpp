@@ -28,6 +28,22 @@ struct AttributeColours {
   std::uint32_t difference[256];  // ink ^ paper
 };
 
+// Eight pixels as texels, each `scale` (kN where known) times, by stores of fixed size.
+template <int kN>
+inline void WriteEight(const std::uint32_t (&pixels)[8], std::uint32_t* out, int scale) {
+  if constexpr (kN == 1) {
+    std::memcpy(out, pixels, sizeof pixels);
+  } else {
+    for (int k = 0; k < 8; ++k) {
+      if constexpr (kN > 0) {
+        for (int i = 0; i < kN; ++i) out[k * kN + i] = pixels[k];
+      } else {
+        std::fill_n(out + k * scale, scale, pixels[k]);
+      }
+    }
+  }
+}
+
 // One pixel line as texels, each pixel N times; paper ^ ((ink ^ paper) & mask) picks a colour
 // without a branch, so the eight pixels of a byte vectorise.
 // kColumns is the screen's 32 where known, so that the loop's count is a constant; 0 for any.
@@ -42,17 +58,7 @@ void ExpandLine(const std::uint8_t* bitmap, const std::uint8_t* attributes, cons
     const std::array<std::uint32_t, 8>& masks = kPixelMasks[bitmap[c]];
     std::uint32_t pixels[8];
     for (int k = 0; k < 8; ++k) pixels[k] = paper ^ (difference & masks[k]);
-    if constexpr (kN == 1) {
-      std::memcpy(out, pixels, sizeof pixels);
-    } else {
-      for (int k = 0; k < 8; ++k) {
-        if constexpr (kN > 0) {
-          for (int i = 0; i < kN; ++i) out[k * kN + i] = pixels[k];
-        } else {
-          std::fill_n(out + k * scale, scale, pixels[k]);
-        }
-      }
-    }
+    WriteEight<kN>(pixels, out, scale);
     out += 8 * scale;
   }
 }
@@ -101,20 +107,53 @@ void FillColours(std::span<const std::uint8_t> palette, const ColourTables& tabl
   for (int i = 0; i < 16; ++i) colours.border[i] = XrgbColour(tables, i);
 }
 
+// count texels of one colour, eight at a time by fixed-size copies, which compile to vector
+// stores where a fill of any length would store one texel at a time.
+void FillTexels(std::uint32_t* out, std::size_t count, std::uint32_t colour) {
+  std::uint32_t block[8];
+  for (std::uint32_t& texel : block) texel = colour;
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) std::memcpy(out + i, block, sizeof block);
+  for (; i < count; ++i) out[i] = colour;
+}
+
+// Border art as texels, each pixel N times: eight pixels looked up, then written as ExpandLine
+// writes a byte's eight pixels, so that the stores are of fixed size and vectorise.
+template <int kN>
+void ExpandBorderPixels(const std::uint8_t* art, const std::uint32_t* palette, std::uint32_t* out, int n, int count) {
+  const int scale = kN > 0 ? kN : n;
+  int x = 0;
+  for (; x + 8 <= count; x += 8) {
+    std::uint32_t pixels[8];
+    for (int k = 0; k < 8; ++k) pixels[k] = palette[art[x + k] & 15];
+    WriteEight<kN>(pixels, out, scale);
+    out += 8 * scale;
+  }
+  for (; x < count; ++x, out += scale) std::fill_n(out, scale, palette[art[x] & 15]);
+}
+
+void ExpandBorder(int n, const std::uint8_t* art, const std::uint32_t* palette, std::uint32_t* out, int count) {
+  switch (n) {
+    case 1: return ExpandBorderPixels<1>(art, palette, out, n, count);
+    case 2: return ExpandBorderPixels<2>(art, palette, out, n, count);
+    case 3: return ExpandBorderPixels<3>(art, palette, out, n, count);
+    case 4: return ExpandBorderPixels<4>(art, palette, out, n, count);
+    case 8: return ExpandBorderPixels<8>(art, palette, out, n, count);
+    default: return ExpandBorderPixels<0>(art, palette, out, n, count);
+  }
+}
+
 // Canvas pixels [from, to) of canvas line y outside the screen area, each N texels wide.
 void FillBorder(const ScreenPlanes& screen, const ScreenColours& colours, int canvasWidth, int y, int from, int to,
                 std::uint32_t* out, int n) {
   if (from >= to) return;
   out += static_cast<std::ptrdiff_t>(from) * n;
   if (screen.borderArt.empty()) {
-    std::fill_n(out, static_cast<std::size_t>(to - from) * static_cast<std::size_t>(n), 0xFF000000u);
+    FillTexels(out, static_cast<std::size_t>(to - from) * static_cast<std::size_t>(n), 0xFF000000u);
     return;
   }
   const std::uint8_t* art = screen.borderArt.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(canvasWidth);
-  for (int x = from; x < to; ++x) {
-    std::fill_n(out, n, colours.border[art[x] & 15]);
-    out += n;
-  }
+  ExpandBorder(n, art + from, colours.border, out, to - from);
 }
 
 // What each line needs of its screen, worked out once per screen.

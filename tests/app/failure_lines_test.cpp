@@ -78,6 +78,14 @@ TEST(StartUpFailureLines, SayWhyThePictureIsBlackOrBlankAndNothingWhenItShows) {
   }
 }
 
+TEST(StartUpFailureLines, ACanvasLargerThanTheDisplayIsSaidInItsOwnSize) {
+  EXPECT_EQ(StartUpFailureLines(Mode(320, 240, 60), {0, 0, 160, 120}, S_OK, true, {{320, 240, 60}}, Canvas{384, 304}),
+            (std::vector<std::string>{"width 320 is narrower than the picture's canvas of 384 pixels; the picture is blank",
+                                      "height 240 is lower than the picture's canvas of 304 lines; the picture is blank"}));
+  EXPECT_EQ(StartUpFailureLines(Mode(600, 300, 60), {512, 0, 44, 150}, S_OK, true, {{600, 300, 60}}, Canvas{512, 384}),
+            (std::vector<std::string>{"height 300 is lower than the picture's canvas of 384 lines; the picture is blank"}));
+}
+
 TEST(FrameFailureLine, NamesALostDisplayAndGivesOtherFailuresTheirCode) {
   EXPECT_EQ(FrameFailureLine(D3DERR_DEVICELOST),
             "the display was lost (the window left full-screen); the picture stays stopped until Esc ends the program");
@@ -132,4 +140,70 @@ TEST_F(MainWindow, ALostDisplayIsSaidOnceAsThePictureStops) {
   EXPECT_EQ(form.Active, FALSE);
 }
 
+// A list whose second picture has a canvas larger than the 800 x 600 mode: the first shows, the
+// second says why it is blank when PageDown reaches it, and the first comes back whole.
+TEST_F(MainWindow, APictureWhoseCanvasIsLargerThanTheDisplayIsSaidWhenItIsShown) {
+  screens_.WriteSettings("[SETTINGS]\nwidth=800\nheight=600\n");
+  ScreenPlanes large;
+  large.columns = 128;
+  large.lines = 80;
+  large.bitmapOrder = ByteOrder::Linear;
+  large.bitmap.assign(128 * 80, 0x55);
+  large.attributes.assign(128 * 10, 0x38);
+  const ScreenPlanes plain = PlanesOf(screens_.Screen0());
+  pictures_.pictures = {PicturePair{"plain.scr", {plain, plain}, {}, {}},
+                        PicturePair{"wide.ch$", {large, large}, Canvas{1024, 640}, {}}};
+  std::string said = CaptureStderr([&] {
+    Tform1& form = CreateRendering();
+    EXPECT_FALSE(Pass(form));
+  });
+  EXPECT_EQ(said, "");
+  said = CaptureStderr([&] {
+    WORD key = VK_NEXT;
+    form_->FormKeyDown(form_, key, {});
+  });
+  EXPECT_EQ(said, Lines({"the picture's canvas of 1024x640 is larger than the display's 800x600; the picture is blank"}));
+  EXPECT_EQ(Geometry.W, 0);
+  WORD key = VK_PRIOR;
+  form_->FormKeyDown(form_, key, {});
+  EXPECT_EQ(Geometry.W, 768);
+  EXPECT_EQ(Geometry.H, 576);
+  EXPECT_FALSE(Pass(*form_));
+  EXPECT_EQ(display_->frames.back().pixels,
+            reference::ExpectedFrame(Picture::A, screens_.Screen0(), screens_.Screen0(), Settings).pixels);
+}
+
 }  // namespace
+
+// A canvas that makes the textures larger than the device allows (9 x 1024 = 9216 texels) is said
+// when PageDown reaches it, and the plain picture before it comes back whole.
+TEST_F(MainWindow, APictureWhoseTexturesCannotBeMadeIsSaidWhenItIsShown) {
+  screens_.WriteSettings("[SETTINGS]\nwidth=1024\nheight=768\ntexturemode=9\n");
+  ScreenPlanes large;
+  large.columns = 128;
+  large.lines = 80;
+  large.bitmapOrder = ByteOrder::Linear;
+  large.bitmap.assign(128 * 80, 0x55);
+  large.attributes.assign(128 * 10, 0x38);
+  const ScreenPlanes plain = PlanesOf(screens_.Screen0());
+  pictures_.pictures = {PicturePair{"plain.scr", {plain, plain}, {}, {}},
+                        PicturePair{"wide.ch$", {large, large}, Canvas{1024, 640}, {}}};
+  std::string said = CaptureStderr([&] {
+    Tform1& form = CreateRendering();
+    EXPECT_FALSE(Pass(form));
+  });
+  EXPECT_EQ(said, "");
+  said = CaptureStderr([&] {
+    WORD key = VK_NEXT;
+    form_->FormKeyDown(form_, key, {});
+  });
+  EXPECT_EQ(said, Lines({"texturemode 9 asks for textures of 9216x5760 for the picture's canvas of 1024x640, which "
+                         "the device cannot make; the picture is blank"}));
+  WORD key = VK_PRIOR;
+  said = CaptureStderr([&] { form_->FormKeyDown(form_, key, {}); });
+  EXPECT_EQ(said, "");
+  ASSERT_TRUE(form_->Objects.TextureA);
+  EXPECT_FALSE(Pass(*form_));
+  EXPECT_EQ(display_->frames.back().pixels,
+            reference::ExpectedFrame(Picture::A, screens_.Screen0(), screens_.Screen0(), Settings).pixels);
+}

@@ -22,8 +22,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/vcl/message_box.h"
 #include "screen/screen_file.h"
 #include "screen/settings.h"
+#include "tests/support/process/process_events.h"
 #include "tests/support/reference/reference_frame.h"
 #include "tests/support/viewer/viewer_process.h"
 #include "tests/support/x11/x_client.h"
@@ -208,5 +210,109 @@ TEST_F(ViewerOnWayland, SigtermEndsItPromptlyAndReachesTheParent) {
   ASSERT_TRUE(status.has_value()) << "still running 5 s after SIGTERM; stderr: " << viewer.Stderr();
   EXPECT_EQ(*status, 128 + SIGTERM) << viewer.Stderr();
 }
+
+// ---- the forms' own message box ----
+
+// A start-up that fails (here: no picture in the FILE given) says why in a box of the forms' own,
+// drawn in the compositor's shared memory: SDL's box would be a program it starts (zenity). Read
+// back from weston's output pixel for pixel, wherever weston placed it.
+class ViewerBoxOnWayland : public ViewerOnWayland {
+ protected:
+  bool StartWithoutPictures(ViewerProcess& viewer) {
+    std::ofstream(viewer.Folder() / "nothing.txt") << "no picture here";
+    viewer.SetArguments({(viewer.Folder() / "nothing.txt").string()});
+    return Start(viewer);
+  }
+
+  // The line the box shows, as standard error has it (after the program's title).
+  static std::string BoxText(const std::string& stderrText) {
+    const std::size_t line = stderrText.rfind('\n', stderrText.size() - 2);
+    const std::string last = stderrText.substr(line == std::string::npos ? 0 : line + 1);
+    const std::size_t after = last.find("Quillmesh: ");
+    if (after == std::string::npos) return "";
+    return last.substr(after + 11, last.size() - after - 12);
+  }
+
+  ::testing::AssertionResult ShowsTheBox(ViewerProcess& viewer) {
+    if (!WaitFor([&] { return !BoxText(viewer.Stderr()).empty(); }, 20s)) {
+      return ::testing::AssertionFailure() << "no line on stderr: " << viewer.Stderr();
+    }
+    const vcl::MessageBoxLayout layout = vcl::LayOutMessageBox(BoxText(viewer.Stderr()), {x_.Width(), x_.Height()});
+    std::vector<std::uint32_t> box(static_cast<std::size_t>(layout.size.x * layout.size.y));
+    vcl::DrawMessageBox(layout, {reinterpret_cast<std::uint8_t*>(box.data()), layout.size.x * 4, layout.size.x, layout.size.y});
+    PointerToTheCorner();
+    std::vector<std::uint32_t> screen;
+    const int width = x_.Width(), height = x_.Height();
+    const auto boxAt = [&](int left, int top) {
+      for (int y = 0; y < layout.size.y; ++y) {
+        for (int x = 0; x < layout.size.x; ++x) {
+          if ((screen[static_cast<std::size_t>((top + y) * width + left + x)] & 0xFFFFFFu) !=
+              box[static_cast<std::size_t>(y * layout.size.x + x)]) {
+            return false;
+          }
+        }
+      }
+      return true;
+    };
+    const bool found = WaitFor(
+        [&] {
+          if (!x_.Grab(screen)) return false;
+          for (int top = 0; top + layout.size.y <= height; ++top) {
+            for (int left = 0; left + layout.size.x <= width; ++left) {
+              if (boxAt(left, top)) return true;
+            }
+          }
+          return false;
+        },
+        20s);
+    if (found) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no " << layout.size.x << "x" << layout.size.y
+                                         << " box on the output; stderr: " << viewer.Stderr();
+  }
+
+  // Every process the viewer made, as the kernel reported it, once the viewer has ended.
+  static ::testing::AssertionResult MadeNoProcess(qmtest::ProcessEvents& events, pid_t viewer) {
+    if (!events.CaughtUp(5s)) return ::testing::AssertionFailure() << "the process reports did not come";
+    if (!events.Fault().empty()) return ::testing::AssertionFailure() << events.Fault();
+    const std::vector<pid_t> made = events.MadeBy(viewer);
+    if (made.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the viewer made " << made.size() << " processes";
+  }
+};
+
+// How the box is ended, and the status the viewer then ends with: 1 after OK, as for any failed
+// start-up, and the signal raised again after a stop signal.
+struct BoxEnding {
+  const char* name;
+  KeySym key;  // NoSymbol: SIGTERM
+  int status;
+};
+void PrintTo(const BoxEnding& e, std::ostream* out) { *out << e.name; }
+
+class ViewerBoxEnding : public ViewerBoxOnWayland, public ::testing::WithParamInterface<BoxEnding> {};
+
+TEST_P(ViewerBoxEnding, AFailedStartUpShowsTheFormsOwnBoxAndTheViewerStartsNoProcess) {
+  const BoxEnding& ending = GetParam();
+  qmtest::ProcessEvents events;
+  ASSERT_TRUE(events.Listening()) << events.Fault();
+  ViewerProcess viewer(QM_BIN_DIR, qmtest::SettingsText(settings_.width, settings_.height, 60), kBothScreens);
+  ASSERT_TRUE(StartWithoutPictures(viewer));
+  ASSERT_TRUE(ShowsTheBox(viewer));
+  if (ending.key != NoSymbol) {
+    x_.Tap(ending.key);
+  } else {
+    ASSERT_EQ(kill(viewer.Pid(), SIGTERM), 0);
+  }
+  const std::optional<int> status = viewer.WaitExit(5s);
+  ASSERT_TRUE(status.has_value()) << "still running 5 s after " << ending.name << "; stderr: " << viewer.Stderr();
+  EXPECT_EQ(*status, ending.status) << viewer.Stderr();
+  EXPECT_TRUE(MadeNoProcess(events, viewer.Pid()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ViewerBoxEnding,
+                         ::testing::Values(BoxEnding{"Enter", XK_Return, 1}, BoxEnding{"Esc", XK_Escape, 1},
+                                           BoxEnding{"Space", XK_space, 1},
+                                           BoxEnding{"Sigterm", NoSymbol, 128 + SIGTERM}),
+                         [](const auto& e) { return std::string(e.param.name); });
 
 }  // namespace

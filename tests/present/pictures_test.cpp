@@ -101,6 +101,19 @@ TEST_P(Cycles, ThreeScreensComeInTurnEachForHoldRefreshes) {
 INSTANTIATE_TEST_SUITE_P(Holds, Cycles,
                          ::testing::Values(CycleCase{1, "ABCABCA"}, CycleCase{2, "AABBCCAA"}, CycleCase{3, "AAABBBCCCA"}));
 
+TEST_F(Pictures, ThePhaseGuardsExtraRefreshHoldsTheScreenShownInACycleOfThree) {
+  settings_.width = 640;
+  settings_.height = 480;
+  StartUp();
+  const std::vector<ScreenPlanes> screens = Tricolour();
+  Show(screens, Canvas{});
+  display_->frames.clear();
+  ASSERT_EQ(Render(objects_, settings_, views_, nullptr), S_OK);
+  views_.extraRefresh = true;
+  for (int frame = 0; frame < 5; ++frame) ASSERT_EQ(Render(objects_, settings_, views_, nullptr), S_OK);
+  EXPECT_EQ(Shown(screens, Canvas{}), "ABBCAB");
+}
+
 TEST_F(Pictures, TheThirdScreenAloneAndTheMixOfAllThree) {
   settings_.width = 640;
   settings_.height = 480;

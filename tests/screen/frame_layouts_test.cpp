@@ -149,6 +149,11 @@ const LayoutCase kLayoutCases[] = {
     {"black_around_a_screen", 32, 192, kI, kL, 8, false, 1, {300, 200}, 10, 3, false, 2, 1, 2},
     {"hi_res_tall_pixels", 64, 192, kL, kL, 192, false, 2, {512, 384}, 0, 0, false, 2, 1, 1},
     {"character_cells_odd_size", 5, 24, kL, kL, 8, false, 1, {40, 24}, 0, 0, false, 2, 3, 0},
+    // Border art of every scale's expansion, and of lengths that are no multiple of eight.
+    {"border_art_around_cells_scale_eight", 5, 24, kL, kL, 8, false, 1, {60, 40}, 11, 7, true, 2, 8, 1},
+    {"border_art_around_cells_scale_five", 5, 24, kL, kL, 8, false, 1, {53, 33}, 3, 2, true, 2, 5, 2},
+    {"border_art_around_cells_scale_three", 5, 24, kL, kL, 8, false, 1, {47, 30}, 1, 5, true, 3, 3, 1},
+    {"border_art_around_cells_scale_one", 5, 24, kL, kL, 8, false, 1, {45, 29}, 2, 1, true, 1, 1, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Layouts, ::testing::ValuesIn(kLayoutCases),

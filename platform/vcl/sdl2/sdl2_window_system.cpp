@@ -15,13 +15,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <condition_variable>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/vcl/VirtualKeys.h"
+#include "platform/vcl/message_box.h"
+#include "platform/wayland/shm_surface.h"
 #include "platform/x11/error_handlers.h"
 #include "platform/x11/window_manager.h"
 #include "platform/x11/window_requests.h"
@@ -253,6 +257,7 @@ class Sdl2WindowSystem final : public WindowSystem {
       return false;
     }
     x11_ = driver != nullptr && SDL_strcmp(driver, "x11") == 0;
+    wayland_ = driver != nullptr && SDL_strcmp(driver, "wayland") == 0;
     if (x11_) {
       x11::GuardAgainstVanishedWindows();
       x11::EndAtOnceOnLostConnection();
@@ -451,6 +456,8 @@ class Sdl2WindowSystem final : public WindowSystem {
   }
 
   bool ShowMessageBox(const std::string& title, const std::string& text, WindowId parent) override {
+    // SDL's box on Wayland is a program it starts (zenity, kdialog); the forms draw their own.
+    if (wayland_) return ShowOwnBox(title, text, parent);
     SDL_Window* w = Of(parent);
     // The box takes the focus from a full-screen window; that must not iconify the window, which
     // the user would then have to find again.
@@ -562,6 +569,73 @@ class Sdl2WindowSystem final : public WindowSystem {
     }
   }
 
+  // The forms' own box (message_box.h) in a window of its own, its pixels in the compositor's
+  // shared memory. Events for other windows wait in SDL's queue until the box is answered; a
+  // stop signal's event stays there for the application, which ends on it.
+  bool ShowOwnBox(const std::string& title, const std::string& text, WindowId parent) {
+    SDL_DisplayMode desktop{};
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) desktop.w = 640, desktop.h = 480;
+    const MessageBoxLayout layout = LayOutMessageBox(text, {desktop.w, desktop.h});
+    SDL_Window* box = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, layout.size.x,
+                                       layout.size.y, SDL_WINDOW_HIDDEN);
+    if (box == nullptr) return false;
+    if (SDL_Window* above = Of(parent)) SDL_SetWindowModalFor(box, above);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    std::unique_ptr<wayland::ShmSurface> surface;
+    int buffer = -1;
+    SDL_ShowWindow(box);
+    if (SDL_GetWindowWMInfo(box, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_WAYLAND) {
+      surface = wayland::ShmSurface::Open(info.info.wl.display, info.info.wl.surface);
+    }
+    if (surface) buffer = surface->AddBuffer(layout.size.x, layout.size.y);
+    if (buffer < 0) {
+      SDL_DestroyWindow(box);
+      return false;
+    }
+    const auto slot = static_cast<std::size_t>(buffer);
+    DrawMessageBox(layout, {surface->Pixels(slot), surface->Stride(slot), layout.size.x, layout.size.y});
+    surface->Attach(slot);
+    surface->Commit();
+    if (watcher_) watcher_->BoxShown(true);
+
+    const Uint32 boxId = SDL_GetWindowID(box);
+    std::vector<SDL_Event> others;
+    BoxVerdict verdict = BoxVerdict::Stays;
+    while (verdict == BoxVerdict::Stays) {
+      SDL_Event raw{};
+      if (SDL_WaitEventTimeout(&raw, kFocusPumpMs) == 0) continue;
+      BoxInput input;
+      if (quitEvent_ != 0 && raw.type == quitEvent_) {
+        input.kind = BoxInputKind::Quit;
+      } else if (raw.type == SDL_QUIT) {
+        input.kind = BoxInputKind::Quit;
+      } else if (raw.type == SDL_KEYDOWN && raw.key.windowID == boxId) {
+        input = {BoxInputKind::Key, VirtualKey(raw.key.keysym.sym), {}};
+      } else if (raw.type == SDL_MOUSEBUTTONUP && raw.button.windowID == boxId && raw.button.button == SDL_BUTTON_LEFT) {
+        input = {BoxInputKind::Click, 0, {raw.button.x, raw.button.y}};
+      } else if (raw.type == SDL_WINDOWEVENT && raw.window.windowID == boxId) {
+        if (raw.window.event == SDL_WINDOWEVENT_CLOSE) input.kind = BoxInputKind::Close;
+      } else if (raw.type != SDL_KEYUP && raw.type != SDL_MOUSEMOTION && raw.type != SDL_MOUSEBUTTONDOWN &&
+                 raw.type != SDL_TEXTINPUT) {
+        others.push_back(raw);
+      }
+      verdict = JudgeBoxInput(layout, input);
+      if (verdict == BoxVerdict::Stopped) others.insert(others.begin(), raw);
+    }
+    if (watcher_) watcher_->BoxShown(false);
+    surface->Detach();
+    surface->Commit();
+    surface.reset();
+    SDL_DestroyWindow(box);
+    for (SDL_Event& e : others) SDL_PushEvent(&e);
+    if (SDL_Window* w = Of(parent)) {
+      SDL_RaiseWindow(w);
+      SDL_SetWindowInputFocus(w);
+    }
+    return true;
+  }
+
   // SDL's X11 driver asks for a drop into the window's PRIMARY property and leaves it there.
   int DroppedAddresses(WindowId window) const {
     SDL_Window* w = Of(window);
@@ -608,6 +682,7 @@ class Sdl2WindowSystem final : public WindowSystem {
 
   bool open_ = false;
   bool x11_ = false;
+  bool wayland_ = false;
   Uint32 quitEvent_ = 0;
   std::unique_ptr<SignalWatcher> watcher_;
   WindowEvent drop_{EventKind::FilesDropped};  // the drop under way
