@@ -119,11 +119,13 @@ class Tform1 : public TForm {
   HRESULT ShowScreens(const ScreenPlanes& screen0, const ScreenPlanes& screen1);
   // The same for a picture of two or three screens on its canvas; a canvas other than the one
   // shown before places the picture anew (a canvas larger than the display says so on stderr).
-  HRESULT ShowScreens(const std::vector<ScreenPlanes>& screens, const Canvas& canvas);
+  // Pictures prepared for them (prepared.h) are copied instead of built.
+  HRESULT ShowScreens(const std::vector<ScreenPlanes>& screens, const Canvas& canvas,
+                      const PreparedPictures* prepared = nullptr);
   // The geometry of the shown picture's canvas on the settings' mode, or on width × height.
   DisplayGeometry PictureGeometry() const;
   DisplayGeometry PictureGeometry(int width, int height) const;
-  HRESULT RebuildPictures();
+  HRESULT RebuildPictures(const PreparedPictures* prepared = nullptr);
   // The window's shape before the device takes it: as designed, the display's size at its corner
   // without a border; with "window" set, an ordinary window of that client size.
   void ShapeWindow();
@@ -150,6 +152,8 @@ class Tform1 : public TForm {
   void FormDropFiles(TObject* Sender, const std::vector<std::string>& files, int ignored);
   // The picture at index, or the nearest after it (before it, backwards) whose file still holds it.
   void ShowPicture(std::size_t index, bool backwards = false);
+  // Has the pictures beside the one shown read and built ahead, by the settings as they stand.
+  void PrepareNeighbours();
   std::string PictureCaption() const;  // "  pic.img 3/17"; "" without a list
 };
 

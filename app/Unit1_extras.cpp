@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,7 @@ bool Tform1::ViewKeyDown(WORD key) {
     case 'L':
       Settings.blinkmode = NextMode(Settings.blinkmode);
       RebuildPictures();
+      PrepareNeighbours();
       return true;
     case kF11: SwitchWindow(); return true;
     default: return false;
@@ -100,7 +102,8 @@ HRESULT Tform1::ShowScreens(const ScreenPlanes& screen0, const ScreenPlanes& scr
   return ShowScreens(std::vector<ScreenPlanes>{screen0, screen1}, Canvas{});
 }
 
-HRESULT Tform1::ShowScreens(const std::vector<ScreenPlanes>& screens, const Canvas& canvas) {
+HRESULT Tform1::ShowScreens(const std::vector<ScreenPlanes>& screens, const Canvas& canvas,
+                            const PreparedPictures* prepared) {
   Screens = screens;
   ScreensRead = true;
   if (Views.view == View::PictureC && screens.size() < 3) Views.view = View::Alternation;
@@ -117,7 +120,7 @@ HRESULT Tform1::ShowScreens(const std::vector<ScreenPlanes>& screens, const Canv
                      std::to_string(Settings.height) + "; the picture is blank");
     }
   }
-  const HRESULT hr = RebuildPictures();
+  const HRESULT hr = RebuildPictures(prepared);
   // The textures follow the canvas; a canvas that makes them larger than the device allows leaves
   // the picture blank, which start-up's textures say too.
   const bool texturesMissing =
@@ -138,11 +141,16 @@ DisplayGeometry Tform1::PictureGeometry(int width, int height) const {
   return ComputeGeometry(Settings, width, height, PictureCanvas);
 }
 
-HRESULT Tform1::RebuildPictures() {
+HRESULT Tform1::RebuildPictures(const PreparedPictures* prepared) {
   if (!ScreensRead) return E_FAIL;
-  const HRESULT hr = FillTextures(Objects, Screens, PictureCanvas, Settings, Colours);
   const MixTable mixing = PaletteMixTable(Settings);
-  BuildMix(Objects, mixing);
+  HRESULT hr = S_OK;
+  if (prepared != nullptr) {
+    hr = FillTextures(Objects, *prepared);
+  } else {
+    hr = FillTextures(Objects, Screens, PictureCanvas, Settings, Colours);
+    BuildMix(Objects, mixing);
+  }
   // The flicker map is made when first asked for, and follows the pictures from then on.
   if (Objects.TextureFlicker) BuildFlickerMap(Objects, &Flicker);
   SetMargins(Views, Screens, Colours, Settings.border != 0, mixing);
@@ -307,11 +315,14 @@ void Tform1::ShowPicture(std::size_t index, bool backwards) {
   // A picture is read when it is shown; one whose file went bad since the list was opened is
   // skipped with its note and leaves the list, so the count stays true.
   PicturePair picture;
+  std::shared_ptr<const PreparedPictures> prepared;
   std::string note;
   while (!Pictures.pictures.empty()) {
     index %= Pictures.pictures.size();
-    if (std::optional<PicturePair> ready = Prefetch ? Prefetch->Take(Pictures, index) : std::nullopt) {
-      picture = std::move(*ready);
+    if (std::optional<ReadyPicture> ready =
+            Prefetch ? Prefetch->Take(Pictures, index, Settings, Colours) : std::nullopt) {
+      picture = std::move(ready->picture);
+      prepared = std::move(ready->prepared);
       break;
     }
     if (LoadPicture(Pictures, index, &picture, &note)) break;
@@ -327,13 +338,20 @@ void Tform1::ShowPicture(std::size_t index, bool backwards) {
   }
   PictureIndex = index;
   PictureTitle = picture.title;
-  ShowScreens(picture.screens, picture.canvas);
+  ShowScreens(picture.screens, picture.canvas, prepared.get());
   UpdateCaption();
+  PrepareNeighbours();
+}
+
+void Tform1::PrepareNeighbours() {
   const std::size_t count = Pictures.pictures.size();
-  if (count > 1 && !Pictures.sources.empty()) {
-    if (!Prefetch) Prefetch = std::make_unique<PicturePrefetch>();
-    Prefetch->Prepare(Pictures, {(index + 1) % count, (index + count - 1) % count});
-  }
+  if (count < 2 || Pictures.sources.empty()) return;
+  if (!Prefetch) Prefetch = std::make_unique<PicturePrefetch>();
+  auto recipe = std::make_shared<PictureRecipe>();
+  recipe->settings = Settings;
+  recipe->colours = Colours;
+  recipe->mixing = PaletteMixTable(Settings);
+  Prefetch->Prepare(Pictures, {(PictureIndex + 1) % count, (PictureIndex + count - 1) % count}, std::move(recipe));
 }
 
 namespace {

@@ -39,7 +39,20 @@ bool PicturePrefetch::Same(const PictureList& one, const PictureList& list, std:
          (!a.second || SameSource(*a.second, *b.second));
 }
 
-void PicturePrefetch::Prepare(const PictureList& list, const std::vector<std::size_t>& indices) {
+bool BuildsTheSame(const PictureRecipe& recipe, const ViewerSettings& settings, const ColourTables& colours) {
+  const ViewerSettings& built = recipe.settings;
+  return built.texturemode == settings.texturemode && built.blinkmode == settings.blinkmode &&
+         built.palette == settings.palette && built.gamma_bright_on == settings.gamma_bright_on &&
+         built.gamma_bright_off == settings.gamma_bright_off && recipe.colours.red == colours.red &&
+         recipe.colours.green == colours.green && recipe.colours.blue == colours.blue;
+}
+
+bool PicturePrefetch::Pending(const Entry& entry) {
+  return !entry.read || (entry.ok && entry.recipe && entry.builtBy != entry.recipe);
+}
+
+void PicturePrefetch::Prepare(const PictureList& list, const std::vector<std::size_t>& indices,
+                              std::shared_ptr<const PictureRecipe> recipe) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<Entry> kept;
@@ -52,17 +65,27 @@ void PicturePrefetch::Prepare(const PictureList& list, const std::vector<std::si
           found = true;
         }
       }
-      if (!found) kept.push_back({EntryOf(list, index), false, false});
+      if (!found) kept.push_back({EntryOf(list, index), false, false, {}, {}, {}});
+      Entry& entry = kept.back();
+      // Pictures built by the same recipe in other words need no building again.
+      if (recipe && entry.builtBy && BuildsTheSame(*entry.builtBy, recipe->settings, recipe->colours))
+        entry.builtBy = recipe;
+      entry.recipe = recipe;
     }
     entries_ = std::move(kept);
   }
   wake_.notify_one();
 }
 
-std::optional<PicturePair> PicturePrefetch::Take(const PictureList& list, std::size_t index) {
+std::optional<ReadyPicture> PicturePrefetch::Take(const PictureList& list, std::size_t index,
+                                                  const ViewerSettings& settings, const ColourTables& colours) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (Entry& entry : entries_) {
-    if (entry.read && entry.ok && Same(entry.one, list, index)) return entry.one.pictures[0];
+    if (!entry.read || !entry.ok || !Same(entry.one, list, index)) continue;
+    ReadyPicture ready{entry.one.pictures[0], {}};
+    if (entry.prepared && entry.builtBy && BuildsTheSame(*entry.builtBy, settings, colours))
+      ready.prepared = entry.prepared;
+    return ready;
   }
   return std::nullopt;
 }
@@ -71,7 +94,7 @@ void PicturePrefetch::WaitUntilReady() {
   std::unique_lock<std::mutex> lock(mutex_);
   ready_.wait(lock, [this] {
     for (const Entry& entry : entries_)
-      if (!entry.read) return false;
+      if (Pending(entry)) return false;
     return true;
   });
 }
@@ -82,22 +105,41 @@ void PicturePrefetch::Work() {
     Entry* next = nullptr;
     wake_.wait(lock, [&] {
       for (Entry& entry : entries_)
-        if (!entry.read) next = &entry;
+        if (next == nullptr && Pending(entry)) next = &entry;
       return stopping_ || next != nullptr;
     });
     if (stopping_) return;
-    // Read without the lock, from a copy, so that Prepare may replace the entries meanwhile.
-    const PictureList one = next->one;
+    // Read and built without the lock, from copies, so that Prepare may replace the entries meanwhile.
+    PictureList one = next->one;
+    const bool read = next->read;
+    const std::shared_ptr<const PictureRecipe> recipe = next->recipe;
     lock.unlock();
-    PicturePair picture;
-    std::string note;
-    const bool ok = LoadPicture(one, 0, &picture, &note);
+    bool ok = true;
+    if (!read) {
+      PicturePair picture;
+      std::string note;
+      ok = LoadPicture(one, 0, &picture, &note);
+      if (ok) one.pictures[0] = std::move(picture);
+    }
+    std::shared_ptr<PreparedPictures> prepared;
+    if (ok && recipe) {
+      prepared = std::make_shared<PreparedPictures>();
+      const PicturePair& picture = one.pictures[0];
+      if (!PreparePictures(picture.screens, picture.canvas, recipe->settings, recipe->colours, recipe->mixing,
+                           prepared.get()))
+        prepared.reset();
+    }
     lock.lock();
     for (Entry& entry : entries_) {
-      if (!entry.read && Same(entry.one, one, 0)) {
+      if (!Same(entry.one, one, 0)) continue;
+      if (!entry.read) {
         entry.read = true;
         entry.ok = ok;
-        if (ok) entry.one.pictures[0] = std::move(picture);
+        if (ok) entry.one.pictures[0] = one.pictures[0];
+      }
+      if (ok && recipe && entry.recipe == recipe) {
+        entry.prepared = prepared;
+        entry.builtBy = recipe;
       }
     }
     ready_.notify_all();

@@ -1,9 +1,11 @@
-// The neighbours of the picture shown, read and decoded ahead of time on a thread of their own,
-// so that PageDown and PageUp find them ready instead of reading a file on the frame loop's
-// thread. Only the pictures asked for last are held.
+// The neighbours of the picture shown, read, decoded and built into plain memory ahead of time on
+// a thread of their own, so that PageDown and PageUp find them ready instead of reading a file
+// and building the pictures on the frame loop's thread, which then only copies them into the
+// textures. Only the pictures asked for last are held.
 #pragma once
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -11,6 +13,23 @@
 #include <vector>
 
 #include "pictures/picture_list.h"
+#include "present/prepared.h"
+
+// What the pictures are built with.
+struct PictureRecipe {
+  ViewerSettings settings;
+  ColourTables colours;
+  MixTable mixing{};
+};
+
+// Whether pictures built by the recipe are the ones these settings and colours build (the filter,
+// window and cadence, which the pictures do not depend on, aside).
+bool BuildsTheSame(const PictureRecipe& recipe, const ViewerSettings& settings, const ColourTables& colours);
+
+struct ReadyPicture {
+  PicturePair picture;
+  std::shared_ptr<const PreparedPictures> prepared;  // null where not built, or built otherwise
+};
 
 class PicturePrefetch {
  public:
@@ -20,14 +39,17 @@ class PicturePrefetch {
   PicturePrefetch& operator=(const PicturePrefetch&) = delete;
 
   // Reads these pictures of list (each by its name and where its screens are), forgetting what was
-  // read before but for the ones among them.
-  void Prepare(const PictureList& list, const std::vector<std::size_t>& indices);
+  // read before but for the ones among them; with a recipe, builds their pictures by it too.
+  void Prepare(const PictureList& list, const std::vector<std::size_t>& indices,
+               std::shared_ptr<const PictureRecipe> recipe = {});
 
-  // The picture at index of list, when it was read ahead and is still the one there; nothing when
-  // it was not, or its file could not be read then (the caller reads it, and names the fault).
-  std::optional<PicturePair> Take(const PictureList& list, std::size_t index);
+  // The picture at index of list, when it was read ahead and is still the one there, with its
+  // pictures where they were built as settings and colours build them; nothing when it was not
+  // read, or its file could not be read then (the caller reads it, and names the fault).
+  std::optional<ReadyPicture> Take(const PictureList& list, std::size_t index, const ViewerSettings& settings,
+                                   const ColourTables& colours);
 
-  // Waits until every picture asked for has been read: for tests.
+  // Waits until every picture asked for has been read and built: for tests.
   void WaitUntilReady();
 
  private:
@@ -35,8 +57,12 @@ class PicturePrefetch {
     PictureList one;  // the picture's entry alone, its screens filled once read
     bool read = false;
     bool ok = false;
+    std::shared_ptr<const PictureRecipe> recipe;      // what it is to be built by
+    std::shared_ptr<const PreparedPictures> prepared;  // what it was built into, by builtBy
+    std::shared_ptr<const PictureRecipe> builtBy;
   };
   void Work();
+  static bool Pending(const Entry& entry);
   static bool Same(const PictureList& one, const PictureList& list, std::size_t index);
 
   std::mutex mutex_;

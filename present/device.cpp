@@ -6,20 +6,10 @@ namespace {
 
 constexpr BOOL kAllBitsTrue = -1;
 
-// Locks level 0, has the builder write the picture at the locked base and pitch, unlocks.
-// A failed lock leaves the texture alone: its base is not to be written.
 HRESULT FillTexture(IDirect3DTexture9& texture, std::size_t shown, std::span<const ScreenPlanes> screens,
                     const Canvas& canvas, const ViewerSettings& settings, const ColourTables& tables) {
-  D3DSURFACE_DESC desc{};
-  HRESULT hr = texture.GetLevelDesc(0, &desc);
-  if (FAILED(hr)) return hr;
-  D3DLOCKED_RECT locked{};
-  hr = texture.LockRect(0, &locked, nullptr, 0);
-  if (FAILED(hr)) return hr;
-  const FrameImage target{static_cast<std::uint8_t*>(locked.pBits), locked.Pitch, static_cast<int>(desc.Width),
-                          static_cast<int>(desc.Height)};
-  BuildFrame(shown, screens, canvas, settings, tables, target);
-  return texture.UnlockRect(0);
+  return WriteTopLevel(texture,
+                       [&](const FrameImage& target) { BuildFrame(shown, screens, canvas, settings, tables, target); });
 }
 
 // A texture of width × height where the one held has another size; the one held otherwise.
@@ -37,6 +27,38 @@ bool TextureOfSize(DeviceObjects& objects, Com<IDirect3DTexture9>& texture, UINT
 }
 
 }  // namespace
+
+HRESULT WriteTopLevel(IDirect3DTexture9& texture, const std::function<void(const FrameImage&)>& write) {
+  D3DSURFACE_DESC desc{};
+  HRESULT hr = texture.GetLevelDesc(0, &desc);
+  if (FAILED(hr)) return hr;
+  D3DLOCKED_RECT locked{};
+  hr = texture.LockRect(0, &locked, nullptr, 0);
+  if (FAILED(hr)) return hr;
+  write(FrameImage{static_cast<std::uint8_t*>(locked.pBits), locked.Pitch, static_cast<int>(desc.Width),
+                   static_cast<int>(desc.Height)});
+  return texture.UnlockRect(0);
+}
+
+void PrepareTextures(DeviceObjects& objects, UINT width, UINT height, std::size_t screens) {
+  // The designed textures are made by InitD3D at this size; only a canvas of another makes them again.
+  bool remade = false;
+  if (objects.TextureA || objects.texturesFollowCanvas)
+    remade = TextureOfSize(objects, objects.TextureA, width, height) || remade;
+  if (objects.TextureB || objects.texturesFollowCanvas)
+    remade = TextureOfSize(objects, objects.TextureB, width, height) || remade;
+  if (remade) objects.texturesFollowCanvas = true;
+  if (screens > 2) {
+    remade = TextureOfSize(objects, objects.TextureC, width, height) || remade;
+  } else if (objects.TextureC) {
+    objects.TextureC.Reset();
+    remade = true;
+  }
+  if (remade) {
+    objects.TextureMix.Reset();
+    objects.TextureFlicker.Reset();
+  }
+}
 
 D3DPRESENT_PARAMETERS PresentParameters(const ViewerSettings& settings, HWND window) {
   D3DPRESENT_PARAMETERS parameters{};
@@ -109,24 +131,7 @@ HRESULT FillTextures(DeviceObjects& objects, std::span<const ScreenPlanes> scree
                      const ViewerSettings& settings, const ColourTables& tables) {
   if (screens.size() < 2) return E_FAIL;
   const UINT n = settings.texturemode;
-  const auto width = static_cast<UINT>(canvas.width) * n, height = static_cast<UINT>(canvas.height) * n;
-  // The designed textures are made by InitD3D at this size; only a canvas of another makes them again.
-  bool remade = false;
-  if (objects.TextureA || objects.texturesFollowCanvas)
-    remade = TextureOfSize(objects, objects.TextureA, width, height) || remade;
-  if (objects.TextureB || objects.texturesFollowCanvas)
-    remade = TextureOfSize(objects, objects.TextureB, width, height) || remade;
-  if (remade) objects.texturesFollowCanvas = true;
-  if (screens.size() > 2) {
-    remade = TextureOfSize(objects, objects.TextureC, width, height) || remade;
-  } else if (objects.TextureC) {
-    objects.TextureC.Reset();
-    remade = true;
-  }
-  if (remade) {
-    objects.TextureMix.Reset();
-    objects.TextureFlicker.Reset();
-  }
+  PrepareTextures(objects, static_cast<UINT>(canvas.width) * n, static_cast<UINT>(canvas.height) * n, screens.size());
   if (objects.TextureA) FillTexture(*objects.TextureA.get(), 0, screens, canvas, settings, tables);
   if (!objects.TextureB) return E_FAIL;
   if (screens.size() > 2 && objects.TextureC) FillTexture(*objects.TextureC.get(), 2, screens, canvas, settings, tables);

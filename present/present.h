@@ -5,6 +5,7 @@
 // need one return E_FAIL or skip the work that needed it.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <span>
 #include <string>
@@ -78,6 +79,20 @@ HRESULT FillTextures(DeviceObjects& objects, const ScreenPlanes& screen0, const 
 // the call above.
 HRESULT FillTextures(DeviceObjects& objects, std::span<const ScreenPlanes> screens, const Canvas& canvas,
                      const ViewerSettings& settings, const ColourTables& tables);
+
+// Locks level 0, has write fill the picture at the locked base and pitch, unlocks. A failed lock
+// leaves the texture alone: its base is not to be written.
+HRESULT WriteTopLevel(IDirect3DTexture9& texture, const std::function<void(const FrameImage&)>& write);
+
+// The textures FillTextures fills, of width × height: TextureA and TextureB where held (or once
+// they follow the canvas) and TextureC
+// for three screens are made again where of another size (and the mix and flicker map let go);
+// TextureC is let go for two.
+void PrepareTextures(DeviceObjects& objects, UINT width, UINT height, std::size_t screens);
+
+// A texture of one level, the size and format of TextureA and managed like it, where missing:
+// the mix and the flicker map. Needs the device and TextureA.
+HRESULT CreateLikeA(DeviceObjects& objects, Com<IDirect3DTexture9>& texture);
 
 // Releases the vertex buffer, the device and the Direct3D object, in that order, each if held.
 void ReleaseDevice(DeviceObjects& objects);

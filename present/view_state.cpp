@@ -126,7 +126,8 @@ class LockedLevel {
   FrameImage image_;
 };
 
-// A texture of one level, the size and format of TextureA and managed like it, where missing.
+}  // namespace
+
 HRESULT CreateLikeA(DeviceObjects& objects, Com<IDirect3DTexture9>& texture) {
   if (texture) return S_OK;
   D3DSURFACE_DESC desc{};
@@ -134,8 +135,6 @@ HRESULT CreateLikeA(DeviceObjects& objects, Com<IDirect3DTexture9>& texture) {
   if (FAILED(hr)) return hr;
   return objects.device->CreateTexture(desc.Width, desc.Height, 1, 0, desc.Format, desc.Pool, texture.put(), nullptr);
 }
-
-}  // namespace
 
 HRESULT BuildMix(DeviceObjects& objects, const MixTable& table) {
   if (!objects.device || !objects.TextureA || !objects.TextureB) return E_FAIL;

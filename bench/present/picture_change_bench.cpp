@@ -1,6 +1,7 @@
-// A change of picture at 3840 x 2160 (and 1920 x 1080 beside it): the time the frame loop's thread
-// is busy from the key to the moment both new pictures have been presented once, against a frame
-// of the steady alternation. Measured as that thread's CPU time and as wall time, on the headless
+// A change of picture at 3840 x 2160 (and 1920 x 1080 beside it, and at texturemode 32 on
+// 1024 x 768): the time the frame loop's thread is busy from the key to the moment both new
+// pictures have been presented once, against a frame of the steady alternation; the change built
+// on that thread and copied from pictures prepared elsewhere, and the keys Tab, F and L. Measured as that thread's CPU time and as wall time, on the headless
 // display (which keeps no frame), with the software device; what an X server or a GPU does with
 // the presented frames comes on top.
 #include <benchmark/benchmark.h>
@@ -15,9 +16,11 @@
 #include "pictures/picture_list.h"
 #include "platform/d3d9/display/display.h"
 #include "platform/d3d9/display/headless/headless_display.h"
+#include "present/prepared.h"
 #include "present/present.h"
 #include "present/view_state.h"
 #include "screen/frame_pair.h"
+#include "screen/palette.h"
 
 namespace {
 
@@ -46,7 +49,8 @@ struct Viewer {
   PictureList list;
   std::size_t index = 0;
 
-  bool Start(int width, int height) {
+  bool Start(int width, int height, int texturemode) {
+    settings.texturemode = static_cast<std::uint8_t>(texturemode);
     settings.width = static_cast<std::uint16_t>(width);
     settings.height = static_cast<std::uint16_t>(height);
     display->modes = {{static_cast<UINT>(width), static_cast<UINT>(height), 60}};
@@ -67,14 +71,24 @@ struct Viewer {
     d3d9::SetDisplayFactory({});
   }
 
-  // What the main window does on PageDown before the next frame.
-  HRESULT Show(std::size_t next) {
+  // What the main window does on PageDown (and L) before the next frame: with pictures prepared
+  // for it, copies them; otherwise builds them.
+  HRESULT Show(std::size_t next, const PreparedPictures* prepared = nullptr) {
     index = next;
     const PicturePair& picture = list.pictures[index];
-    const HRESULT hr = FillTextures(objects, picture.screens[0], picture.screens[1], settings, colours);
-    BuildMix(objects);
+    HRESULT hr = S_OK;
+    if (prepared != nullptr) {
+      hr = FillTextures(objects, *prepared);
+    } else {
+      hr = FillTextures(objects, picture.screens[0], picture.screens[1], settings, colours);
+      BuildMix(objects, PaletteMixTable(settings));
+    }
     SetMargins(views, picture.screens[0], picture.screens[1], colours, false);
     return hr;
+  }
+  bool Prepare(std::size_t next, PreparedPictures* prepared) const {
+    const PicturePair& picture = list.pictures[next];
+    return PreparePictures(picture.screens, picture.canvas, settings, colours, PaletteMixTable(settings), prepared);
   }
   bool Frames(int count) {
     for (int i = 0; i < count; ++i)
@@ -83,21 +97,50 @@ struct Viewer {
   }
 };
 
-void Measure(benchmark::State& state, bool change) {
+enum class Step { Steady, Change, PreparedChange, Tab, F, L, PreparedL };
+
+void Measure(benchmark::State& state, Step step) {
   Viewer viewer;
-  if (!viewer.Start(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)))) {
+  if (!viewer.Start(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                    static_cast<int>(state.range(2)))) {
     state.SkipWithError("cannot set up the device");
     return;
   }
   double cpu = 0;
+  PreparedPictures prepared;
   for (auto _ : state) {
+    const std::size_t next = step == Step::L || step == Step::PreparedL
+                                 ? viewer.index
+                                 : (viewer.index + 1) % viewer.list.pictures.size();
+    if (step == Step::L || step == Step::PreparedL) 
+      viewer.settings.blinkmode = static_cast<std::uint8_t>((viewer.settings.blinkmode + 1) % 3);
+    // What another thread does ahead of the key.
+    if (step == Step::PreparedChange || step == Step::PreparedL) {
+      state.PauseTiming();
+      const bool built = viewer.Prepare(next, &prepared);
+      state.ResumeTiming();
+      if (!built) {
+        state.SkipWithError("the pictures cannot be prepared");
+        return;
+      }
+    }
     const double start = ThreadSeconds();
-    // Both pictures of the pair are new after a change, so two frames draw what none did before.
-    if (change && FAILED(viewer.Show((viewer.index + 1) % viewer.list.pictures.size()))) {
+    bool shown = true;
+    switch (step) {
+      case Step::Steady: break;
+      case Step::Change:
+      case Step::L: shown = SUCCEEDED(viewer.Show(next)); break;
+      case Step::PreparedChange:
+      case Step::PreparedL: shown = SUCCEEDED(viewer.Show(next, &prepared)); break;
+      case Step::Tab: viewer.views.view = viewer.views.view == View::Mix ? View::Alternation : View::Mix; break;
+      case Step::F: viewer.settings.filter = static_cast<std::uint8_t>((viewer.settings.filter + 1) % 3); break;
+    }
+    if (!shown) {
       state.SkipWithError("the pictures cannot be filled");
       return;
     }
-    if (!viewer.Frames(change ? 2 : 1)) {
+    // Both pictures of the pair are new after a change, so two frames draw what none did before.
+    if (!viewer.Frames(step == Step::Steady ? 1 : 2)) {
       state.SkipWithError("a frame failed");
       return;
     }
@@ -106,10 +149,26 @@ void Measure(benchmark::State& state, bool change) {
   state.counters["thread_cpu_ms"] = benchmark::Counter(1e3 * cpu, benchmark::Counter::kAvgIterations);
 }
 
-void BM_PictureChange(benchmark::State& state) { Measure(state, true); }
-void BM_SteadyFrame(benchmark::State& state) { Measure(state, false); }
-BENCHMARK(BM_PictureChange)->Args({3840, 2160})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SteadyFrame)->Args({3840, 2160})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_PictureChange(benchmark::State& state) { Measure(state, Step::Change); }
+void BM_PreparedPictureChange(benchmark::State& state) { Measure(state, Step::PreparedChange); }
+void BM_SteadyFrame(benchmark::State& state) { Measure(state, Step::Steady); }
+void BM_TabKey(benchmark::State& state) { Measure(state, Step::Tab); }
+void BM_FKey(benchmark::State& state) { Measure(state, Step::F); }
+void BM_LKey(benchmark::State& state) { Measure(state, Step::L); }
+void BM_PreparedLKey(benchmark::State& state) { Measure(state, Step::PreparedL); }
+
+// Display width, height and texturemode.
+void Modes(benchmark::internal::Benchmark* bench) {
+  bench->Args({3840, 2160, 1})->Args({1920, 1080, 1})->Args({1024, 768, 32});
+  bench->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+BENCHMARK(BM_PictureChange)->Apply(Modes);
+BENCHMARK(BM_PreparedPictureChange)->Apply(Modes);
+BENCHMARK(BM_SteadyFrame)->Apply(Modes);
+BENCHMARK(BM_TabKey)->Apply(Modes);
+BENCHMARK(BM_FKey)->Apply(Modes);
+BENCHMARK(BM_LKey)->Apply(Modes);
+BENCHMARK(BM_PreparedLKey)->Apply(Modes);
 
 }  // namespace
 

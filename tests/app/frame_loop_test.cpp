@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "app/icon.h"
 #include "platform/rtl/SysUtils.h"
 #include "screen/linear_mix.h"
+#include "screen/palette.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/platform/rtl/stderr_capture.h"
 #include "tests/present/texture_texels.h"
@@ -588,6 +590,7 @@ TEST_F(LazyListWindow, APreparedPictureIsTheOneShown) {
   Tform1& form = CreateRendering();
   ASSERT_TRUE(form.Prefetch);
   form.Prefetch->WaitUntilReady();
+  ASSERT_TRUE(form.Prefetch->Take(form.Pictures, 1, Settings, Colours)->prepared) << "built, not only read";
   std::filesystem::remove(screens_.Path("two.img"));
   std::filesystem::remove(screens_.Path("three.img"));
   EXPECT_EQ(Press(form, VK_NEXT), "");
@@ -598,5 +601,38 @@ TEST_F(LazyListWindow, APreparedPictureIsTheOneShown) {
   ExpectTexturesOf(form, 2);
   form.Prefetch->WaitUntilReady();
   EXPECT_EQ(Press(form, VK_NEXT), "");
+  ExpectTexturesOf(form, 0);
+}
+
+// The neighbours are built ahead by the settings as they stand: after L they are built again by
+// the new line mixing, and what PageDown, Tab and L then show is what building them on the
+// device shows, the mix included.
+TEST_F(LazyListWindow, PicturesPreparedAfterLAreTheOnesADirectRebuildMakes) {
+  WriteImgs({"one.img", "two.img", "three.img"});
+  Tform1& form = CreateRendering();
+  ASSERT_TRUE(form.Prefetch);
+  EXPECT_EQ(Press(form, 'L'), "");
+  EXPECT_EQ(Settings.blinkmode, 1);
+  form.Prefetch->WaitUntilReady();
+  const std::optional<ReadyPicture> ready = form.Prefetch->Take(form.Pictures, 1, Settings, Colours);
+  ASSERT_TRUE(ready && ready->prepared) << "the next picture is built by the new line mixing";
+  EXPECT_FALSE(form.Prefetch->Take(form.Pictures, 1, ViewerSettings{}, Colours)->prepared)
+      << "and is not taken for pictures built otherwise";
+
+  EXPECT_EQ(Press(form, VK_NEXT), "");
+  ExpectTexturesOf(form, 1);
+  const std::vector<std::uint32_t> mix = reference::TextureTexels(form.Objects.TextureMix.get());
+  ASSERT_EQ(BuildMix(form.Objects, PaletteMixTable(Settings)), S_OK);
+  EXPECT_EQ(reference::TextureTexels(form.Objects.TextureMix.get()), mix);
+  EXPECT_EQ(Press(form, VK_TAB), "");
+  EXPECT_EQ(form.Views.view, View::Mix);
+  EXPECT_EQ(reference::TextureTexels(form.Objects.TextureMix.get()), mix);
+
+  form.Prefetch->WaitUntilReady();
+  EXPECT_EQ(Press(form, 'L'), "");
+  EXPECT_EQ(Settings.blinkmode, 2);
+  ExpectTexturesOf(form, 1);
+  form.Prefetch->WaitUntilReady();
+  EXPECT_EQ(Press(form, VK_PRIOR), "");
   ExpectTexturesOf(form, 0);
 }

@@ -14,14 +14,7 @@ namespace {
 
 using presenttest::Present;
 
-std::vector<std::uint8_t> Noise(std::size_t size, std::uint32_t seed) {
-  std::vector<std::uint8_t> bytes(size);
-  for (std::uint8_t& byte : bytes) {
-    seed = seed * 1103515245u + 12345u;
-    byte = static_cast<std::uint8_t>(seed >> 16);
-  }
-  return bytes;
-}
+using presenttest::Noise;
 
 // A tricolour picture's screens: red, green and blue over black.
 std::vector<ScreenPlanes> Tricolour() {

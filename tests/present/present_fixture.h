@@ -21,6 +21,16 @@ namespace presenttest {
 inline int windowStandIn;
 inline HWND const kWindow = reinterpret_cast<HWND>(&windowStandIn);
 
+// Bytes of a seeded generator: screens of their own for a test.
+inline std::vector<std::uint8_t> Noise(std::size_t size, std::uint32_t seed) {
+  std::vector<std::uint8_t> bytes(size);
+  for (std::uint8_t& byte : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    byte = static_cast<std::uint8_t>(seed >> 16);
+  }
+  return bytes;
+}
+
 class Present : public ::testing::Test {
  protected:
   void SetUp() override {

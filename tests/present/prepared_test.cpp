@@ -1,0 +1,100 @@
+// Pictures prepared in plain memory and copied into the textures: the same texels as the
+// textures built on the device, their mix included, and nothing prepared where the textures
+// would be left as they were.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "present/prepared.h"
+#include "present/view_state.h"
+#include "screen/palette.h"
+#include "tests/present/present_fixture.h"
+
+namespace {
+
+using presenttest::kWindow;
+using presenttest::Present;
+
+using presenttest::Noise;
+
+std::vector<ScreenPlanes> Screens(std::size_t count, bool bordered) {
+  std::vector<ScreenPlanes> screens(count);
+  for (std::size_t s = 0; s < count; ++s) {
+    const auto seed = static_cast<std::uint32_t>(s);
+    screens[s].bitmap = Noise(6144, 10 + seed);
+    screens[s].attributes = Noise(768, 20 + seed);
+    if (bordered) {
+      screens[s].left = screens[s].top = 64;
+      screens[s].borderArt = Noise(384 * 304, 30 + seed);
+    }
+  }
+  return screens;
+}
+
+struct Case {
+  std::string name;
+  std::size_t screens;
+  bool bordered;
+  std::uint8_t texturemode, blinkmode, palette;
+};
+
+class Prepared : public Present, public ::testing::WithParamInterface<Case> {
+ protected:
+  std::vector<std::vector<std::uint32_t>> Textures() const {
+    return {Texels(objects_.TextureA.get()), Texels(objects_.TextureB.get()), Texels(objects_.TextureC.get()),
+            Texels(objects_.TextureMix.get())};
+  }
+};
+
+TEST_P(Prepared, CopiedPicturesAreTheTexelsBuiltOnTheDevice) {
+  const Case& c = GetParam();
+  settings_.texturemode = c.texturemode;
+  settings_.blinkmode = c.blinkmode;
+  settings_.palette = c.palette;
+  const ColourTables tables = BuildColourTables(settings_);
+  const MixTable mixing = PaletteMixTable(settings_);
+  const std::vector<ScreenPlanes> screens = Screens(c.screens, c.bordered);
+  const Canvas canvas = c.bordered ? Canvas{384, 304} : Canvas{};
+  ASSERT_EQ(InitD3D(objects_, settings_, kWindow, nullptr), S_OK);
+
+  ASSERT_EQ(FillTextures(objects_, screens, canvas, settings_, tables), S_OK);
+  ASSERT_EQ(BuildMix(objects_, mixing), S_OK);
+  const std::vector<std::vector<std::uint32_t>> built = Textures();
+
+  // Other pictures in between, of another count of screens and another canvas, so that the
+  // copy has to make the textures again as the building does.
+  const std::vector<ScreenPlanes> other = Screens(c.screens == 2 ? 3 : 2, !c.bordered);
+  ASSERT_EQ(FillTextures(objects_, other, c.bordered ? Canvas{} : Canvas{384, 304}, settings_, tables), S_OK);
+  ASSERT_EQ(BuildMix(objects_, mixing), S_OK);
+  ASSERT_NE(Textures(), built);
+
+  PreparedPictures prepared;
+  ASSERT_TRUE(PreparePictures(screens, canvas, settings_, tables, mixing, &prepared));
+  EXPECT_EQ(FillTextures(objects_, prepared), S_OK);
+  EXPECT_EQ(Textures(), built);
+  EXPECT_EQ(objects_.TextureC.get() != nullptr, c.screens > 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, Prepared,
+    ::testing::Values(Case{"Pair", 2, false, 1, 0, 0}, Case{"ScaledWithOddLinesExchanged", 2, false, 3, 1, 0},
+                      Case{"PairsOfLinesExchangedInAPalettesMix", 2, false, 1, 2, 2},
+                      Case{"ThreeScreensScaled", 3, false, 2, 0, 0}, Case{"ACanvasOfItsOwn", 2, true, 1, 1, 0}),
+    [](const ::testing::TestParamInfo<Case>& param) { return param.param.name; });
+
+TEST_F(Present, NothingIsPreparedWhereTheTexturesWouldBeLeftAsTheyWere) {
+  const ColourTables tables = BuildColourTables(settings_);
+  PreparedPictures prepared;
+  prepared.width = 7;
+  EXPECT_FALSE(PreparePictures(Screens(1, false), Canvas{}, settings_, tables, LinearMixTable(), &prepared));
+  EXPECT_FALSE(PreparePictures(Screens(2, true), Canvas{}, settings_, tables, LinearMixTable(), &prepared))
+      << "screens larger than their canvas";
+  settings_.texturemode = 0;
+  EXPECT_FALSE(PreparePictures(Screens(2, false), Canvas{}, settings_, tables, LinearMixTable(), &prepared));
+  EXPECT_EQ(prepared.width, 7);
+  EXPECT_TRUE(prepared.pictures.empty());
+}
+
+}  // namespace
