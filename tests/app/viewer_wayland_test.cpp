@@ -315,4 +315,21 @@ INSTANTIATE_TEST_SUITE_P(Endings, ViewerBoxEnding,
                                            BoxEnding{"Sigterm", NoSymbol, 128 + SIGTERM}),
                          [](const auto& e) { return std::string(e.param.name); });
 
+// Under a driver that is neither X11 nor Wayland (SDL's offscreen one, asked for by name) SDL's
+// box would be zenity again: the forms show none, the line on standard error says it, and the
+// start-up still ends with status 1.
+TEST_F(ViewerBoxOnWayland, UnderAnotherDriverNoBoxAndNoProcess) {
+  qmtest::ProcessEvents events;
+  ASSERT_TRUE(events.Listening()) << events.Fault();
+  ViewerProcess viewer(QM_BIN_DIR, qmtest::SettingsText(settings_.width, settings_.height, 60), kBothScreens);
+  std::ofstream(viewer.Folder() / "nothing.txt") << "no picture here";
+  viewer.SetArguments({(viewer.Folder() / "nothing.txt").string()});
+  ASSERT_TRUE(viewer.Start({"DISPLAY"}, {"SDL_VIDEODRIVER=offscreen"}));
+  const std::optional<int> status = viewer.WaitExit(10s);
+  ASSERT_TRUE(status.has_value()) << "still running; stderr: " << viewer.Stderr();
+  EXPECT_EQ(*status, 1) << viewer.Stderr();
+  EXPECT_FALSE(BoxText(viewer.Stderr()).empty()) << viewer.Stderr();
+  EXPECT_TRUE(MadeNoProcess(events, viewer.Pid()));
+}
+
 }  // namespace

@@ -456,8 +456,10 @@ class Sdl2WindowSystem final : public WindowSystem {
   }
 
   bool ShowMessageBox(const std::string& title, const std::string& text, WindowId parent) override {
-    // SDL's box on Wayland is a program it starts (zenity, kdialog); the forms draw their own.
-    if (wayland_) return ShowOwnBox(title, text, parent);
+    // SDL's box is its own only on X11; under every other driver it starts a program (zenity,
+    // kdialog). The forms draw their own there, where the compositor's shared memory can show it,
+    // and show none elsewhere: the line on standard error stays.
+    if (!x11_) return wayland_ && ShowOwnBox(title, text, parent);
     SDL_Window* w = Of(parent);
     // The box takes the focus from a full-screen window; that must not iconify the window, which
     // the user would then have to find again.
