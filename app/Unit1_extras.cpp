@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,11 +81,17 @@ bool Tform1::ViewKeyDown(WORD key) {
       ShowView(View::PictureC);
       return true;
     case 'F': Settings.filter = NextMode(Settings.filter); return true;
-    case 'L':
+    case 'L': {
       Settings.blinkmode = NextMode(Settings.blinkmode);
-      RebuildPictures();
+      // Built ahead by the new line mixing, the pictures are only copied.
+      const std::optional<ReadyPicture> ready =
+          Prefetch && PictureIndex < Pictures.pictures.size()
+              ? Prefetch->Take(Pictures, PictureIndex, Settings, Colours)
+              : std::nullopt;
+      RebuildPictures(ready ? ready->prepared.get() : nullptr);
       PrepareNeighbours();
       return true;
+    }
     case kF11: SwitchWindow(); return true;
     default: return false;
   }
@@ -345,13 +352,22 @@ void Tform1::ShowPicture(std::size_t index, bool backwards) {
 
 void Tform1::PrepareNeighbours() {
   const std::size_t count = Pictures.pictures.size();
-  if (count < 2 || Pictures.sources.empty()) return;
+  if (count == 0 || Pictures.sources.empty()) return;
   if (!Prefetch) Prefetch = std::make_unique<PicturePrefetch>();
-  auto recipe = std::make_shared<PictureRecipe>();
-  recipe->settings = Settings;
-  recipe->colours = Colours;
-  recipe->mixing = PaletteMixTable(Settings);
-  Prefetch->Prepare(Pictures, {(PictureIndex + 1) % count, (PictureIndex + count - 1) % count}, std::move(recipe));
+  const auto recipeOf = [](const ViewerSettings& settings) {
+    auto recipe = std::make_shared<PictureRecipe>();
+    recipe->settings = settings;
+    recipe->colours = Colours;
+    recipe->mixing = PaletteMixTable(settings);
+    return recipe;
+  };
+  std::vector<std::size_t> neighbours;
+  if (count > 1) neighbours = {(PictureIndex + 1) % count, (PictureIndex + count - 1) % count};
+  Prefetch->Prepare(Pictures, neighbours, recipeOf(Settings));
+  // And the picture shown by the line mixing L steps to next.
+  ViewerSettings next = Settings;
+  next.blinkmode = NextMode(Settings.blinkmode);
+  if (ScreensRead) Prefetch->PrepareShown(Pictures, PictureIndex, Screens, PictureCanvas, recipeOf(next));
 }
 
 namespace {

@@ -77,17 +77,31 @@ void PicturePrefetch::Prepare(const PictureList& list, const std::vector<std::si
   wake_.notify_one();
 }
 
+void PicturePrefetch::PrepareShown(const PictureList& list, std::size_t index, const std::vector<ScreenPlanes>& screens,
+                                   const Canvas& canvas, std::shared_ptr<const PictureRecipe> recipe) {
+  if (index >= list.pictures.size() || !recipe) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Entry entry{EntryOf(list, index), true, true, std::move(recipe), {}, {}};
+    entry.one.pictures[0].screens = screens;
+    entry.one.pictures[0].canvas = canvas;
+    entries_.push_back(std::move(entry));
+  }
+  wake_.notify_one();
+}
+
 std::optional<ReadyPicture> PicturePrefetch::Take(const PictureList& list, std::size_t index,
                                                   const ViewerSettings& settings, const ColourTables& colours) {
   std::lock_guard<std::mutex> lock(mutex_);
-  for (Entry& entry : entries_) {
+  const Entry* found = nullptr;
+  for (const Entry& entry : entries_) {
     if (!entry.read || !entry.ok || !Same(entry.one, list, index)) continue;
-    ReadyPicture ready{entry.one.pictures[0], {}};
     if (entry.prepared && entry.builtBy && BuildsTheSame(*entry.builtBy, settings, colours))
-      ready.prepared = entry.prepared;
-    return ready;
+      return ReadyPicture{entry.one.pictures[0], entry.prepared};
+    if (found == nullptr) found = &entry;
   }
-  return std::nullopt;
+  if (found == nullptr) return std::nullopt;
+  return ReadyPicture{found->one.pictures[0], {}};
 }
 
 void PicturePrefetch::WaitUntilReady() {

@@ -43,6 +43,11 @@ class PicturePrefetch {
   void Prepare(const PictureList& list, const std::vector<std::size_t>& indices,
                std::shared_ptr<const PictureRecipe> recipe = {});
 
+  // Builds the picture shown, at index of list and already read, by recipe as well: the pictures
+  // a key that changes how they are built (L) is to find ready. Until the next Prepare.
+  void PrepareShown(const PictureList& list, std::size_t index, const std::vector<ScreenPlanes>& screens,
+                    const Canvas& canvas, std::shared_ptr<const PictureRecipe> recipe);
+
   // The picture at index of list, when it was read ahead and is still the one there, with its
   // pictures where they were built as settings and colours build them; nothing when it was not
   // read, or its file could not be read then (the caller reads it, and names the fault).

@@ -604,14 +604,29 @@ TEST_F(LazyListWindow, APreparedPictureIsTheOneShown) {
   ExpectTexturesOf(form, 0);
 }
 
-// The neighbours are built ahead by the settings as they stand: after L they are built again by
-// the new line mixing, and what PageDown, Tab and L then show is what building them on the
-// device shows, the mix included.
+// The neighbours are built ahead by the settings as they stand, and the picture shown by the line
+// mixing L steps to next: after L they are built again, and what L, PageDown and Tab then show is
+// what building them on the device shows, the mix included.
 TEST_F(LazyListWindow, PicturesPreparedAfterLAreTheOnesADirectRebuildMakes) {
   WriteImgs({"one.img", "two.img", "three.img"});
   Tform1& form = CreateRendering();
   ASSERT_TRUE(form.Prefetch);
+  const auto ExpectMixRebuiltTheSame = [&] {
+    const std::vector<std::uint32_t> mix = reference::TextureTexels(form.Objects.TextureMix.get());
+    ASSERT_EQ(BuildMix(form.Objects, PaletteMixTable(Settings)), S_OK);
+    EXPECT_EQ(reference::TextureTexels(form.Objects.TextureMix.get()), mix);
+  };
+  const auto ExpectShownPreparedForL = [&] {
+    form.Prefetch->WaitUntilReady();
+    ViewerSettings next = Settings;
+    next.blinkmode = static_cast<std::uint8_t>((Settings.blinkmode + 1) % 3);
+    const std::optional<ReadyPicture> shown = form.Prefetch->Take(form.Pictures, form.PictureIndex, next, Colours);
+    ASSERT_TRUE(shown && shown->prepared);
+  };
+  ExpectShownPreparedForL();
   EXPECT_EQ(Press(form, 'L'), "");
+  ExpectTexturesOf(form, 0);
+  ExpectMixRebuiltTheSame();
   EXPECT_EQ(Settings.blinkmode, 1);
   form.Prefetch->WaitUntilReady();
   const std::optional<ReadyPicture> ready = form.Prefetch->Take(form.Pictures, 1, Settings, Colours);
@@ -621,17 +636,17 @@ TEST_F(LazyListWindow, PicturesPreparedAfterLAreTheOnesADirectRebuildMakes) {
 
   EXPECT_EQ(Press(form, VK_NEXT), "");
   ExpectTexturesOf(form, 1);
+  ExpectMixRebuiltTheSame();
   const std::vector<std::uint32_t> mix = reference::TextureTexels(form.Objects.TextureMix.get());
-  ASSERT_EQ(BuildMix(form.Objects, PaletteMixTable(Settings)), S_OK);
-  EXPECT_EQ(reference::TextureTexels(form.Objects.TextureMix.get()), mix);
   EXPECT_EQ(Press(form, VK_TAB), "");
   EXPECT_EQ(form.Views.view, View::Mix);
   EXPECT_EQ(reference::TextureTexels(form.Objects.TextureMix.get()), mix);
 
-  form.Prefetch->WaitUntilReady();
+  ExpectShownPreparedForL();
   EXPECT_EQ(Press(form, 'L'), "");
   EXPECT_EQ(Settings.blinkmode, 2);
   ExpectTexturesOf(form, 1);
+  ExpectMixRebuiltTheSame();
   form.Prefetch->WaitUntilReady();
   EXPECT_EQ(Press(form, VK_PRIOR), "");
   ExpectTexturesOf(form, 0);
