@@ -140,10 +140,22 @@ TEST_F(MainWindow, ALostDisplayIsSaidOnceAsThePictureStops) {
   EXPECT_EQ(form.Active, FALSE);
 }
 
-// A list whose second picture has a canvas larger than the 800 x 600 mode: the first shows, the
+// A list whose second picture has a canvas the display cannot show: larger than the mode, or
+// making textures larger than the device allows (9 x 1024 = 9216 texels). The first shows, the
 // second says why it is blank when PageDown reaches it, and the first comes back whole.
-TEST_F(MainWindow, APictureWhoseCanvasIsLargerThanTheDisplayIsSaidWhenItIsShown) {
-  screens_.WriteSettings("[SETTINGS]\nwidth=800\nheight=600\n");
+struct BlankCanvasCase {
+  const char* name;
+  const char* settings;
+  const char* line;
+  int blankWidth;             // the geometry's width while the second picture is shown
+  int plainWidth, plainHeight;  // and once the first is back
+};
+
+class BlankCanvas : public MainWindow, public testing::WithParamInterface<BlankCanvasCase> {};
+
+TEST_P(BlankCanvas, IsSaidWhenItsPictureIsShownAndThePictureBeforeItComesBackWhole) {
+  const BlankCanvasCase& c = GetParam();
+  screens_.WriteSettings(c.settings);
   ScreenPlanes large;
   large.columns = 128;
   large.lines = 80;
@@ -162,48 +174,31 @@ TEST_F(MainWindow, APictureWhoseCanvasIsLargerThanTheDisplayIsSaidWhenItIsShown)
     WORD key = VK_NEXT;
     form_->FormKeyDown(form_, key, {});
   });
-  EXPECT_EQ(said, Lines({"the picture's canvas of 1024x640 is larger than the display's 800x600; the picture is blank"}));
-  EXPECT_EQ(Geometry.W, 0);
-  WORD key = VK_PRIOR;
-  form_->FormKeyDown(form_, key, {});
-  EXPECT_EQ(Geometry.W, 768);
-  EXPECT_EQ(Geometry.H, 576);
-  EXPECT_FALSE(Pass(*form_));
-  EXPECT_EQ(display_->frames.back().pixels,
-            reference::ExpectedFrame(Picture::A, screens_.Screen0(), screens_.Screen0(), Settings).pixels);
-}
-
-}  // namespace
-
-// A canvas that makes the textures larger than the device allows (9 x 1024 = 9216 texels) is said
-// when PageDown reaches it, and the plain picture before it comes back whole.
-TEST_F(MainWindow, APictureWhoseTexturesCannotBeMadeIsSaidWhenItIsShown) {
-  screens_.WriteSettings("[SETTINGS]\nwidth=1024\nheight=768\ntexturemode=9\n");
-  ScreenPlanes large;
-  large.columns = 128;
-  large.lines = 80;
-  large.bitmapOrder = ByteOrder::Linear;
-  large.bitmap.assign(128 * 80, 0x55);
-  large.attributes.assign(128 * 10, 0x38);
-  const ScreenPlanes plain = PlanesOf(screens_.Screen0());
-  pictures_.pictures = {PicturePair{"plain.scr", {plain, plain}, {}, {}},
-                        PicturePair{"wide.ch$", {large, large}, Canvas{1024, 640}, {}}};
-  std::string said = CaptureStderr([&] {
-    Tform1& form = CreateRendering();
-    EXPECT_FALSE(Pass(form));
-  });
-  EXPECT_EQ(said, "");
+  EXPECT_EQ(said, Lines({c.line}));
+  EXPECT_EQ(Geometry.W, c.blankWidth);
   said = CaptureStderr([&] {
-    WORD key = VK_NEXT;
+    WORD key = VK_PRIOR;
     form_->FormKeyDown(form_, key, {});
   });
-  EXPECT_EQ(said, Lines({"texturemode 9 asks for textures of 9216x5760 for the picture's canvas of 1024x640, which "
-                         "the device cannot make; the picture is blank"}));
-  WORD key = VK_PRIOR;
-  said = CaptureStderr([&] { form_->FormKeyDown(form_, key, {}); });
   EXPECT_EQ(said, "");
+  EXPECT_EQ(Geometry.W, c.plainWidth);
+  EXPECT_EQ(Geometry.H, c.plainHeight);
   ASSERT_TRUE(form_->Objects.TextureA);
   EXPECT_FALSE(Pass(*form_));
   EXPECT_EQ(display_->frames.back().pixels,
             reference::ExpectedFrame(Picture::A, screens_.Screen0(), screens_.Screen0(), Settings).pixels);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BlankCanvas,
+    testing::Values(
+        BlankCanvasCase{"LargerThanTheDisplay", "[SETTINGS]\nwidth=800\nheight=600\n",
+                        "the picture's canvas of 1024x640 is larger than the display's 800x600; the picture is blank", 0,
+                        768, 576},
+        BlankCanvasCase{"TexturesTheDeviceCannotMake", "[SETTINGS]\nwidth=1024\nheight=768\ntexturemode=9\n",
+                        "texturemode 9 asks for textures of 9216x5760 for the picture's canvas of 1024x640, which "
+                        "the device cannot make; the picture is blank",
+                        1024, 1024, 768}),
+    [](const testing::TestParamInfo<BlankCanvasCase>& row) { return std::string(row.param.name); });
+
+}  // namespace
