@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -87,9 +88,11 @@ void ProcessEvents::Read() {
     int left = static_cast<int>(got);
     for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(header, left); header = NLMSG_NEXT(header, left)) {
       const auto* connector = reinterpret_cast<const cn_msg*>(NLMSG_DATA(header));
-      const auto* event = reinterpret_cast<const proc_event*>(connector->data);
-      if (event->what != proc_event::PROC_EVENT_FORK) continue;
-      const auto& fork = event->event_data.fork;
+      // The event follows the connector's header unaligned: copied out before it is read.
+      proc_event event{};
+      std::memcpy(&event, connector->data, std::min<std::size_t>(sizeof event, connector->len));
+      if (event.what != proc_event::PROC_EVENT_FORK) continue;
+      const auto& fork = event.event_data.fork;
       if (fork.child_pid != fork.child_tgid) continue;  // a thread
       std::lock_guard<std::mutex> lock(mutex_);
       made_.emplace_back(fork.parent_tgid, fork.child_tgid);
