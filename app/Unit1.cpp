@@ -100,6 +100,7 @@ void Tform1::ApplicationEvents1Idle(TObject*, bool& Done) {
   if (DisplayLost && !RecoverDisplay()) return;
   if (Settings.window != 0 && !FollowClientSize()) return;
   ++FrameCount;
+  StepUpload();
   const HRESULT hr = Render();
   if (FAILED(hr)) {
     if (hr == D3DERR_DEVICELOST && Settings.recover != 0) {

@@ -12,6 +12,7 @@
 #include "pictures/picture_list.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win/windows.h"
+#include "present/prepared.h"
 #include "present/present.h"
 #include "present/view_state.h"
 #include "screen/frame_pair.h"
@@ -154,6 +155,15 @@ class Tform1 : public TForm {
   void ShowPicture(std::size_t index, bool backwards = false);
   // Has the pictures beside the one shown read and built ahead, by the settings as they stand.
   void PrepareNeighbours();
+  // A prepared picture larger than one refresh's copy comes in over the refreshes while the one
+  // before stays shown, and is shown at the first frame after all of it is in.
+  SlicedUpload Upload;
+  std::size_t UploadIndex = 0;
+  PicturePair UploadPicture;
+  std::shared_ptr<const PreparedPictures> UploadPrepared;
+  void ShowPrepared(std::size_t index, const PicturePair& picture, const PreparedPictures* prepared);
+  void StepUpload();      // the frame loop's, before each frame
+  void FinishUpload();    // at once, before what acts on the picture shown
   std::string PictureCaption() const;  // "  pic.img 3/17"; "" without a list
 };
 

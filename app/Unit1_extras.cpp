@@ -22,6 +22,10 @@ namespace {
 
 constexpr WORD kF11 = VK_F1 + 10;
 
+// What one refresh copies of a picture on its way in: about a millisecond's memory traffic, while
+// the designed textures' 0.6 MB come in at once.
+constexpr std::size_t kUploadBytesPerRefresh = std::size_t{16} << 20;
+
 // Filter and line mixing step 0, 1, 2 and round again; a value outside them starts over at 0.
 std::uint8_t NextMode(std::uint8_t mode) { return mode < 2 ? static_cast<std::uint8_t>(mode + 1) : 0; }
 
@@ -66,6 +70,9 @@ void Tform1::ChooseDisplayMode() {
 }
 
 bool Tform1::ViewKeyDown(WORD key) {
+  if (key == VK_TAB || key == 'M' || key == 'F' || key == 'L' || key == kF11 || (key >= '0' && key <= '3') ||
+      (key >= VK_NUMPAD0 && key <= VK_NUMPAD0 + 3))
+    FinishUpload();
   switch (key) {
     case VK_TAB: ShowView(Views.view == View::Mix ? View::Alternation : View::Mix); return true;
     case 'M': ShowView(Views.view == View::FlickerMap ? View::Alternation : View::FlickerMap); return true;
@@ -153,7 +160,8 @@ HRESULT Tform1::RebuildPictures(const PreparedPictures* prepared) {
   const MixTable mixing = PaletteMixTable(Settings);
   HRESULT hr = S_OK;
   if (prepared != nullptr) {
-    hr = FillTextures(Objects, *prepared);
+    // A copy under way is of these pictures: the rest of it, and the textures trade places.
+    hr = Upload.Busy() ? Upload.Finish(Objects) : FillTextures(Objects, *prepared);
   } else {
     hr = FillTextures(Objects, Screens, PictureCanvas, Settings, Colours);
     BuildMix(Objects, mixing);
@@ -290,10 +298,12 @@ bool OpenPictureList(const CommandLine& arguments, PictureList* pictures) {
 bool Tform1::PictureKey(WORD key) {
   const std::size_t count = Pictures.pictures.size();
   if (count == 0) return false;
+  // From the picture on its way in, where one is.
+  const std::size_t from = Upload.Busy() ? UploadIndex : PictureIndex;
   if (key == VK_NEXT || key == VK_SPACE) {
-    ShowPicture((PictureIndex + 1) % count);
+    ShowPicture((from + 1) % count);
   } else if (key == VK_PRIOR || key == VK_BACK) {
-    ShowPicture((PictureIndex + count - 1) % count, true);
+    ShowPicture((from + count - 1) % count, true);
   } else {
     return false;
   }
@@ -305,6 +315,7 @@ void Tform1::FormDropFiles(TObject*, const std::vector<std::string>& files, int 
     WriteErrorLine(std::to_string(ignored) + (ignored == 1 ? " item of the drop names" : " items of the drop name") +
                    " no local file (only file:// addresses are opened); ignored");
   if (files.empty()) return;
+  FinishUpload();
   PictureList dropped = OpenPictureIndex(files, Arguments.pair);
   for (const std::string& note : dropped.notes) WriteErrorLine(note);
   if (dropped.pictures.empty()) {
@@ -343,16 +354,42 @@ void Tform1::ShowPicture(std::size_t index, bool backwards) {
     UpdateCaption();
     return;
   }
+  if (Prefetch) Prefetch->Retire(std::move(UploadPrepared));
+  UploadPrepared.reset();
+  if (prepared && PreparedBytes(*prepared) > kUploadBytesPerRefresh && Upload.Start(Objects, prepared)) {
+    UploadIndex = index;
+    UploadPicture = std::move(picture);
+    UploadPrepared = std::move(prepared);
+    return;
+  }
+  Upload.Drop();
+  ShowPrepared(index, picture, prepared.get());
+  if (Prefetch) Prefetch->Retire(std::move(prepared));
+}
+
+void Tform1::ShowPrepared(std::size_t index, const PicturePair& picture, const PreparedPictures* prepared) {
   PictureIndex = index;
   PictureTitle = picture.title;
-  ShowScreens(picture.screens, picture.canvas, prepared.get());
+  ShowScreens(picture.screens, picture.canvas, prepared);
   UpdateCaption();
   PrepareNeighbours();
 }
 
+void Tform1::StepUpload() {
+  if (Upload.Busy() && Upload.Step(kUploadBytesPerRefresh)) FinishUpload();
+}
+
+void Tform1::FinishUpload() {
+  if (!Upload.Busy()) return;
+  const std::shared_ptr<const PreparedPictures> prepared = std::move(UploadPrepared);
+  const PicturePair picture = std::move(UploadPicture);
+  ShowPrepared(UploadIndex, picture, prepared.get());
+  if (Prefetch) Prefetch->Retire(prepared);
+}
+
 void Tform1::PrepareNeighbours() {
   const std::size_t count = Pictures.pictures.size();
-  if (count == 0 || Pictures.sources.empty()) return;
+  if (count < 2 || Pictures.sources.empty()) return;
   if (!Prefetch) Prefetch = std::make_unique<PicturePrefetch>();
   const auto recipeOf = [](const ViewerSettings& settings) {
     auto recipe = std::make_shared<PictureRecipe>();
@@ -361,9 +398,7 @@ void Tform1::PrepareNeighbours() {
     recipe->mixing = PaletteMixTable(settings);
     return recipe;
   };
-  std::vector<std::size_t> neighbours;
-  if (count > 1) neighbours = {(PictureIndex + 1) % count, (PictureIndex + count - 1) % count};
-  Prefetch->Prepare(Pictures, neighbours, recipeOf(Settings));
+  Prefetch->Prepare(Pictures, {(PictureIndex + 1) % count, (PictureIndex + count - 1) % count}, recipeOf(Settings));
   // And the picture shown by the line mixing L steps to next.
   ViewerSettings next = Settings;
   next.blinkmode = NextMode(Settings.blinkmode);

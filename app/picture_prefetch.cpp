@@ -72,7 +72,18 @@ void PicturePrefetch::Prepare(const PictureList& list, const std::vector<std::si
         entry.builtBy = recipe;
       entry.recipe = recipe;
     }
+    for (Entry& entry : entries_)
+      if (entry.prepared) retired_.push_back(std::move(entry.prepared));
     entries_ = std::move(kept);
+  }
+  wake_.notify_one();
+}
+
+void PicturePrefetch::Retire(std::shared_ptr<const PreparedPictures> prepared) {
+  if (!prepared) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    retired_.push_back(std::move(prepared));
   }
   wake_.notify_one();
 }
@@ -120,9 +131,17 @@ void PicturePrefetch::Work() {
     wake_.wait(lock, [&] {
       for (Entry& entry : entries_)
         if (next == nullptr && Pending(entry)) next = &entry;
-      return stopping_ || next != nullptr;
+      return stopping_ || next != nullptr || !retired_.empty();
     });
     if (stopping_) return;
+    if (!retired_.empty()) {
+      std::vector<std::shared_ptr<const PreparedPictures>> retired = std::move(retired_);
+      retired_.clear();
+      lock.unlock();
+      retired.clear();
+      lock.lock();
+      continue;
+    }
     // Read and built without the lock, from copies, so that Prepare may replace the entries meanwhile.
     PictureList one = next->one;
     const bool read = next->read;

@@ -54,6 +54,10 @@ class PicturePrefetch {
   std::optional<ReadyPicture> Take(const PictureList& list, std::size_t index, const ViewerSettings& settings,
                                    const ColourTables& colours);
 
+  // Lets go of pictures on this thread instead of the caller's: freeing hundreds of megabytes takes
+  // the kernel a while.
+  void Retire(std::shared_ptr<const PreparedPictures> prepared);
+
   // Waits until every picture asked for has been read and built: for tests.
   void WaitUntilReady();
 
@@ -73,6 +77,7 @@ class PicturePrefetch {
   std::mutex mutex_;
   std::condition_variable wake_, ready_;
   std::vector<Entry> entries_;
+  std::vector<std::shared_ptr<const PreparedPictures>> retired_;
   bool stopping_ = false;
   std::thread thread_;
 };

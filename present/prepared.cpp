@@ -1,6 +1,9 @@
 #include "present/prepared.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -60,4 +63,82 @@ HRESULT FillTextures(DeviceObjects& objects, const PreparedPictures& prepared) {
   if (objects.device && objects.TextureA && SUCCEEDED(CreateLikeA(objects, objects.TextureMix)))
     CopyInto(*objects.TextureMix.get(), prepared.mix, w, h);
   return hr;
+}
+
+std::size_t PreparedBytes(const PreparedPictures& prepared) {
+  return (prepared.pictures.size() + 1) * static_cast<std::size_t>(prepared.width) *
+         static_cast<std::size_t>(prepared.height) * 4;
+}
+
+namespace {
+
+bool OfSize(IDirect3DTexture9* texture, int width, int height, UINT levels) {
+  D3DSURFACE_DESC desc{};
+  return texture != nullptr && SUCCEEDED(texture->GetLevelDesc(0, &desc)) && static_cast<int>(desc.Width) == width &&
+         static_cast<int>(desc.Height) == height && texture->GetLevelCount() == levels;
+}
+
+}  // namespace
+
+bool SlicedUpload::Start(DeviceObjects& objects, std::shared_ptr<const PreparedPictures> prepared) {
+  prepared_.reset();
+  row_ = 0;
+  if (!objects.device || !prepared || prepared->pictures.size() < 2) return false;
+  const int w = prepared->width, h = prepared->height;
+  const auto width = static_cast<UINT>(w), height = static_cast<UINT>(h);
+  // The pictures have the full chain of levels InitD3D gives them; the mix one, as BuildMix.
+  UINT chain = 1;
+  for (UINT size = std::max(width, height); size > 1; size >>= 1) ++chain;
+  for (std::size_t k = 0; k < 4; ++k) {
+    const bool needed = k != 2 || prepared->pictures.size() > 2;
+    const UINT levels = k == 3 ? 1 : chain;
+    if (!needed) {
+      spare_[k].Reset();
+      continue;
+    }
+    if (OfSize(spare_[k].get(), w, h, levels)) continue;
+    spare_[k].Reset();
+    if (FAILED(objects.device->CreateTexture(width, height, k == 3 ? 1 : 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                             spare_[k].put(), nullptr)))
+      return false;
+  }
+  prepared_ = std::move(prepared);
+  return true;
+}
+
+bool SlicedUpload::Step(std::size_t bytes) {
+  if (!prepared_) return true;
+  const PreparedPictures& p = *prepared_;
+  const auto h = static_cast<std::size_t>(p.height);
+  const std::size_t planes = p.pictures.size() + 1, total = planes * h;
+  std::size_t rows = std::max<std::size_t>(1, bytes / (static_cast<std::size_t>(p.width) * 4));
+  while (rows > 0 && row_ < total) {
+    const std::size_t plane = row_ / h, top = row_ % h, count = std::min(rows, h - top);
+    const std::vector<std::uint32_t>& texels = plane < p.pictures.size() ? p.pictures[plane] : p.mix;
+    IDirect3DTexture9* texture = spare_[plane < p.pictures.size() ? plane : 3].get();
+    const RECT rect{0, static_cast<LONG>(top), p.width, static_cast<LONG>(top + count)};
+    D3DLOCKED_RECT locked{};
+    if (SUCCEEDED(texture->LockRect(0, &locked, &rect, 0))) {
+      for (std::size_t y = 0; y < count; ++y)
+        std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + static_cast<std::ptrdiff_t>(y) * locked.Pitch,
+                    texels.data() + (top + y) * static_cast<std::size_t>(p.width), static_cast<std::size_t>(p.width) * 4);
+      texture->UnlockRect(0);
+    }
+    row_ += count;
+    rows -= count;
+  }
+  return row_ >= total;
+}
+
+HRESULT SlicedUpload::Finish(DeviceObjects& objects) {
+  if (!prepared_) return E_FAIL;
+  Step(SIZE_MAX);
+  // As FillTextures: textures of another size than the ones shown follow the canvas from now on.
+  if (!OfSize(objects.TextureA.get(), prepared_->width, prepared_->height, spare_[0]->GetLevelCount()))
+    objects.texturesFollowCanvas = true;
+  Com<IDirect3DTexture9>* shown[] = {&objects.TextureA, &objects.TextureB, &objects.TextureC, &objects.TextureMix};
+  for (std::size_t k = 0; k < 4; ++k) std::swap(*shown[k], spare_[k]);
+  objects.TextureFlicker.Reset();
+  prepared_.reset();
+  return S_OK;
 }

@@ -3,7 +3,9 @@
 // textures.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -25,3 +27,28 @@ bool PreparePictures(std::span<const ScreenPlanes> screens, const Canvas& canvas
 // FillTextures and then BuildMix from prepared pictures, copying them only: the textures are made
 // again as FillTextures makes them, the mix where missing. The result is FillTextures'.
 HRESULT FillTextures(DeviceObjects& objects, const PreparedPictures& prepared);
+
+// The bytes FillTextures copies from prepared pictures.
+std::size_t PreparedBytes(const PreparedPictures& prepared);
+
+// The same copy spread over calls, into textures of its own: the textures shown stay as they are
+// until every row is in, and then trade places with them (the ones let go serve the next copy).
+// Main thread only, as the device.
+class SlicedUpload {
+ public:
+  // Starts copying prepared, dropping any copy under way; false where the textures for it cannot
+  // be made (FillTextures then copies it at once).
+  bool Start(DeviceObjects& objects, std::shared_ptr<const PreparedPictures> prepared);
+  bool Busy() const { return prepared_ != nullptr; }
+  // Copies rows of at most about `bytes` more; true once every row is in.
+  bool Step(std::size_t bytes);
+  // The rest at once, then the textures trade places: objects holds what FillTextures(prepared)
+  // leaves, the flicker map let go. S_OK, or E_FAIL with nothing under way.
+  HRESULT Finish(DeviceObjects& objects);
+  void Drop() { prepared_.reset(); }
+
+ private:
+  std::shared_ptr<const PreparedPictures> prepared_;
+  Com<IDirect3DTexture9> spare_[4];  // A, B, C, the mix
+  std::size_t row_ = 0;               // rows copied, picture after picture, the mix last
+};

@@ -8,6 +8,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -97,13 +98,60 @@ struct Viewer {
   }
 };
 
-enum class Step { Steady, Change, PreparedChange, Tab, F, L, PreparedL };
+enum class Step { Steady, Change, PreparedChange, Tab, F, L, PreparedL, SlicedRefresh };
+
+// One refresh while a prepared change comes in over several (16 MiB of it, as the viewer copies)
+// and, in the iteration that brings in the last slice, the textures trading places and the new
+// pictures' first frame.
+void MeasureSlices(benchmark::State& state, Viewer& viewer) {
+  std::shared_ptr<PreparedPictures> held;
+  SlicedUpload upload;
+  // The first change writes textures no change has touched (their pages come in then); the others
+  // reuse the ones let go.
+  double cpu = 0, longestFirst = 0, longest = 0;
+  int changes = 0;
+  for (auto _ : state) {
+    if (!upload.Busy()) {
+      ++changes;
+      state.PauseTiming();
+      viewer.index = (viewer.index + 1) % viewer.list.pictures.size();
+      // Held here too, as the viewer's reading thread holds them, so that the last slice does not
+      // free them.
+      held = std::make_shared<PreparedPictures>();
+      const bool started = viewer.Prepare(viewer.index, held.get()) && upload.Start(viewer.objects, held);
+      state.ResumeTiming();
+      if (!started) {
+        state.SkipWithError("the pictures cannot be prepared");
+        return;
+      }
+    }
+    const double start = ThreadSeconds();
+    if (upload.Step(std::size_t{16} << 20) && FAILED(upload.Finish(viewer.objects))) {
+      state.SkipWithError("the upload cannot finish");
+      return;
+    }
+    if (!viewer.Frames(1)) {
+      state.SkipWithError("a frame failed");
+      return;
+    }
+    const double spent = ThreadSeconds() - start;
+    cpu += spent;
+    (changes == 1 ? longestFirst : longest) = std::max(changes == 1 ? longestFirst : longest, spent);
+  }
+  state.counters["thread_cpu_ms"] = benchmark::Counter(1e3 * cpu, benchmark::Counter::kAvgIterations);
+  state.counters["first_change_longest_ms"] = 1e3 * longestFirst;
+  state.counters["longest_refresh_ms"] = 1e3 * longest;
+}
 
 void Measure(benchmark::State& state, Step step) {
   Viewer viewer;
   if (!viewer.Start(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
                     static_cast<int>(state.range(2)))) {
     state.SkipWithError("cannot set up the device");
+    return;
+  }
+  if (step == Step::SlicedRefresh) {
+    MeasureSlices(state, viewer);
     return;
   }
   double cpu = 0;
@@ -127,7 +175,8 @@ void Measure(benchmark::State& state, Step step) {
     const double start = ThreadSeconds();
     bool shown = true;
     switch (step) {
-      case Step::Steady: break;
+      case Step::Steady:
+      case Step::SlicedRefresh: break;
       case Step::Change:
       case Step::L: shown = SUCCEEDED(viewer.Show(next)); break;
       case Step::PreparedChange:
@@ -156,6 +205,7 @@ void BM_TabKey(benchmark::State& state) { Measure(state, Step::Tab); }
 void BM_FKey(benchmark::State& state) { Measure(state, Step::F); }
 void BM_LKey(benchmark::State& state) { Measure(state, Step::L); }
 void BM_PreparedLKey(benchmark::State& state) { Measure(state, Step::PreparedL); }
+void BM_SlicedChangeRefresh(benchmark::State& state) { Measure(state, Step::SlicedRefresh); }
 
 // Display width, height and texturemode.
 void Modes(benchmark::internal::Benchmark* bench) {
@@ -169,6 +219,7 @@ BENCHMARK(BM_TabKey)->Apply(Modes);
 BENCHMARK(BM_FKey)->Apply(Modes);
 BENCHMARK(BM_LKey)->Apply(Modes);
 BENCHMARK(BM_PreparedLKey)->Apply(Modes);
+BENCHMARK(BM_SlicedChangeRefresh)->Args({1024, 768, 32})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

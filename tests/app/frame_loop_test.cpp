@@ -651,3 +651,50 @@ TEST_F(LazyListWindow, PicturesPreparedAfterLAreTheOnesADirectRebuildMakes) {
   EXPECT_EQ(Press(form, VK_PRIOR), "");
   ExpectTexturesOf(form, 0);
 }
+
+// Pictures too large to copy in one refresh come in over several while the picture before stays
+// shown, caption and all; the first frame after the last slice shows the new one, pixel for pixel.
+// A key that acts on the picture shown first brings in the rest at once.
+TEST_F(LazyListWindow, ALargePreparedPictureComesInOverRefreshesWhileTheOneBeforeStays) {
+  screens_.WriteSettings("[SETTINGS]\ntexturemode=8\n");
+  WriteImgs({"one.img", "two.img", "three.img"});
+  Tform1& form = CreateRendering();
+  ASSERT_EQ(Settings.texturemode, 8);
+  now_ = 5000;
+  Pass(form);
+  const std::string first = form.Caption();
+  ASSERT_TRUE(form.Prefetch);
+  form.Prefetch->WaitUntilReady();
+  IDirect3DTexture9* const shownA = form.Objects.TextureA.get();
+  // 2048 x 1536 texels: two pictures and their mix are 36 MiB, three refreshes of 16 MiB.
+  EXPECT_EQ(Press(form, VK_NEXT), "");
+  EXPECT_TRUE(form.Upload.Busy());
+  for (int refresh = 0; refresh < 2; ++refresh) {
+    const std::size_t before = Presented();
+    Pass(form);
+    ASSERT_EQ(Presented(), before + 1);
+    EXPECT_EQ(form.Caption(), first);
+    EXPECT_EQ(form.Objects.TextureA.get(), shownA);
+    EXPECT_EQ(form.PictureIndex, 0u);
+  }
+  ExpectTexturesOf(form, 0);
+  Pass(form);
+  EXPECT_FALSE(form.Upload.Busy());
+  EXPECT_EQ(form.PictureIndex, 1u);
+  EXPECT_EQ(form.Caption(), "FPS =   0.20  two.img 2/3");
+  ExpectTexturesOf(form, 1);
+  const std::vector<std::uint32_t> mix = reference::TextureTexels(form.Objects.TextureMix.get());
+  ASSERT_EQ(BuildMix(form.Objects, PaletteMixTable(Settings)), S_OK);
+  EXPECT_EQ(reference::TextureTexels(form.Objects.TextureMix.get()), mix);
+
+  // The next one on its way in, and L before it is: L acts on it, whole.
+  form.Prefetch->WaitUntilReady();
+  EXPECT_EQ(Press(form, VK_NEXT), "");
+  ASSERT_TRUE(form.Upload.Busy());
+  Pass(form);
+  EXPECT_EQ(Press(form, 'L'), "");
+  EXPECT_FALSE(form.Upload.Busy());
+  EXPECT_EQ(form.PictureIndex, 2u);
+  EXPECT_EQ(Settings.blinkmode, 1);
+  ExpectTexturesOf(form, 2);
+}

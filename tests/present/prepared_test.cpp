@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,25 @@ TEST_P(Prepared, CopiedPicturesAreTheTexelsBuiltOnTheDevice) {
   PreparedPictures prepared;
   ASSERT_TRUE(PreparePictures(screens, canvas, settings_, tables, mixing, &prepared));
   EXPECT_EQ(FillTextures(objects_, prepared), S_OK);
+  EXPECT_EQ(Textures(), built);
+  EXPECT_EQ(objects_.TextureC.get() != nullptr, c.screens > 2);
+
+  // The same copy in slices of rows, across the pictures' boundaries, into textures that
+  // trade places with the ones shown only when it is finished.
+  ASSERT_EQ(FillTextures(objects_, other, c.bordered ? Canvas{} : Canvas{384, 304}, settings_, tables), S_OK);
+  ASSERT_EQ(BuildMix(objects_, mixing), S_OK);
+  const std::vector<std::vector<std::uint32_t>> before = Textures();
+  SlicedUpload upload;
+  ASSERT_TRUE(upload.Start(objects_, std::make_shared<PreparedPictures>(prepared)));
+  int steps = 1;
+  while (!upload.Step(61 * static_cast<std::size_t>(prepared.width) * 4)) {
+    ASSERT_EQ(Textures(), before);
+    ++steps;
+  }
+  EXPECT_EQ(steps, (static_cast<int>(prepared.pictures.size() + 1) * prepared.height + 60) / 61);
+  EXPECT_EQ(Textures(), before);
+  EXPECT_EQ(upload.Finish(objects_), S_OK);
+  EXPECT_FALSE(upload.Busy());
   EXPECT_EQ(Textures(), built);
   EXPECT_EQ(objects_.TextureC.get() != nullptr, c.screens > 2);
 }
