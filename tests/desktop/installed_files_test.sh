@@ -92,7 +92,7 @@ entry_is_valid() {
   program=$(sed -n 's/^TryExec=//p' "$share/thumbnailers/quillmesh.thumbnailer")
   [ -x "$prefix/bin/$program" ] || fail "the thumbnailer's program $program is not installed"
   grep -qx "Exec=$program --thumbnail %s %i %o" "$share/thumbnailers/quillmesh.thumbnailer" ||
-    fail "the thumbnailer is not called as the thumbnailer specification calls it"
+    fail "the thumbnailer entry does not call the program as a file manager does (%s %i %o)"
 }
 
 types_answer_for_every_sample() {
