@@ -10,13 +10,7 @@
 
 namespace {
 
-ViewerSettings Mode(std::uint16_t width, std::uint16_t height, std::uint8_t frequency) {
-  ViewerSettings settings;
-  settings.width = width;
-  settings.height = height;
-  settings.frequency = frequency;
-  return settings;
-}
+using apptest::Mode;
 
 TEST(ChooseMode, TheCurrentModeOnlyWhenAskedOrForFilesOnADisplayWithoutTheConfiguredOne) {
   const std::vector<d3d9::DisplayMode> offered = {{1920, 1080, 60}, {1024, 768, 75}};

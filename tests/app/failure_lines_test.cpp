@@ -11,13 +11,7 @@
 
 namespace {
 
-ViewerSettings Mode(std::uint16_t width, std::uint16_t height, std::uint8_t frequency) {
-  ViewerSettings settings;
-  settings.width = width;
-  settings.height = height;
-  settings.frequency = frequency;
-  return settings;
-}
+using apptest::Mode;
 
 TEST(NoSuchModeLine, NamesTheModeAskedForAndEachModeOnOfferOnce) {
   const struct {

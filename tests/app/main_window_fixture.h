@@ -18,6 +18,16 @@
 
 namespace apptest {
 
+// Settings of the defaults but for the mode: width × height at frequency Hz.
+inline ViewerSettings Mode(std::uint16_t width, std::uint16_t height, std::uint8_t frequency) {
+  ViewerSettings settings;
+  settings.width = width;
+  settings.height = height;
+  settings.frequency = frequency;
+  return settings;
+}
+
+
 class MainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
