@@ -146,6 +146,11 @@ class SignalWatcher {
     sigemptyset(&action.sa_mask);
     for (int number : kEndingSignals) sigaction(number, &action, nullptr);
     thread_ = std::thread([this] { Watch(); });
+    // SDL shows its X11 message box from a forked child. A fork while this thread is still being
+    // set up (by the C++ runtime or a sanitizer) copies the locks it holds, and the child waits on
+    // them for ever; once it waits in read() it holds none.
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return watching_; });
   }
 
   ~SignalWatcher() {
@@ -153,7 +158,7 @@ class SignalWatcher {
       std::lock_guard<std::mutex> lock(mutex_);
       closing_ = true;
     }
-    closed_.notify_all();
+    changed_.notify_all();
     // The handlers stay: a signal from now on is kept for the program to raise again later.
     const unsigned char stop = 0;
     if (writeFd_ >= 0) {
@@ -176,6 +181,11 @@ class SignalWatcher {
 
  private:
   void Watch() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      watching_ = true;
+    }
+    changed_.notify_all();
     for (;;) {
       unsigned char number = 0;
       const ssize_t got = read(readFd_, &number, 1);
@@ -189,7 +199,7 @@ class SignalWatcher {
       SDL_PushEvent(&event);
       if (boxShown_) EndChildren();
       std::unique_lock<std::mutex> lock(mutex_);
-      if (!closed_.wait_for(lock, kCleanUpTime, [this] { return closing_; })) {
+      if (!changed_.wait_for(lock, kCleanUpTime, [this] { return closing_; })) {
         // The main thread is stuck where it cannot see the event: end as the signal would have.
         std::signal(number, SIG_DFL);
         sigset_t set;
@@ -206,8 +216,9 @@ class SignalWatcher {
   int readFd_ = -1, writeFd_ = -1;
   std::thread thread_;
   std::mutex mutex_;
-  std::condition_variable closed_;
+  std::condition_variable changed_;
   bool closing_ = false;
+  bool watching_ = false;
   std::atomic<int> pending_{0};
   std::atomic<bool> boxShown_{false};
 };

@@ -11,7 +11,9 @@
 #include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -574,6 +576,22 @@ class ThrowingForm : public TForm {
 
 class CreateException : public Forms, public ::testing::WithParamInterface<int> {};
 
+// The test process waits for the process SDL forked for its box; one that never shows the box or
+// never ends would hold it for good. So it is ended, and where it was stuck is written out.
+void EndTheBoxProcesses() {
+  const pid_t tester = getppid();
+  std::ifstream children("/proc/" + std::to_string(tester) + "/task/" + std::to_string(tester) + "/children");
+  pid_t child = 0;
+  while (children >> child) {
+    if (child == getpid()) continue;
+    std::ifstream wchan("/proc/" + std::to_string(child) + "/wchan");
+    std::string where;
+    std::getline(wchan, where);
+    std::fprintf(stderr, "the box's process %d was waiting in %s; ended\n", static_cast<int>(child), where.c_str());
+    kill(child, SIGKILL);
+  }
+}
+
 // Finds the message box by its title and presses Return in it until it is gone; a box that never
 // answers is closed from the server side, so a case fails instead of hanging. Exit status 0:
 // answered; 1: no box; 2: had to be killed.
@@ -581,7 +599,10 @@ int AnswerMessageBox(const std::string& title) {
   XClient x;
   Window box = 0;
   WaitFor([&] { return (box = x.FindViewableByName(title)) != 0; }, nullptr, 15000ms);
-  if (box == 0) return 1;
+  if (box == 0) {
+    EndTheBoxProcesses();
+    return 1;
+  }
   auto lastTap = std::chrono::steady_clock::now() - 1s;
   const bool gone = WaitFor([&] { return !x.Viewable(box); },
                             [&] {
@@ -593,6 +614,7 @@ int AnswerMessageBox(const std::string& title) {
                             10000ms);
   if (gone) return 0;
   x.KillClientOf(box);
+  EndTheBoxProcesses();
   return 2;
 }
 
@@ -611,14 +633,17 @@ class BoxAnswerer {
     waited_ = true;
     const qmtest::RunOutcome outcome = qmtest::Collect(child_, 60s);
     status_ = outcome.started && outcome.exited && !outcome.timedOut ? outcome.status : -1;
+    err_ = outcome.err;
     return status_;
   }
+  const std::string& Err() const { return err_; }
   ~BoxAnswerer() { Wait(); }
 
  private:
   qmtest::Child child_;
   bool waited_ = false;
   int status_ = -1;
+  std::string err_;
 };
 
 TEST_P(CreateException, GoesToTheHandlerWhoseBoxClosesOnReturnAndTheFormStillOpens) {
@@ -637,7 +662,7 @@ TEST_P(CreateException, GoesToTheHandlerWhoseBoxClosesOnReturnAndTheFormStillOpe
   app_->CreateForm(form);
   const std::string err = ::testing::internal::GetCapturedStderr();
   ThrowingForm::raise = nullptr;
-  EXPECT_EQ(answerer.Wait(), 0) << "1: no window titled " << title << "; 2: it did not close on Return";
+  EXPECT_EQ(answerer.Wait(), 0) << "1: no window titled " << title << "; 2: it did not close on Return\n" << answerer.Err();
   EXPECT_EQ(err, title + ": " + c.message + "\n");
   ASSERT_NE(form, nullptr);
   EXPECT_TRUE(form->startedCreate);
@@ -667,7 +692,7 @@ TEST_F(Forms, ExceptionInAnEventHandlerDuringRunIsShownAndTheLoopGoesOn) {
   ::testing::internal::CaptureStderr();
   app_->Run();
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(answerer.Wait(), 0);
+  EXPECT_EQ(answerer.Wait(), 0) << answerer.Err();
   EXPECT_EQ(idleCalls, 2);
   EXPECT_EQ(err, title + ": Access denied\n");
 }
