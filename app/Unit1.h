@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/frame_stats.h"
@@ -66,6 +67,9 @@ class Tform1 : public TForm {
   // Whether a start-up that leaves the picture black or blank says why on standard error; the
   // render tool, which reports the same in its own words, turns it off.
   bool WriteFailureLines = true;
+  // Settings read already from Folder's file, taken by start-up in place of reading it again: the
+  // render tool's, which reads them once for a run of many pictures. None as designed.
+  std::optional<ViewerSettings> GivenSettings;
   // What the frames show and how long each picture stays.
   ViewState Views;
   // The screens shown, kept so that the pictures can be built again.
