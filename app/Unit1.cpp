@@ -49,7 +49,7 @@ Tform1::Tform1(TComponent* AOwner, CommandLine arguments, PictureList pictures)
 }
 
 void Tform1::FormCreate(TObject*) {
-  Settings = LoadSettings(Folder);
+  Settings = GivenSettings ? *GivenSettings : LoadSettings(Folder);
   ApplyOverrides(Arguments.overrides, &Settings);
   ChooseDisplayMode();
   Views.hold = Settings.hold;

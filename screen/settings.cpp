@@ -9,8 +9,9 @@
 #include "screen/cadence.h"
 #include "screen/palette.h"
 
-ViewerSettings LoadSettings(const std::string& executableFolder) {
-  const TIniFile ini(executableFolder + kSettingsFileName);
+namespace {
+
+ViewerSettings SettingsOf(const TCustomIniFile& ini) {
   const ViewerSettings defaults;
   ViewerSettings settings;
   // Each value keeps only the field's low bits: the record is filled by plain truncation.
@@ -39,7 +40,18 @@ ViewerSettings LoadSettings(const std::string& executableFolder) {
   return settings;
 }
 
-std::uint8_t ReadNamedValue(const TIniFile& ini, const char* key, std::span<const std::string_view> names,
+}  // namespace
+
+ViewerSettings LoadSettings(const std::string& executableFolder) {
+  return SettingsOf(TIniFile(executableFolder + kSettingsFileName));
+}
+
+ViewerSettings LoadSettingsOnce(const std::string& executableFolder, const SettingsFileReader& read) {
+  const std::string path = executableFolder + kSettingsFileName;
+  return SettingsOf(read ? TMemIniFile(path, read(path)) : TMemIniFile(path));
+}
+
+std::uint8_t ReadNamedValue(const TCustomIniFile& ini, const char* key, std::span<const std::string_view> names,
                             std::uint8_t fallback) {
   const std::string text = ini.ReadString(kSettingsSection, key, "");
   std::uint8_t place = 0;

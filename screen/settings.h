@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
-class TIniFile;
+class TCustomIniFile;
 
 // One field per key of the settings file; each value is read as a signed 32-bit integer and
 // keeps only its low 16 or 8 bits, without range checks or clamping.
@@ -50,12 +52,21 @@ inline constexpr const char* kSettingsSection = "SETTINGS";
 
 // The key's value as one of names (matched without regard to case, giving its place) or as a
 // number keeping its low 8 bits; a missing key, or text that is neither, gives fallback.
-std::uint8_t ReadNamedValue(const TIniFile& ini, const char* key, std::span<const std::string_view> names,
+std::uint8_t ReadNamedValue(const TCustomIniFile& ini, const char* key, std::span<const std::string_view> names,
                             std::uint8_t fallback);
 
 // Reads kSettingsFileName from executableFolder (which ends with its separator). A missing or
 // unreadable file, a missing key or a value that is not a number gives that key's default.
 ViewerSettings LoadSettings(const std::string& executableFolder);
+
+// What a settings file holds, read whole once: its bytes, or nothing where it cannot be read as
+// a file (missing, a folder, a device).
+using SettingsFileReader = std::function<std::optional<std::string>(const std::string& path)>;
+
+// The same settings from one read of the file, by read where given (the file system's otherwise),
+// for a program that starts the viewer many times over and reads its settings once: LoadSettings
+// reads the file again for each key, as the viewer does at its start-up.
+ViewerSettings LoadSettingsOnce(const std::string& executableFolder, const SettingsFileReader& read = {});
 
 // The picture on the display mode of the settings.
 DisplayGeometry ComputeGeometry(const ViewerSettings& settings);

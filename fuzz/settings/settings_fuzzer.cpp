@@ -56,14 +56,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ViewerSettings loaded;
   ViewerSettings again;
+  ViewerSettings once;
   try {
     loaded = LoadSettings(folder);
     again = LoadSettings(folder);
+    once = LoadSettingsOnce(folder);
   } catch (...) {
     fuzz::Fail("LoadSettings threw");
   }
   const auto fields = Fields(loaded);
   if (fields != Fields(again)) fuzz::Fail("LoadSettings gave two answers for one file");
+  if (fields != Fields(once)) fuzz::Fail("the file read once gives other settings than read for each key");
 
   const bool hasSection = std::memchr(data, '[', size) != nullptr;
   for (std::size_t k = 0; k < kKeys.size(); ++k) {

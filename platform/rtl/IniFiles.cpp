@@ -68,17 +68,34 @@ int StrToIntDef(const std::string& text, int defaultValue) {
   return value ? *value : defaultValue;
 }
 
-TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
+TCustomIniFile::TCustomIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
+
+TIniFile::TIniFile(std::string fileName) : TCustomIniFile(std::move(fileName)) {}
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& ident,
                                  const std::string& defaultValue) const {
   std::array<char, kValueBufferSize> buffer{};
   GetPrivateProfileStringA(section.c_str(), ident.c_str(), defaultValue.c_str(), buffer.data(),
-                           static_cast<DWORD>(buffer.size()), fileName_.c_str());
+                           static_cast<DWORD>(buffer.size()), FileName().c_str());
   return std::string(buffer.data());
 }
 
-int TIniFile::ReadInteger(const std::string& section, const std::string& ident, int defaultValue) const {
+TMemIniFile::TMemIniFile(std::string fileName) : TCustomIniFile(std::move(fileName)) {
+  bytes_ = ReadPrivateProfileBytes(FileName().c_str());
+}
+
+TMemIniFile::TMemIniFile(std::string fileName, std::optional<std::string> bytes)
+    : TCustomIniFile(std::move(fileName)), bytes_(std::move(bytes)) {}
+
+std::string TMemIniFile::ReadString(const std::string& section, const std::string& ident,
+                                    const std::string& defaultValue) const {
+  std::array<char, kValueBufferSize> buffer{};
+  GetPrivateProfileStringFromBytes(section.c_str(), ident.c_str(), defaultValue.c_str(), buffer.data(),
+                                   static_cast<DWORD>(buffer.size()), bytes_);
+  return std::string(buffer.data());
+}
+
+int TCustomIniFile::ReadInteger(const std::string& section, const std::string& ident, int defaultValue) const {
   const std::string text = ReadString(section, ident, "");
   return StrToIntDef(text, defaultValue);
 }

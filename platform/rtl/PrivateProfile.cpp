@@ -188,17 +188,28 @@ DWORD CopyOut(std::string_view value, LPSTR out, DWORD size) {
 
 }  // namespace
 
-DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
-                               LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName) {
+std::optional<std::string> ReadPrivateProfileBytes(LPCSTR lpFileName) {
+  if (lpFileName == nullptr) return std::nullopt;
+  std::optional<ProfileText> file = ReadProfileFile(lpFileName);
+  if (!file) return std::nullopt;
+  if (file->cut) NoteCutFile(lpFileName);
+  return std::move(file->bytes);
+}
+
+DWORD GetPrivateProfileStringFromBytes(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
+                                       LPSTR lpReturnedString, DWORD nSize, const std::optional<std::string>& bytes) {
   std::string_view fallback = lpDefault == nullptr ? std::string_view{} : std::string_view{lpDefault};
   while (!fallback.empty() && IsBlank(fallback.back())) fallback.remove_suffix(1);
-  if (lpAppName == nullptr || lpKeyName == nullptr || lpFileName == nullptr) {
-    return CopyOut(fallback, lpReturnedString, nSize);
-  }
-  std::optional<ProfileText> file = ReadProfileFile(lpFileName);
-  if (!file) return CopyOut(fallback, lpReturnedString, nSize);
-  if (file->cut) NoteCutFile(lpFileName);
-  const std::string text = DecodeProfileText(std::move(file->bytes));
+  if (lpAppName == nullptr || lpKeyName == nullptr || !bytes) return CopyOut(fallback, lpReturnedString, nSize);
+  const std::string text = DecodeProfileText(*bytes);
   const std::optional<std::string_view> value = FindValue(text, lpAppName, lpKeyName);
   return CopyOut(value ? *value : fallback, lpReturnedString, nSize);
+}
+
+DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
+                               LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName) {
+  // Names missing: the default, without looking at the file.
+  const bool named = lpAppName != nullptr && lpKeyName != nullptr;
+  return GetPrivateProfileStringFromBytes(lpAppName, lpKeyName, lpDefault, lpReturnedString, nSize,
+                                          named ? ReadPrivateProfileBytes(lpFileName) : std::nullopt);
 }

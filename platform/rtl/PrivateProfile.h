@@ -19,11 +19,18 @@
 //   - only the first kMaxPrivateProfileBytes bytes of a file are looked at; of a longer file,
 //     unlike the platform's reader, a note on standard error says so, once per file
 //
+// Beyond the platform, for a reader that reads the file once and answers many keys from it:
+//   - ReadPrivateProfileBytes: the bytes GetPrivateProfileStringA looks at, as it reads them on
+//     each call (the cut noted as above), or nothing where it would take the default
+//   - GetPrivateProfileStringFromBytes: GetPrivateProfileStringA's answer from those bytes
+//
 // Not implemented: enumeration of sections or keys (NULL lpAppName or lpKeyName gives the
 // default), UTF-16 without a byte-order mark, and writing.
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 
 #include "platform/win/windows.h"
 
@@ -35,3 +42,7 @@ inline constexpr std::size_t kMaxPrivateProfileBytes = std::size_t{16} << 20;
 // Returns the number of characters copied into lpReturnedString, not counting the NUL.
 DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
                                LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName);
+
+std::optional<std::string> ReadPrivateProfileBytes(LPCSTR lpFileName);
+DWORD GetPrivateProfileStringFromBytes(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
+                                       LPSTR lpReturnedString, DWORD nSize, const std::optional<std::string>& bytes);

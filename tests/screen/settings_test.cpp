@@ -46,6 +46,7 @@ TEST_P(LoadSettingsCase, ReadsEachKeyIntoItsField) {
   qmtest::TempFolder folder;
   if (c.file != nullptr) folder.Write(kSettingsFileName, c.file);
   EXPECT_EQ(LoadSettings(folder.Folder()), c.expected);
+  EXPECT_EQ(LoadSettingsOnce(folder.Folder()), c.expected) << "read once";
 }
 
 const SettingsCase kSettingsCases[] = {
@@ -133,6 +134,7 @@ TEST(LoadSettings, FolderInPlaceOfTheFileGivesDefaults) {
   qmtest::TempFolder folder;
   ASSERT_EQ(::mkdir((folder.Folder() + kSettingsFileName).c_str(), 0755), 0);
   EXPECT_EQ(LoadSettings(folder.Folder()), ViewerSettings{});
+  EXPECT_EQ(LoadSettingsOnce(folder.Folder()), ViewerSettings{});
 }
 
 TEST(LoadSettings, UnreadableFileGivesDefaults) {
@@ -140,6 +142,7 @@ TEST(LoadSettings, UnreadableFileGivesDefaults) {
   qmtest::TempFolder folder;
   folder.Write(kSettingsFileName, "[SETTINGS]\nwidth=1024\n");
   EXPECT_EQ(LoadSettings(folder.Folder() + kSettingsFileName + "/"), ViewerSettings{});
+  EXPECT_EQ(LoadSettingsOnce(folder.Folder() + kSettingsFileName + "/"), ViewerSettings{});
 }
 
 struct GeometryCase {

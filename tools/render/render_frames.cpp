@@ -122,7 +122,8 @@ bool ViewerRun::Start(const std::string& folder, const ViewerStart& start, Viewe
   // and nothing else, so what can be set up here is what the viewer would get. Pictures alone
   // need no frame, so their display is one screen large, whatever the textures' scale.
   SettingOverrides overrides = start.overrides;
-  ViewerSettings settings = LoadSettings(folder);
+  const ViewerSettings read = start.settings != nullptr ? *start.settings : LoadSettingsOnce(folder);
+  ViewerSettings settings = read;
   ApplyOverrides(overrides, &settings);
   picturesOnly_ = start.picturesOnly;
   if (picturesOnly_) {
@@ -146,6 +147,7 @@ bool ViewerRun::Start(const std::string& folder, const ViewerStart& start, Viewe
   if (start.picture != nullptr) pictures.pictures = {*start.picture};
   form_ = new Tform1(Application, std::move(arguments), std::move(pictures));
   form_->Folder = folder;
+  form_->GivenSettings = read;
   form_->WriteFailureLines = false;
   // As for a form made by the application: OnCreate runs the start-up; an exception in it goes to
   // the default handler, which cannot happen here short of a screen file vanishing since the check.

@@ -40,6 +40,9 @@ struct ViewerStart {
   // Only the textures are wanted: the display offers their size instead of the configured mode,
   // and no frame is rendered (frameA and frameB stay empty).
   bool picturesOnly = false;
+  // The settings as read from folder's file, without the overrides; where none are given they
+  // are read here. Either way the file is read once, and the viewer's start-up takes them.
+  const ViewerSettings* settings = nullptr;
 };
 
 // The same, started as the command line starts the viewer.

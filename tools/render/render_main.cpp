@@ -98,10 +98,10 @@ int OutputFailed(std::ostream& err, int error) {
 }
 
 // The display mode is refused before any of its frames are made where they could not be written.
-bool ModeCanBeWritten(const std::string& folder, const CommandLine& line, std::ostream& err) {
+bool ModeCanBeWritten(const ViewerSettings& read, const CommandLine& line, std::ostream& err) {
   // The pictures alone are rendered on a display of their own size.
   if (line.pictures) return true;
-  ViewerSettings settings = LoadSettings(folder);
+  ViewerSettings settings = read;
   ApplyOverrides(line.overrides, &settings);
   const std::int64_t pixels = std::int64_t{settings.width} * settings.height;
   if (pixels <= kMaxWrittenPixels) return true;
@@ -402,18 +402,20 @@ std::string ListHint(const std::string& folder, const std::string& given) {
 }
 
 // No FILE, or one folder: the viewer's own way, its settings and pair from that folder.
-int RenderFolder(const CommandLine& line, std::ostream& out, std::ostream& err) {
+int RenderFolder(const CommandLine& line, const SettingsFileReader& readSettings, std::ostream& out,
+                 std::ostream& err) {
   std::string folder, error;
   if (!ResolveFolder(line.files.empty() ? "" : line.files.front(), &folder, &error)) {
     err << kProgram << EscapeControlCharacters(error) << "\n";
     return kExitFailed;
   }
   NoteSettingsFile(folder, err);
+  const ViewerSettings settings = LoadSettingsOnce(folder, readSettings);
   const std::string prefix = OutputPrefix(FolderAsFolder(line.prefix));
-  if (!RunOutputsDistinct(line, prefix, 1, err) || !ModeCanBeWritten(folder, line, err)) return kExitFailed;
+  if (!RunOutputsDistinct(line, prefix, 1, err) || !ModeCanBeWritten(settings, line, err)) return kExitFailed;
 
   ViewerFrames frames;
-  if (!RenderViewerFrames(folder, ViewerStart{line.overrides, nullptr, line.pictures}, &frames, &error)) {
+  if (!RenderViewerFrames(folder, ViewerStart{line.overrides, nullptr, line.pictures, &settings}, &frames, &error)) {
     const bool pairMissing =
         error.find("texture0.$c") != std::string::npos || error.find("texture1.$c") != std::string::npos;
     const std::string hint = pairMissing && !line.files.empty() ? ListHint(folder, line.files.front()) : "";
@@ -425,13 +427,15 @@ int RenderFolder(const CommandLine& line, std::ostream& out, std::ostream& err) 
 }
 
 // FILEs: their list of pictures, with the settings from the executable's folder as the viewer has.
-int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
+int RenderList(const CommandLine& line, const SettingsFileReader& readSettings, std::ostream& out,
+               std::ostream& err) {
   std::string folder, error;
   if (!ResolveFolder("", &folder, &error)) {
     err << kProgram << EscapeControlCharacters(error) << "\n";
     return kExitFailed;
   }
   NoteSettingsFile(folder, err);
+  const ViewerSettings settings = LoadSettingsOnce(folder, readSettings);
 
   const PictureList list = OpenPictureIndex(line.files, line.pair);
   for (const std::string& note : list.notes) err << kProgram << "note: " << note << "\n";
@@ -444,7 +448,7 @@ int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
     return kExitFailed;
   }
   const std::string prefix = OutputPrefix(FolderAsFolder(line.prefix));
-  if (!RunOutputsDistinct(line, prefix, list.pictures.size(), err) || !ModeCanBeWritten(folder, line, err))
+  if (!RunOutputsDistinct(line, prefix, list.pictures.size(), err) || !ModeCanBeWritten(settings, line, err))
     return kExitFailed;
   // The viewer renders on this thread, one picture after another on one device; the files of
   // each are encoded and written on the workers and put in place here, whole and in the order of
@@ -483,7 +487,7 @@ int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
     }
     auto job = std::make_unique<Pending>();
     job->frames = std::make_unique<ViewerFrames>();
-    const ViewerStart start{line.overrides, &picture, line.pictures};
+    const ViewerStart start{line.overrides, &picture, line.pictures, &settings};
     const bool rendered = !started ? run.Start(folder, start, job->frames.get(), &error)
                                    : run.Next(picture, job->frames.get(), &error);
     if (!rendered) {
@@ -524,16 +528,15 @@ int RenderList(const CommandLine& line, std::ostream& out, std::ostream& err) {
 
 // The picture's screens as the textures hold them at scale 1; the display's placement and filter
 // play no part in a preview.
-ViewerStart PreviewStart(SettingOverrides overrides, const PicturePair* picture) {
+ViewerStart PreviewStart(SettingOverrides overrides, const PicturePair* picture, const ViewerSettings* settings) {
   overrides.texturemode = 1;
-  ViewerStart start{overrides, picture};
-  start.picturesOnly = true;
-  return start;
+  return ViewerStart{overrides, picture, true, settings};
 }
 
 // --thumbnail SIZE INPUT OUTPUT, as a file manager's thumbnailer is called: OUTPUT is written
 // whole, or not at all when INPUT holds no picture that can be shown.
-int RenderThumbnail(const CommandLine& line, std::ostream& out, std::ostream& err) {
+int RenderThumbnail(const CommandLine& line, const SettingsFileReader& readSettings, std::ostream& out,
+                    std::ostream& err) {
   const CommandLine plain;
   if (line.files.size() != 2) {
     err << kProgram << "--thumbnail SIZE needs two operands, INPUT and OUTPUT, not " << line.files.size() << "\n";
@@ -559,8 +562,9 @@ int RenderThumbnail(const CommandLine& line, std::ostream& out, std::ostream& er
         << ": it holds no picture; nothing was written\n";
     return kExitFailed;
   }
+  const ViewerSettings settings = LoadSettingsOnce(folder, readSettings);
   ViewerFrames frames;
-  if (!RenderViewerFrames(folder, PreviewStart(line.overrides, &list.pictures.front()), &frames, &error) ||
+  if (!RenderViewerFrames(folder, PreviewStart(line.overrides, &list.pictures.front(), &settings), &frames, &error) ||
       frames.pictureA.rgb.empty() || frames.pictureB.rgb.empty()) {
     err << kProgram << "no preview of " << Quoted(input) << ": "
         << EscapeControlCharacters(error.empty() ? frames.note : error) << "; nothing was written\n";
@@ -578,18 +582,19 @@ int RenderThumbnail(const CommandLine& line, std::ostream& out, std::ostream& er
   return kExitWritten;
 }
 
-int Render(const CommandLine& line, std::ostream& out, std::ostream& err) {
-  if (line.thumbnail != 0) return RenderThumbnail(line, out, err);
+int Render(const CommandLine& line, const SettingsFileReader& readSettings, std::ostream& out, std::ostream& err) {
+  if (line.thumbnail != 0) return RenderThumbnail(line, readSettings, out, err);
   struct stat status {};
   const bool oneFolder = line.files.size() == 1 && stat(line.files.front().c_str(), &status) == 0 &&
                          S_ISDIR(status.st_mode);
-  if (line.files.empty() || oneFolder) return RenderFolder(line, out, err);
-  return RenderList(line, out, err);
+  if (line.files.empty() || oneFolder) return RenderFolder(line, readSettings, out, err);
+  return RenderList(line, readSettings, out, err);
 }
 
 }  // namespace
 
-int RunRender(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+int RunRender(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+              const SettingsFileReader& readSettings) {
   CommandLine line;
   std::string error;
   if (!ParseCommandLine(Program::Render, arguments, &line, &error)) {
@@ -602,7 +607,7 @@ int RunRender(const std::vector<std::string>& arguments, std::ostream& out, std:
     return out ? kExitWritten : OutputFailed(err, errno);
   }
   try {
-    return Render(line, out, err);
+    return Render(line, readSettings, out, err);
   } catch (const std::bad_alloc&) {
     err << kProgram << "out of memory; nothing was written\n";
     return kExitFailed;
