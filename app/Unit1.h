@@ -16,6 +16,7 @@
 #include "present/prepared.h"
 #include "present/present.h"
 #include "present/view_state.h"
+#include "screen/cadence.h"
 #include "screen/frame_pair.h"
 #include "screen/screen_file.h"
 #include "screen/settings.h"
@@ -115,9 +116,12 @@ class Tform1 : public TForm {
   // One extra refresh every phase_guard seconds, counted on the frame loop's clock.
   void StepPhaseGuard(DWORD now);
   // With "cadence" lcd, the hold and phase guard chosen for the display's rate (the mode's, or in
-  // a window the desktop's) replace the settings' for the run; the choice is a line on stderr
-  // with --stats. Nothing otherwise.
+  // a window the desktop's) replace the settings' for the run, chosen again from the settings'
+  // own whenever F11 changes that rate; each choice is a line on stderr with --stats. Nothing
+  // otherwise.
   void ApplyCadence();
+  int CadenceRate = 0;  // the rate of the latest choice; 0 before the first
+  Cadence SettingsCadence;
   int DisplayRate();
   // Both pictures, their mix and their margins from a pair of screens, kept for building again
   // (RebuildPictures, E_FAIL before any pair); the result is that of FillTextures.
@@ -174,7 +178,6 @@ class Tform1 : public TForm {
 extern Tform1* form1;
 
 // "cadence lcd at 144 Hz: hold 4, a cycle of 18.0 Hz, phase guard off".
-struct Cadence;
 std::string CadenceLine(int rateHz, const Cadence& cadence);
 
 inline constexpr BOOL kActiveTrue = -1;

@@ -200,7 +200,16 @@ int Tform1::DisplayRate() {
 void Tform1::ApplyCadence() {
   if (Settings.cadence != static_cast<std::uint8_t>(CadenceName::Lcd)) return;
   const int rate = DisplayRate();
-  const Cadence cadence = ChooseCadence(Settings, rate);
+  if (CadenceRate == 0) {
+    SettingsCadence = {Settings.hold, Settings.phase_guard};
+  } else if (rate == CadenceRate) {
+    return;
+  }
+  CadenceRate = rate;
+  ViewerSettings chosenFrom = Settings;
+  chosenFrom.hold = SettingsCadence.hold;
+  chosenFrom.phase_guard = SettingsCadence.phaseGuard;
+  const Cadence cadence = ChooseCadence(chosenFrom, rate);
   Settings.hold = cadence.hold;
   Settings.phase_guard = cadence.phaseGuard;
   Views.hold = cadence.hold;
@@ -278,7 +287,9 @@ void Tform1::SwitchWindow() {
   if (FAILED(ResetDevice(Objects, Presentation(), Geometry))) {
     Active = FALSE;
     ReportFailure();
+    return;
   }
+  ApplyCadence();
 }
 
 bool OpenPictureList(const CommandLine& arguments, PictureList* pictures) {

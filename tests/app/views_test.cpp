@@ -103,6 +103,35 @@ INSTANTIATE_TEST_SUITE_P(
                       LcdCase{144, "AAAABBBBAAAA", 0,
                               ": cadence lcd at 144 Hz: hold 4, a cycle of 18.0 Hz, phase guard off\n"}));
 
+// F11 between a 144 Hz mode and a window on the 60 Hz desktop changes the rate, and with it the
+// cadence, chosen each time from the settings' own hold and phase guard.
+TEST_F(MainWindowViews, LcdCadenceIsChosenAgainWhenF11ChangesTheRate) {
+  display_->modes.push_back({800, 600, 144});
+  screens_.WriteSettings("[SETTINGS]\nwidth=800\nheight=600\nfrequency=144\nphase_guard=5\n");
+  arguments_.overrides.cadence = 1;
+  arguments_.stats = true;
+  testing::internal::CaptureStderr();
+  Tform1& form = CreateRendering();
+  Passes(form, 8, 10);
+  Press(form, VK_F1 + 10);
+  ASSERT_FALSE(display_->fullscreen);
+  Passes(form, 4, 10);
+  Press(form, VK_F1 + 10);
+  ASSERT_TRUE(display_->fullscreen);
+  Passes(form, 8, 10);
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string at144 = ": cadence lcd at 144 Hz: hold 4, a cycle of 18.0 Hz, phase guard off\n";
+  const std::string at60 = ": cadence lcd at 60 Hz: hold 1, a cycle of 30.0 Hz, phase guard every 5 s\n";
+  const std::size_t first = err.find(at144), windowed = err.find(at60);
+  ASSERT_NE(first, std::string::npos) << err;
+  ASSERT_NE(windowed, std::string::npos) << err;
+  EXPECT_LT(first, windowed) << err;
+  EXPECT_NE(err.find(at144, windowed), std::string::npos) << "no choice again back in full-screen: " << err;
+  EXPECT_EQ(Settings.hold, 4);
+  EXPECT_EQ(Settings.phase_guard, 0);
+  EXPECT_EQ(Shown(), "AAAABBBB" "ABAB" "AAAABBBB");
+}
+
 TEST_F(MainWindowViews, DesignedCadenceKeepsTheSettingsAndSaysNothing) {
   screens_.WriteSettings("[SETTINGS]\nwidth=800\nheight=600\nhold=3\ncadence=0\n");
   arguments_.stats = true;
