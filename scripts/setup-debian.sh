@@ -5,10 +5,10 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libsdl2-dev libpng-dev libzip-dev
-  zlib1g-dev
+  zlib1g-dev libdeflate-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   xvfb xauth x11-utils libx11-dev libxtst-dev libxrandr-dev openbox
-  libx11-xcb-dev libxcb-present-dev
+  libx11-xcb-dev libxcb-present-dev libxext-dev
   libwayland-dev wayland-protocols weston
   clang libclang-rt-14-dev
   locales

@@ -2,7 +2,8 @@
 // 1024 x 768): the time the frame loop's thread is busy from the key to the moment both new
 // pictures have been presented once, against a frame of the steady alternation; the change built
 // on that thread and copied from pictures prepared elsewhere, and the keys Tab, F and L. Measured as that thread's CPU time and as wall time, on the headless
-// display (which keeps no frame), with the software device; what an X server or a GPU does with
+// display (which keeps no frame's pixels), with the software device; the wall time includes the
+// rasterizer's workers, which the thread's CPU time does not; what an X server or a GPU does with
 // the presented frames comes on top.
 #include <benchmark/benchmark.h>
 
@@ -57,6 +58,7 @@ struct Viewer {
     display->modes = {{static_cast<UINT>(width), static_cast<UINT>(height), 60}};
     display->currentMode = display->modes[0];
     display->keepFrames = 1;
+    display->keepPixels = false;
     d3d9::SetDisplayFactory(d3d9::HeadlessDisplayFactory(display));
     colours = BuildColourTables(settings);
     for (std::uint32_t i = 0; i < 4; ++i) {

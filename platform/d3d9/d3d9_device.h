@@ -13,7 +13,10 @@
 #include "platform/d3d9/d3d9_state.h"
 #include "platform/d3d9/d3d9_surface.h"
 #include "platform/d3d9/d3d9_texture.h"
+#include <memory>
+
 #include "platform/d3d9/raster/depth_buffer.h"
+#include "platform/d3d9/raster/raster_workers.h"
 #include "platform/d3d9/display/display.h"
 #include "platform/d3d9/scene_recorder.h"
 
@@ -114,6 +117,9 @@ class Device final : public ComObject<IDirect3DDevice9>, private SceneTarget {
   } streams_[kStreamCount];
   bool inScene_ = false;
   std::uint32_t stencil_ = 0;
+  // Started with the first draw onto a back buffer large enough to share out; they live as long
+  // as the device.
+  std::unique_ptr<RasterWorkers> workers_;
   SceneRecorder recorder_{*this};
 };
 

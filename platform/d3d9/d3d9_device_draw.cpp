@@ -15,6 +15,10 @@ namespace d3d9 {
 
 namespace {
 
+// Back buffers from this size up are drawn by several threads (raster_workers.h); smaller ones
+// take less time than waking them.
+constexpr std::uint64_t kSharedDrawPixels = 1024 * 768;
+
 std::uint32_t Depth24(float z) { return static_cast<std::uint32_t>(std::lround(static_cast<double>(z) * kMaxDepth24)); }
 
 }  // namespace
@@ -86,7 +90,10 @@ void Device::Run(const DrawCommand& draw) {
     sampler.levels = draw.texture->Levels().data();
     setup.sampler = &sampler;
   }
-  const RasterTarget target{backBuffer_->View(), hasDepth_ ? &depth_ : nullptr, &backBuffer_->Pending()};
+  const PixelView view = backBuffer_->View();
+  if (!workers_ && std::uint64_t{view.width} * view.height >= kSharedDrawPixels)
+    workers_.reset(new (std::nothrow) RasterWorkers());
+  const RasterTarget target{view, hasDepth_ ? &depth_ : nullptr, &backBuffer_->Pending(), workers_.get()};
   const std::vector<Triangle> triangles = AssembleTriangles(draw.type, draw.vertices.data(), draw.count);
   DrawTriangles(target, setup, triangles.data(), triangles.size());
 }

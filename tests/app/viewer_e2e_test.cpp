@@ -564,6 +564,28 @@ TEST_F(ViewerOnX, StatsCountTheRefreshesOfAStallAsMissed) {
   ExpectEscEnds(viewer);
 }
 
+// Xvfb's counter runs at 60 Hz: under a 144 Hz mode it paces the first frames until it is judged
+// off the mode's rate, and each of them stays up for more than one of the mode's refreshes. The
+// lines count those refreshes as missed, as the timer that takes over counts them.
+TEST_F(ViewerOnX, StatsCountTheFramesOfACounterOffTheModesRateByTheTimer) {
+  ViewerProcess viewer(QM_BIN_DIR, qmtest::SettingsText(settings_.width, settings_.height, 144), kBothScreens);
+  viewer.SetArguments({"--stats"});
+  ASSERT_TRUE(viewer.Start());
+  ASSERT_NE(WaitMainWindow(viewer), None);
+  // Up to the first line of the timer alone: the counter's lines, its verdict's among them.
+  ASSERT_TRUE(WaitFor([&] { return viewer.Stderr().find(", by timer\n") != std::string::npos; }, 20s)) << viewer.Stderr();
+  const std::string text = viewer.Stderr();
+  const std::regex byCounter(R"(, ([0-9]+) missed, [0-9]+ doubled, longest [0-9.]+ ms, by display counter( and timer)?\n)");
+  std::uint64_t missed = 0;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), byCounter); it != std::sregex_iterator(); ++it) {
+    missed += std::stoull((*it)[1]);
+  }
+  // The 60 frames of the verdict are 59 intervals of 2.4 refreshes at 144 Hz: at least one
+  // missed refresh each.
+  EXPECT_GE(missed, 59u) << text;
+  ExpectEscEnds(viewer);
+}
+
 // ---- another mode than the desktop's ----
 
 // The X screen offers one more mode, as a monitor does, and the viewer takes the display in it:

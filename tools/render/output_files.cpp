@@ -67,7 +67,6 @@ class PendingFile {
   // A character device or a pipe is written into as it is: it has no content to replace.
   bool OpenDirect(const std::string& path, std::string* reason) {
     fd_ = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    fsyncs_ = false;
     return fd_ >= 0 || Failed(reason);
   }
 
@@ -83,7 +82,9 @@ class PendingFile {
       std::fclose(stream);
       return false;
     }
-    if (std::fflush(stream) != 0 || (fsyncs_ && ::fsync(fd_) != 0)) {
+    // No fsync: the rename keeps a name from ever naming part of a file, and forcing each file to
+    // the disk first cost a third of a run's time and more when other programs write too.
+    if (std::fflush(stream) != 0) {
       const int writeErrno = errno;
       std::fclose(stream);
       errno = writeErrno;
@@ -194,7 +195,6 @@ class PendingFile {
   int fd_ = -1;
   int slot_ = -1;
   int oldSlot_ = -1;
-  bool fsyncs_ = true;
   bool placed_ = false;
   std::string base_;
   std::string name_;     // the temporary name, while the written file has one

@@ -15,7 +15,7 @@ struct OutputFile {
 
 // Writes every file, first without a name in its destination's folder (O_TMPFILE), or under a
 // short temporary name there (".qm-" and six characters) where the file system cannot do that,
-// and once all are complete and flushed puts each in place under its path: linked under a short
+// and once all are complete puts each in place under its path: linked under a short
 // temporary name and renamed over the path. The temporary name is ten characters whatever the
 // path, so any name the folder can hold can be written. What a path held is kept under another
 // temporary name until every rename has been made, and put back should one fail: the files are

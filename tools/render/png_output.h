@@ -13,8 +13,8 @@ struct PngOutput {
   const RgbImage* image = nullptr;
 };
 
-// Writes the image to file as an 8-bit RGB PNG; false with libpng's reason, or the reason of a
-// failed write underneath.
+// Writes the image to file as an 8-bit RGB PNG, its rows filtered and compressed in memory and
+// written in one go; false with the reason (no memory, or that of a failed write underneath).
 bool WritePng(std::FILE* file, const RgbImage& image, std::string* reason);
 
 // The image as one of the files WriteOutputFiles puts in place; image must outlive it.

@@ -207,10 +207,17 @@ PreparedPicture PreparePicture(const CommandLine& line, const ViewerFrames& fram
   const RgbImage mixed = c != nullptr ? Mix(*a, *b, *c, mode)
                          : line.plainMix ? Mix(*a, *b, mode)
                                          : Mix(*a, *b, PaletteMixTable(frames.settings));
-  const RgbImage mix = Enlarge(mixed, line.zoom);
-  const RgbImage largeA = Enlarge(*a, line.zoom);
-  const RgbImage largeB = Enlarge(*b, line.zoom);
-  const RgbImage largeC = c != nullptr ? Enlarge(*c, line.zoom) : RgbImage{};
+  // At zoom 1 the files are written from the pictures themselves, without a copy.
+  RgbImage heldMix, heldA, heldB, heldC;
+  const auto enlarged = [&line](const RgbImage& image, RgbImage& held) -> const RgbImage& {
+    if (line.zoom == 1) return image;
+    held = Enlarge(image, line.zoom);
+    return held;
+  };
+  const RgbImage& mix = enlarged(mixed, heldMix);
+  const RgbImage& largeA = enlarged(*a, heldA);
+  const RgbImage& largeB = enlarged(*b, heldB);
+  const RgbImage& largeC = c != nullptr ? enlarged(*c, heldC) : heldC;
   std::vector<OutputFile> outputs = {
       PngFile(FramePath(prefix, 'a'), largeA),
       PngFile(FramePath(prefix, 'b'), largeB),
@@ -221,7 +228,8 @@ PreparedPicture PreparePicture(const CommandLine& line, const ViewerFrames& fram
   if (line.flickerMap || line.sheet) {
     std::vector<const RgbImage*> screens = {a, b};
     if (c != nullptr) screens.push_back(c);
-    flicker = Enlarge(FlickerMapImage(screens, mixed), line.zoom);
+    flicker = FlickerMapImage(screens, mixed);
+    if (line.zoom != 1) flicker = Enlarge(flicker, line.zoom);
   }
   if (line.flickerMap) outputs.push_back(PngFile(FlickerPath(prefix), flicker));
   const bool linear = PaletteOf(frames.settings) == PaletteName::Linear;

@@ -24,6 +24,11 @@ class FrameAccounting {
   void Shown(Time when);
   // A frame the display reports shown on this refresh of its counter, counted by the counter.
   void ShownOnRefresh(std::uint64_t refresh, Time when);
+  // The same for a counter not yet found to keep the mode's rate, counted by the timer as well:
+  // should the timer take over (Shown) before the counter is found good (ShownOnRefresh), the
+  // counter may have run at another rate than the display's refresh, and whichever of the two
+  // counted more missed refreshes and more doubled presents over these frames stands.
+  void ShownOnUnjudgedRefresh(std::uint64_t refresh, Time when);
   const FrameCounts& Counts() const { return counts_; }
 
  private:
@@ -33,8 +38,20 @@ class FrameAccounting {
   Time slot_{};  // the moment of the refresh the latest clean present fell on
   std::optional<std::uint64_t> refresh_;  // the counter's refresh of the latest present by it
 
+  // The presents counted by a counter not yet judged, by the counter and by the timer.
+  struct Unjudged {
+    std::uint64_t counterMissed = 0, counterDoubled = 0;
+    std::uint64_t timerMissed = 0, timerDoubled = 0;
+    Time slot{};
+  };
+  std::optional<Unjudged> unjudged_;
+
   // Counts the present and its interval; false for the first.
   bool Interval(Time when);
+  // Counts the present against the counter's refresh before it.
+  void OnRefresh(std::uint64_t refresh, Time when, std::uint64_t& missed, std::uint64_t& doubled);
+  // Places the present on the timer's refresh grid that slot marks out.
+  void OnGrid(Time when, Time& slot, std::uint64_t& missed, std::uint64_t& doubled) const;
 };
 
 // One refresh at this rate in Hz; 0 for a rate of 0 (none known).

@@ -18,6 +18,11 @@ class TriangleDrawer {
 
   // False when nothing of the triangle is to be drawn.
   bool Setup(const RasterVertex* v[3], bool reversed);
+  // Takes the scratch memory that drawing rows needs, so that a worker drawing them allocates
+  // nothing.
+  void PrepareRows() {
+    if (setup_.blend.perPixel) shaded_.resize(target_.colour.width);
+  }
   void DrawRow(i64 y);
   i64 MinY() const { return minY_; }
   i64 MaxY() const { return maxY_; }
@@ -280,6 +285,20 @@ void TriangleDrawer::ShadeInto(std::uint32_t* dst, int y, int x0, int x1) {
   for (int x = x0; x < x1; ++x) dst[x] = Shade(setup_.stage, dst[x], DiffuseAt(x, y));
 }
 
+void DrawRows(std::vector<TriangleDrawer>& drawers, i64 first, i64 last) {
+  for (i64 y = first; y <= last; ++y)
+    for (TriangleDrawer& drawer : drawers) drawer.DrawRow(y);
+}
+
+// How many bands the rows of a batch are drawn in: a few per thread, for threads that finish
+// early to take another, and none under the workers' minimum height.
+std::size_t BandCount(const RasterWorkers& workers, i64 rows, UINT width) {
+  const RasterWorkers::Banding& banding = workers.Bands();
+  if (workers.Threads() < 2 || static_cast<std::uint64_t>(rows) * width < banding.minPixels) return 1;
+  const i64 most = rows / std::max<i64>(banding.minBandRows, 1);
+  return static_cast<std::size_t>(std::clamp<i64>(most, 1, 4 * i64{workers.Threads()}));
+}
+
 }  // namespace
 
 void DrawTriangles(const RasterTarget& target, const DrawSetup& given, const Triangle* triangles, std::size_t count) {
@@ -305,8 +324,26 @@ void DrawTriangles(const RasterTarget& target, const DrawSetup& given, const Tri
       maxY = std::max(maxY, drawers.back().MaxY());
     }
   }
-  for (i64 y = minY; y <= maxY; ++y)
-    for (TriangleDrawer& drawer : drawers) drawer.DrawRow(y);
+  if (drawers.empty()) return;
+  const i64 rows = maxY - minY + 1;
+  RasterWorkers* workers = target.workers;
+  const std::size_t bands = workers == nullptr ? 1 : BandCount(*workers, rows, target.colour.width);
+  if (bands <= 1) {
+    DrawRows(drawers, minY, maxY);
+    return;
+  }
+  // Each thread walks its bands with drawers of its own, copied before any starts so that the
+  // workers neither allocate nor share state; the rows they write are theirs alone.
+  std::vector<std::vector<TriangleDrawer>> copies(workers->Threads() - 1, drawers);
+  for (auto& copy : copies)
+    for (TriangleDrawer& drawer : copy) drawer.PrepareRows();
+  for (TriangleDrawer& drawer : drawers) drawer.PrepareRows();
+  workers->Run(bands, [&](unsigned thread, std::size_t band) {
+    std::vector<TriangleDrawer>& mine = thread == 0 ? drawers : copies[thread - 1];
+    const i64 first = minY + rows * static_cast<i64>(band) / static_cast<i64>(bands);
+    const i64 last = minY + rows * static_cast<i64>(band + 1) / static_cast<i64>(bands) - 1;
+    DrawRows(mine, first, last);
+  });
 }
 
 }  // namespace d3d9

@@ -16,6 +16,7 @@
 #include "platform/d3d9/raster/deferred_clear.h"
 #include "platform/d3d9/raster/depth_buffer.h"
 #include "platform/d3d9/raster/pixel_buffer.h"
+#include "platform/d3d9/raster/raster_workers.h"
 #include "platform/d3d9/raster/sampler.h"
 #include "platform/d3d9/raster/texture_stage.h"
 
@@ -45,6 +46,7 @@ struct RasterTarget {
   PixelView colour;
   DepthBuffer* depth = nullptr;          // may be null
   DeferredClear* pendingClear = nullptr;  // may be null
+  RasterWorkers* workers = nullptr;       // null: drawn on the caller's thread
 };
 
 // One triangle of a draw call. `reversed` marks the odd triangles of a strip, whose vertex order
@@ -56,7 +58,8 @@ struct Triangle {
   bool reversed;
 };
 
-// Draws the triangles as if one after the other.
+// Draws the triangles as if one after the other; in bands of rows on the target's workers where
+// the batch is large enough, with the same pixels.
 void DrawTriangles(const RasterTarget& target, const DrawSetup& setup, const Triangle* triangles,
                    std::size_t count);
 

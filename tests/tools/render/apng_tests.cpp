@@ -34,7 +34,7 @@ bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 
 TEST(EncodeAnimatedPng, EveryFrameReadsBackWithItsDelayInOrderAndLoopsForever) {
   TempFolder folder;
-  // Large enough that libpng splits the image data over several IDAT chunks.
+  // Large enough that the image data is split over several IDAT chunks.
   const RgbImage frames[] = {Pattern(300, 200, 1), Pattern(300, 200, 2), Pattern(300, 200, 3)};
   const std::vector<AnimationFrame> animation = {{&frames[0], 1, 60}, {&frames[1], 2, 75}, {&frames[2], 65535, 1}};
   std::vector<std::uint8_t> bytes;

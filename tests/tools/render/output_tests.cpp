@@ -2,10 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/scratch/temp_folder.h"
@@ -132,10 +135,20 @@ TEST(WritePngFiles, WritesEightBitRgbThatReadsBackExactly) {
   TempFolder folder;
   const RgbImage first = Gradient(256, 3);
   const RgbImage second = Filled(5, 7, 216, 0, 225);
+  // Rows that repeat the one above and rows that do not, as in a zoomed picture with a margin.
+  RgbImage third = Enlarge(Gradient(40, 30), 3);
+  std::fill(third.rgb.begin(), third.rgb.begin() + 3 * 120 * 2 + 7, std::uint8_t{9});
+  // Larger than the buffers a thread keeps for the next picture, then a small one after it.
+  const RgbImage large = Enlarge(Gradient(1500, 1100), 3);
+  const std::vector<std::pair<std::string, const RgbImage*>> images = {
+      {"first.png", &first}, {"second.png", &second}, {"third.png", &third}, {"large.png", &large}, {"after.png", &first}};
+  std::vector<PngOutput> outputs;
+  for (const auto& [name, image] : images) outputs.push_back({folder / name, image});
   std::string error;
-  ASSERT_TRUE(WritePngFiles({{folder / "first.png", &first}, {folder / "second.png", &second}}, &error)) << error;
-  EXPECT_EQ(folder.Entries(), (std::set<std::string>{"first.png", "second.png"}));
-  for (const auto& [name, image] : {std::pair{"first.png", &first}, std::pair{"second.png", &second}}) {
+  ASSERT_TRUE(WritePngFiles(outputs, &error)) << error;
+  EXPECT_EQ(folder.Entries(), (std::set<std::string>{"first.png", "second.png", "third.png", "large.png", "after.png"}));
+  for (const auto& [name, image] : images) {
+    SCOPED_TRACE(name);
     PngHeader header;
     ASSERT_TRUE(ReadPngHeader(folder / name, &header));
     EXPECT_EQ(header.width, static_cast<std::uint32_t>(image->width));

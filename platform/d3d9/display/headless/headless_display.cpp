@@ -81,13 +81,23 @@ HRESULT HeadlessDisplay::PresentFrame(const FrameView& frame) {
   if (s.lost) return D3DERR_DEVICELOST;
   try {
     HeadlessFrame copy;
+    // The memory of the frame that leaves the kept ones takes the new one: a frame of the same
+    // size is copied without being allocated and zeroed first.
+    if (s.keepFrames != 0 && s.frames.size() >= s.keepFrames) {
+      copy.pixels = std::move(s.frames.front().pixels);
+      s.frames.pop_front();
+    }
     copy.width = frame.width;
     copy.height = frame.height;
     copy.frameId = frame.frameId;
-    copy.pixels.resize(static_cast<std::size_t>(frame.width) * frame.height);
-    for (UINT y = 0; y < frame.height; ++y)
-      std::memcpy(copy.pixels.data() + static_cast<std::size_t>(y) * frame.width, frame.pixels + frame.pitch * y,
-                  static_cast<std::size_t>(frame.width) * 4);
+    if (s.keepPixels) {
+      copy.pixels.resize(static_cast<std::size_t>(frame.width) * frame.height);
+      for (UINT y = 0; y < frame.height; ++y)
+        std::memcpy(copy.pixels.data() + static_cast<std::size_t>(y) * frame.width, frame.pixels + frame.pitch * y,
+                    static_cast<std::size_t>(frame.width) * 4);
+    } else {
+      copy.pixels = {};
+    }
     s.frames.push_back(std::move(copy));
     if (s.keepFrames != 0)
       while (s.frames.size() > s.keepFrames) s.frames.pop_front();

@@ -35,6 +35,9 @@ struct HeadlessState {
   std::vector<DisplayMode> modes;  // a refresh rate of 0: the display reports none, any rate is accepted
   DisplayMode currentMode;
   std::size_t keepFrames = 0;  // keep only the last K frames; 0 keeps all
+  // False: frames are kept with their size and id but without their pixels, for a measurement
+  // of the device alone.
+  bool keepPixels = true;
   // The moment of each present, for the frame counts; empty: the steady clock.
   std::function<std::chrono::steady_clock::time_point()> clock;
   // The refresh of a display counter each present is shown on, as a window system that reports

@@ -76,6 +76,8 @@ class CounterJudge {
   explicit CounterJudge(unsigned modeRate) : modeRate_(modeRate) {}
   // The verdict once, with the kCounterSamples-th refresh; none before it and after it.
   std::optional<CounterVerdict> Add(const CounterSample& shown);
+  // Whether the verdict has been given.
+  bool Judged() const { return judged_; }
 
  private:
   unsigned modeRate_;

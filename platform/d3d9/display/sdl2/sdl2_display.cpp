@@ -245,7 +245,11 @@ class Sdl2Display final : public Display {
     const auto now = SteadyPacingClock().Now();
     presenterText_ = presenter_->Description();
     if (const std::optional<std::uint64_t> refresh = presenter_->ShownOnRefresh()) {
-      accounting_->ShownOnRefresh(*refresh, now);
+      if (presenter_->CounterJudged()) {
+        accounting_->ShownOnRefresh(*refresh, now);
+      } else {
+        accounting_->ShownOnUnjudgedRefresh(*refresh, now);
+      }
       return S_OK;
     }
     accounting_->Shown(now);

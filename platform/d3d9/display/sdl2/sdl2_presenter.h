@@ -69,6 +69,9 @@ class Sdl2Presenter {
   // The display counter's refresh the latest Show's frame was shown on; none where that Show was
   // not paced by the counter.
   virtual std::optional<std::uint64_t> ShownOnRefresh() const { return std::nullopt; }
+  // Whether that counter has been found to keep the mode's rate; until then its refreshes may
+  // not be the display's.
+  virtual bool CounterJudged() const { return false; }
 
   // For a window destroyed behind the presenter's back: SDL has already destroyed what belonged
   // to it, so that is forgotten rather than destroyed twice.

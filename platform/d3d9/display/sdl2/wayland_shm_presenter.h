@@ -32,6 +32,7 @@ class WaylandShmPresenter final : public Sdl2Presenter {
   void Abandon() override;
   bool PacedByCounter() const override;
   std::optional<std::uint64_t> ShownOnRefresh() const override { return shownOn_; }
+  bool CounterJudged() const override { return judge_.Judged(); }
 
   struct Compositor;
 

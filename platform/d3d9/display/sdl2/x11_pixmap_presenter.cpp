@@ -4,9 +4,13 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace d3d9 {
 namespace {
@@ -39,7 +43,50 @@ struct X11PixmapPresenter::Server {
   Visual* visual = nullptr;
   int depth = 0;
   std::vector<Pixmap> pixmaps;
+  // A new frame goes to the server through a shared-memory segment where the server can attach
+  // one (it runs on this machine): copied once into the segment and once by the server into the
+  // pixmap, instead of sent whole through the connection. Null: sent through the connection.
+  XImage* shared = nullptr;
+  XShmSegmentInfo segment{};
+  bool attached = false;
+
+  void ShareMemory(UINT width, UINT height);
+  void UnshareMemory();
 };
+
+void X11PixmapPresenter::Server::ShareMemory(UINT width, UINT height) {
+  // Xlib converts nothing on the way through shared memory: only a server that stores the
+  // frame's bytes as they are.
+  if (!XShmQueryExtension(display) || ImageByteOrder(display) != LSBFirst) return;
+  shared = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &segment, width, height);
+  if (shared == nullptr) return;
+  if (shared->bits_per_pixel == 32) {
+    segment.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(shared->bytes_per_line) * height, IPC_CREAT | 0600);
+    void* address = segment.shmid < 0 ? reinterpret_cast<void*>(-1) : shmat(segment.shmid, nullptr, 0);
+    if (address != reinterpret_cast<void*>(-1)) {
+      segment.shmaddr = shared->data = static_cast<char*>(address);
+      segment.readOnly = False;
+      // A server on another machine (a forwarded connection) refuses the segment.
+      attached = WithoutErrors(display, [&] { XShmAttach(display, &segment); });
+    }
+    // Marked for removal once the server has it: the system frees it when the server and this
+    // process let go of it, however either ends.
+    if (segment.shmid >= 0) shmctl(segment.shmid, IPC_RMID, nullptr);
+  }
+  if (!attached) UnshareMemory();
+}
+
+void X11PixmapPresenter::Server::UnshareMemory() {
+  if (attached) WithoutErrors(display, [&] { XShmDetach(display, &segment); });
+  if (segment.shmaddr != nullptr) shmdt(segment.shmaddr);
+  if (shared != nullptr) {
+    shared->data = nullptr;  // the segment's, not Xlib's to free
+    XDestroyImage(shared);
+  }
+  shared = nullptr;
+  attached = false;
+  segment = XShmSegmentInfo{};
+}
 
 std::unique_ptr<X11PixmapPresenter> X11PixmapPresenter::Create(SDL_Window* window, UINT width,
                                                                UINT height, std::size_t slots,
@@ -75,6 +122,7 @@ std::unique_ptr<X11PixmapPresenter> X11PixmapPresenter::Create(SDL_Window* windo
       XFillRectangle(server->display, server->pixmaps.back(), server->gc, 0, 0, width, height);
     }
   });
+  if (made) server->ShareMemory(width, height);
   std::unique_ptr<X11PixmapPresenter> presenter(
       new X11PixmapPresenter(std::move(server), width, height));
   if (!made) return nullptr;  // what was made goes with the presenter
@@ -90,6 +138,7 @@ std::size_t X11PixmapPresenter::Slots() const { return server_->pixmaps.size(); 
 
 X11PixmapPresenter::~X11PixmapPresenter() {
   if (!server_) return;
+  server_->UnshareMemory();
   WithoutErrors(server_->display, [&] {
     for (Pixmap pixmap : server_->pixmaps) {
       if (pixmap != None) XFreePixmap(server_->display, pixmap);
@@ -112,6 +161,15 @@ bool X11PixmapPresenter::Queue(std::size_t slot) {
 
 bool X11PixmapPresenter::Fill(std::size_t slot, const FrameView& frame) {
   if (server_->window == None || slot >= server_->pixmaps.size() || !Fits(frame, width_, height_)) return false;
+  if (XImage* shared = server_->shared) {
+    const std::size_t row = std::size_t{width_} * 4;
+    const std::ptrdiff_t pitch = shared->bytes_per_line;
+    for (UINT y = 0; y < height_; ++y) std::memcpy(shared->data + pitch * y, frame.pixels + frame.pitch * y, row);
+    // Waited for, as WithoutErrors syncs: the segment is written again by the next frame.
+    return WithoutErrors(server_->display, [&] {
+      XShmPutImage(server_->display, server_->pixmaps[slot], server_->gc, shared, 0, 0, 0, 0, width_, height_, False);
+    });
+  }
   // The frame's own memory as the image: Xlib sends it row by row, stepping by its pitch.
   XImage* image = XCreateImage(server_->display, server_->visual,
                                static_cast<unsigned>(server_->depth), ZPixmap, 0,

@@ -38,6 +38,7 @@ class X11PixmapPresenter final : public Sdl2Presenter {
   void Abandon() override;
   bool PacedByCounter() const override { return present_ != nullptr; }
   std::optional<std::uint64_t> ShownOnRefresh() const override { return shownOn_; }
+  bool CounterJudged() const override { return judge_.Judged(); }
 
  private:
   struct Server;

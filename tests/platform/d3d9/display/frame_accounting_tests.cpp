@@ -135,6 +135,64 @@ TEST(Accounting, TheTimerTakesOverFromTheCountersLastFrame) {
   EXPECT_EQ(counts.doubled, 0u);
 }
 
+// A counter that turns out to run at another rate than the mode (Xvfb's 60 Hz under a 144 Hz
+// mode) paced the frames it counted: each stayed up for more than one of the display's refreshes,
+// which the counter's own refreshes cannot show. Once the timer takes over, the frames of that
+// stretch count as the timer counts them.
+TEST(Accounting, ACounterGivenUpBeforeItWasJudgedCountsItsFramesByTheTimer) {
+  constexpr Duration kFast = Duration(1'000'000'000 / 144);
+  constexpr Duration kCounterPeriod = Duration(1'000'000'000 / 60);
+  FrameAccounting accounting(kFast);
+  FrameAccounting timerAlone(kFast);
+  Time now{std::chrono::hours(2)};
+  for (std::uint64_t refresh = 500; refresh < 560; ++refresh) {
+    accounting.ShownOnUnjudgedRefresh(refresh, now);
+    timerAlone.Shown(now);
+    now += kCounterPeriod;
+  }
+  EXPECT_EQ(accounting.Counts().missed, 0u);  // not yet judged: the counter saw every refresh of its own
+  EXPECT_EQ(accounting.Counts().clock, FrameClock::kDisplayCounter);
+  for (int i = 0; i < 20; ++i) {
+    accounting.Shown(now);
+    timerAlone.Shown(now);
+    now += kFast;
+  }
+  const FrameCounts& counts = accounting.Counts();
+  EXPECT_EQ(counts.presented, 80u);
+  // 59 intervals of 2.4 refreshes each leave out about 1.4 refreshes each.
+  EXPECT_GE(counts.missed, 59u);
+  EXPECT_EQ(counts.missed, timerAlone.Counts().missed);
+  EXPECT_EQ(counts.doubled, timerAlone.Counts().doubled);
+  EXPECT_EQ(counts.clock, FrameClock::kTimer);
+}
+
+// A counter found to keep the mode's rate keeps its counts of the frames before the verdict,
+// whatever the timer made of their moments; a counter that counted more than the timer would
+// keeps its counts too, so that no count printed already is taken back.
+TEST(Accounting, ACounterJudgedOrCountingMoreKeepsItsCounts) {
+  const auto run = [](bool judged) {
+    FrameAccounting accounting(kPeriod);
+    Time now{std::chrono::hours(2)};
+    // One frame reported a refresh late, two on one refresh: the moments say nothing of it.
+    for (std::uint64_t refresh : {10u, 11u, 13u, 14u, 14u, 15u}) {
+      accounting.ShownOnUnjudgedRefresh(refresh, now);
+      now += kPeriod * 3;  // the timer would count two missed refreshes for each frame
+    }
+    if (judged) {
+      accounting.ShownOnRefresh(16, now);
+      now += kPeriod;
+    }
+    accounting.Shown(now);
+    return accounting.Counts();
+  };
+  const FrameCounts judged = run(true);
+  EXPECT_EQ(judged.missed, 1u + 0u);  // the counter's, and the timer's frame after it a clean one
+  EXPECT_EQ(judged.doubled, 1u);
+  const FrameCounts unjudged = run(false);
+  EXPECT_EQ(unjudged.missed, 2u * 5u + 2u);  // the timer's, which are more, and the last frame's two
+  EXPECT_EQ(unjudged.doubled, 1u);           // the counter's, which the timer did not see
+}
+
 TEST(Accounting, WithoutAPeriodOnlyPresentsAndIntervalsAreCounted) {
   FrameAccounting accounting(Duration(0));
   Time now{std::chrono::hours(2)};

@@ -1,4 +1,4 @@
-// The frame counts of the headless display, on a clock the test moves.
+// The frame counts of the headless display, on a clock the test moves, and the frames it keeps.
 #include "platform/d3d9/display/headless/headless_display.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +106,61 @@ TEST_F(HeadlessCounts, TheClientSizeIsWhatItsCreatorSays) {
   EXPECT_EQ(width, 40u);
   EXPECT_EQ(height, 30u);
   EXPECT_EQ(display_.ClientSize(Window(), nullptr, &height), E_POINTER);
+}
+
+// A frame of `width` x `height` whose every pixel is `seed` plus its place, rows `pad` pixels
+// longer than the frame.
+std::vector<std::uint32_t> Pattern(UINT width, UINT height, UINT pad, std::uint32_t seed) {
+  std::vector<std::uint32_t> rows(static_cast<std::size_t>(width + pad) * height);
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = seed + static_cast<std::uint32_t>(i);
+  return rows;
+}
+
+TEST(HeadlessFrames, AKeptFrameHoldsWhatWasPresentedWhateverFrameItsMemoryHeldBefore) {
+  struct Shown {
+    UINT width, height, pad;
+    std::uint32_t seed;
+  };
+  // Larger, smaller, wider and the same size again: the memory of a frame that left is reused.
+  const Shown shown[] = {{7, 5, 0, 100}, {3, 2, 1, 900}, {9, 6, 3, 5000}, {2, 9, 0, 70}, {2, 9, 2, 7000}};
+  for (std::size_t keep : {std::size_t{1}, std::size_t{2}}) {
+    auto state = std::make_shared<HeadlessState>();
+    state->keepFrames = keep;
+    HeadlessDisplay display(state);
+    std::uint64_t id = 1;
+    for (const Shown& s : shown) {
+      const std::vector<std::uint32_t> rows = Pattern(s.width, s.height, s.pad, s.seed);
+      ASSERT_EQ(display.PresentFrame({reinterpret_cast<const std::uint8_t*>(rows.data()), s.width, s.height,
+                                      static_cast<std::ptrdiff_t>(s.width + s.pad) * 4, id}),
+                S_OK);
+      ASSERT_EQ(state->frames.size(), std::min<std::size_t>(id, keep));
+      const HeadlessFrame& frame = state->frames.back();
+      EXPECT_EQ(frame.frameId, id);
+      ASSERT_EQ(frame.width, s.width);
+      ASSERT_EQ(frame.height, s.height);
+      ASSERT_EQ(frame.pixels.size(), std::size_t{s.width} * s.height) << "frame " << id << ", keeping " << keep;
+      for (UINT y = 0; y < s.height; ++y)
+        for (UINT x = 0; x < s.width; ++x)
+          ASSERT_EQ(frame.At(x, y), rows[static_cast<std::size_t>(y) * (s.width + s.pad) + x])
+              << "frame " << id << " at " << x << "," << y << ", keeping " << keep;
+      ++id;
+    }
+  }
+}
+
+TEST(HeadlessFrames, WithoutPixelsAFrameIsCountedWithItsSizeAndId) {
+  auto state = std::make_shared<HeadlessState>();
+  state->keepFrames = 1;
+  state->keepPixels = false;
+  HeadlessDisplay display(state);
+  const std::vector<std::uint32_t> rows = Pattern(4, 3, 0, 1);
+  ASSERT_EQ(display.PresentFrame({reinterpret_cast<const std::uint8_t*>(rows.data()), 4, 3, 16, 42}), S_OK);
+  ASSERT_EQ(state->frames.size(), 1u);
+  EXPECT_EQ(state->presentCount, 1u);
+  EXPECT_EQ(state->frames.back().width, 4u);
+  EXPECT_EQ(state->frames.back().height, 3u);
+  EXPECT_EQ(state->frames.back().frameId, 42u);
+  EXPECT_TRUE(state->frames.back().pixels.empty());
 }
 
 }  // namespace
