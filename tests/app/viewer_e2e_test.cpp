@@ -700,6 +700,35 @@ TEST_F(ViewerInAnotherMode, AStopSignalEndsQueuedF11PressesAndGivesTheModeBack) 
   EXPECT_TRUE(DesktopsModeShown()) << "the viewer left the output at " << Shown();
 }
 
+// The LCD cadence follows the rate F11 brings: a 120 Hz mode full-screen, the desktop's 60 Hz in
+// the window, and 120 Hz again.
+TEST_F(ViewerOnX, LcdCadenceIsChosenAgainForTheRateEachF11Brings) {
+  ASSERT_TRUE(qmtest::ShowFirstOutputAtRate(x_.Dpy(), 60)) << "the X server took no desktop mode with a rate";
+  ASSERT_TRUE(qmtest::AddFirstOutputMode(x_.Dpy(), 640, 480, 120)) << "the X server took no second mode";
+  ViewerProcess viewer(QM_BIN_DIR, Ini(), kBothScreens);
+  viewer.SetArguments({"--mode", "640x480@120", "--cadence", "lcd", "--stats"});
+  ASSERT_TRUE(viewer.Start());
+  ASSERT_NE(WaitMainWindow(viewer), None);
+  ExpectRateCaption(viewer);
+  const std::string at120 = "quillmesh: cadence lcd at 120 Hz: hold 2, a cycle of 30.0 Hz, phase guard off\n";
+  const std::string at60 = "quillmesh: cadence lcd at 60 Hz: hold 1, a cycle of 30.0 Hz, phase guard every 1 s\n";
+  const auto count = [&](const std::string& line) {
+    const std::string text = viewer.Stderr();
+    std::size_t found = 0;
+    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++found;
+    return found;
+  };
+  ASSERT_EQ(count(at120), 1u) << viewer.Stderr();
+  ExpectFocus(viewer);
+  x_.Tap(XK_F11);
+  EXPECT_TRUE(WaitFor([&] { return count(at60) == 1; }, 10s)) << viewer.Stderr();
+  ExpectFocus(viewer);
+  x_.Tap(XK_F11);
+  EXPECT_TRUE(WaitFor([&] { return count(at120) == 2; }, 10s)) << viewer.Stderr();
+  EXPECT_EQ(count(at60), 1u) << viewer.Stderr();
+  ExpectEscEnds(viewer);
+}
+
 // ---- F11 while the pictures run ----
 
 // A picture placed on the screen: its frames A and B with their top left corner at (x, y).

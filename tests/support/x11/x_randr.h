@@ -20,4 +20,8 @@ OutputSize FirstOutputMode(Display* display);
 // it from their next look at the modes on.
 bool AddFirstOutputMode(Display* display, int width, int height, int rate);
 
+// Switches the first CRTC to a mode of the size it shows with this rate, so that programs see the
+// desktop's rate (Xvfb's own mode reports none); false where the server cannot.
+bool ShowFirstOutputAtRate(Display* display, int rate);
+
 }  // namespace qmtest
