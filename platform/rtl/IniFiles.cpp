@@ -80,18 +80,19 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
   return std::string(buffer.data());
 }
 
-TMemIniFile::TMemIniFile(std::string fileName) : TCustomIniFile(std::move(fileName)) {
-  bytes_ = ReadPrivateProfileBytes(FileName().c_str());
-}
+TMemIniFile::TMemIniFile(std::string fileName)
+    : TMemIniFile(fileName, ReadPrivateProfileBytes(fileName.c_str())) {}
 
 TMemIniFile::TMemIniFile(std::string fileName, std::optional<std::string> bytes)
-    : TCustomIniFile(std::move(fileName)), bytes_(std::move(bytes)) {}
+    : TCustomIniFile(std::move(fileName)) {
+  if (bytes) text_ = PrivateProfileText(std::move(*bytes));
+}
 
 std::string TMemIniFile::ReadString(const std::string& section, const std::string& ident,
                                     const std::string& defaultValue) const {
   std::array<char, kValueBufferSize> buffer{};
-  GetPrivateProfileStringFromBytes(section.c_str(), ident.c_str(), defaultValue.c_str(), buffer.data(),
-                                   static_cast<DWORD>(buffer.size()), bytes_);
+  GetPrivateProfileStringFromText(section.c_str(), ident.c_str(), defaultValue.c_str(), buffer.data(),
+                                  static_cast<DWORD>(buffer.size()), text_);
   return std::string(buffer.data());
 }
 

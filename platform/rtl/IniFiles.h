@@ -46,7 +46,7 @@ class TMemIniFile : public TCustomIniFile {
                          const std::string& defaultValue) const override;
 
  private:
-  std::optional<std::string> bytes_;
+  std::optional<std::string> text_;  // as read, in UTF-8
 };
 
 // Leading spaces, an optional sign, then decimal digits, or hexadecimal digits after "$", "x",

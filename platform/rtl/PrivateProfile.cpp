@@ -196,20 +196,24 @@ std::optional<std::string> ReadPrivateProfileBytes(LPCSTR lpFileName) {
   return std::move(file->bytes);
 }
 
-DWORD GetPrivateProfileStringFromBytes(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
-                                       LPSTR lpReturnedString, DWORD nSize, const std::optional<std::string>& bytes) {
+std::string PrivateProfileText(std::string bytes) { return DecodeProfileText(std::move(bytes)); }
+
+DWORD GetPrivateProfileStringFromText(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
+                                      LPSTR lpReturnedString, DWORD nSize, const std::optional<std::string>& text) {
   std::string_view fallback = lpDefault == nullptr ? std::string_view{} : std::string_view{lpDefault};
   while (!fallback.empty() && IsBlank(fallback.back())) fallback.remove_suffix(1);
-  if (lpAppName == nullptr || lpKeyName == nullptr || !bytes) return CopyOut(fallback, lpReturnedString, nSize);
-  const std::string text = DecodeProfileText(*bytes);
-  const std::optional<std::string_view> value = FindValue(text, lpAppName, lpKeyName);
+  if (lpAppName == nullptr || lpKeyName == nullptr || !text) return CopyOut(fallback, lpReturnedString, nSize);
+  const std::optional<std::string_view> value = FindValue(*text, lpAppName, lpKeyName);
   return CopyOut(value ? *value : fallback, lpReturnedString, nSize);
 }
 
 DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
                                LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName) {
   // Names missing: the default, without looking at the file.
-  const bool named = lpAppName != nullptr && lpKeyName != nullptr;
-  return GetPrivateProfileStringFromBytes(lpAppName, lpKeyName, lpDefault, lpReturnedString, nSize,
-                                          named ? ReadPrivateProfileBytes(lpFileName) : std::nullopt);
+  std::optional<std::string> text;
+  if (lpAppName != nullptr && lpKeyName != nullptr) {
+    std::optional<std::string> bytes = ReadPrivateProfileBytes(lpFileName);
+    if (bytes) text = PrivateProfileText(std::move(*bytes));
+  }
+  return GetPrivateProfileStringFromText(lpAppName, lpKeyName, lpDefault, lpReturnedString, nSize, text);
 }

@@ -22,7 +22,8 @@
 // Beyond the platform, for a reader that reads the file once and answers many keys from it:
 //   - ReadPrivateProfileBytes: the bytes GetPrivateProfileStringA looks at, as it reads them on
 //     each call (the cut noted as above), or nothing where it would take the default
-//   - GetPrivateProfileStringFromBytes: GetPrivateProfileStringA's answer from those bytes
+//   - PrivateProfileText: those bytes as the text it reads, UTF-8 whatever the byte-order mark
+//   - GetPrivateProfileStringFromText: GetPrivateProfileStringA's answer from that text
 //
 // Not implemented: enumeration of sections or keys (NULL lpAppName or lpKeyName gives the
 // default), UTF-16 without a byte-order mark, and writing.
@@ -44,5 +45,6 @@ DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefa
                                LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName);
 
 std::optional<std::string> ReadPrivateProfileBytes(LPCSTR lpFileName);
-DWORD GetPrivateProfileStringFromBytes(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
-                                       LPSTR lpReturnedString, DWORD nSize, const std::optional<std::string>& bytes);
+std::string PrivateProfileText(std::string bytes);
+DWORD GetPrivateProfileStringFromText(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
+                                      LPSTR lpReturnedString, DWORD nSize, const std::optional<std::string>& text);
