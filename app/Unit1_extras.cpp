@@ -282,12 +282,26 @@ bool Tform1::FollowClientSize() {
 void Tform1::SwitchWindow() {
   if (!Objects.device || DisplayLost) return;
   Settings.window = Settings.window == 0 ? 1 : 0;
-  ShapeWindow();
+  // To a window, the display leaves full-screen before the window takes its shape: a full-screen
+  // window takes each new size as a reason to take the mode again, a wait for the window manager
+  // each time, and keeps no border. To full-screen, the window goes to the corner with its frame
+  // on, which the window manager takes away as it makes the window full-screen: a window that
+  // already stands where full-screen puts it gives the manager nothing to do, and SDL waits for
+  // an answer in vain, once on the way in and once on the way out.
+  const bool toWindow = Settings.window != 0;
+  BackBufferWidth = Settings.width;
+  BackBufferHeight = Settings.height;
+  if (!toWindow) SetBounds(0, 0, Settings.width + Width() - ClientWidth(), Settings.height + Height() - ClientHeight());
   Geometry = PictureGeometry();
   if (FAILED(ResetDevice(Objects, Presentation(), Geometry))) {
     Active = FALSE;
     ReportFailure();
     return;
+  }
+  if (toWindow) {
+    ShapeWindow();
+  } else {
+    SetBorderStyle(bsNone);
   }
   ApplyCadence();
 }

@@ -3,12 +3,14 @@
 #
 # The refreshes the viewer misses on the changes a user makes, as its own --stats counts them.
 # Each run starts the built viewer full-screen in the mode given on a private Xvfb screen of that
-# size with openbox, on a folder of the sample generator's two-screen pictures, and once the first
-# --stats line is there (the first second after the first picture) sends through XTest: 10 x
-# PageDown, 10 x PageUp, Tab x 2, F x 2 and L x 2, one key every half second, then Esc. The keys
-# are sent in pairs right after a --stats line, so that each of its once-a-second lines counts one
-# phase alone. No screenshot is taken; the caption is read to check that the keys arrived. The
-# table gives each phase's missed refreshes per run and their median, and the machine's 1-minute
+# size with openbox, on a folder of the sample generator's two-screen pictures, and once start-up
+# is over sends through XTest: 10 x PageDown, 10 x PageUp, Tab x 2, F x 2 and L x 2, one key every
+# half second, then Esc. The keys are sent in pairs right after a --stats line, so that each of
+# its once-a-second lines counts one phase alone. Start-up is the first line (the first second
+# after the first picture), and the lines after it until the display counter has been judged
+# against the mode (over its first 60 frames; QM_DEBUG_PRESENTER names the verdict), so that none
+# of its frames is counted with the first keys'. No screenshot is taken; the caption is read to
+# check that the keys arrived. The table gives each phase's missed refreshes per run and their median, and the machine's 1-minute
 # load average at the start and end of each run, since another busy program shows here as misses.
 #
 # Xvfb's Present counter runs at 60 Hz whatever the mode says, so at another rate the viewer paces
@@ -63,7 +65,7 @@ if [ -n "$inside" ]; then
   fifo=$work/stderr
   mkfifo "$fifo"
   echo "load $(load)" >"$inside"
-  "$work/viewer/quillmesh" --stats --mode "$mode" --scale "$scale" "$work/pictures"/* 2>"$fifo" &
+  QM_DEBUG_PRESENTER=1 "$work/viewer/quillmesh" --stats --mode "$mode" --scale "$scale" "$work/pictures"/* 2>"$fifo" &
   pid=$!
   exec 3<"$fifo"
   fail() {
@@ -72,11 +74,15 @@ if [ -n "$inside" ]; then
     exit 1
   }
   phase=start-up
+  judging=0  # 1 from the line that says the display counter is to be judged to the verdict's
   # Reads the viewer's lines up to its next --stats line, each written down with the phase.
   next_line() {
     local line
     while IFS= read -r -t 30 -u 3 line; do
       printf '%s\t%s\n' "$phase" "$line" >>"$inside"
+      if [[ $line == "display presenter: "* ]]; then
+        if [[ $line == *"to be measured against the mode's rate" ]]; then judging=1; else judging=0; fi
+      fi
       [[ $line == *" frames/s, "* ]] && return 0
     done
     fail "no --stats line within 30 s in phase $phase"
@@ -92,6 +98,7 @@ if [ -n "$inside" ]; then
     fail "after $phase the caption is '$caption', not at picture $1: keys went astray"
   }
   next_line
+  while [ $judging -eq 1 ]; do next_line; done
   count=${#pictures[@]}
   place=1
   for entry in "${phases[@]}"; do
@@ -153,7 +160,7 @@ awk -v runs="$runs" -v mode="$mode" -v scale="$scale" -F'\t' '
     if (match(line, /, [0-9]+ missed, [0-9]+ doubled, longest [0-9.]+ ms/)) {
       split(substr(line, RSTART + 2, RLENGTH - 2), f, " ")
       if (line ~ / frames in /) { total[run] = f[1]; next }
-      missed[phase, run] += f[1]; doubled[phase, run] += f[3]
+      missed[phase, run] += f[1]; doubled[phase, run] += f[3]; ++lines[phase, run]
       if (f[6] + 0 > longest[phase, run] + 0) longest[phase, run] = f[6]
       if (index(line, "display counter")) counter[phase] = 1
       if (index(line, "timer")) timer[phase] = 1
@@ -164,21 +171,21 @@ awk -v runs="$runs" -v mode="$mode" -v scale="$scale" -F'\t' '
   }
   END {
     printf "missed refreshes by --stats, %s, texturemode %s, %d runs (Xvfb + openbox)\n\n", mode, scale, runs
-    printf "| phase | missed per run | median missed | median doubled | longest ms (max) | mode-change gaps | counted by |\n"
-    printf "|---|---|---|---|---|---|---|\n"
+    printf "| phase | --stats lines per run | missed per run | median missed | median doubled | longest ms (max) | mode-change gaps | counted by |\n"
+    printf "|---|---|---|---|---|---|---|---|\n"
     for (p = 1; p <= phases; ++p) {
       phase = order[p]; if (phase == "end") continue
-      m = ""; d = ""; l = 0; g = 0
+      m = ""; d = ""; n = ""; l = 0; g = 0
       for (r = 1; r <= runs; ++r) {
-        m = m (r > 1 ? " " : "") (missed[phase, r] + 0); d = d " " (doubled[phase, r] + 0)
+        m = m (r > 1 ? " " : "") (missed[phase, r] + 0); d = d " " (doubled[phase, r] + 0); n = n (r > 1 ? " " : "") (lines[phase, r] + 0)
         if (longest[phase, r] + 0 > l) l = longest[phase, r] + 0
         g += gaps[phase, r]
       }
       by = counter[phase] && timer[phase] ? "display counter and timer" : counter[phase] ? "display counter" : "timer"
-      printf "| %s | %s | %s | %s | %.1f | %d | %s |\n", phase, m, median(m), median(d), l, g, by
+      printf "| %s | %s | %s | %s | %s | %.1f | %d | %s |\n", phase, n, m, median(m), median(d), l, g, by
     }
     t = ""; s = ""; for (r = 1; r <= runs; ++r) { t = t (r > 1 ? " " : "") (total[r] + 0); s = s (r > 1 ? " " : "") (summed[r] + 0) }
-    printf "| whole run (totals at Esc) | %s | %s | | | | |\n\n", t, median(t)
+    printf "| whole run (totals at Esc) | | %s | %s | | | | |\n\n", t, median(t)
     printf "phases summed per run: %s (the rest of a run total falls between the last line and Esc)\n", s
     for (r = 1; r <= runs; ++r) printf "run %d: load average (1 min) %s\n", r, loads[r]
   }

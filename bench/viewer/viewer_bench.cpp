@@ -1,6 +1,7 @@
 // The viewer's own costs: start-up to the first shown frame, the caption's rate and the viewer
-// process's CPU (all its threads, from /proc) while it runs, measured on the X server of DISPLAY
-// with the built program; one frame's CPU time on the headless display.
+// process's CPU (all its threads, from /proc) while it runs, the time F11 leaves without a new
+// picture, measured on the X server of DISPLAY with the built program; one frame's CPU time on
+// the headless display.
 //
 // Run: tests/support/with-xvfb --wm --size 800x600 <build>/bench/viewer/qm_bench_viewer
 // (the X screen's size is the mode asked for; 800x600 makes it the default settings, 1920x1080
@@ -18,6 +19,7 @@
 #include <sstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/d3d9/display/display.h"
@@ -160,6 +162,72 @@ BENCHMARK(BM_CaptionRate)
     ->Args({60, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// F11 each way, full-screen at the screen's own size and back: the time without a new picture,
+// as --stats reports it (from the last present before the switch to the first after), with no
+// read-back of the screen to load the X server meanwhile.
+void BM_F11Gap(benchmark::State& state) {
+  qmtest::XClient x(qmtest::XErrors::IgnoreAll);
+  if (!x.Open()) {
+    state.SkipWithError("needs an X server (DISPLAY)");
+    return;
+  }
+  qmtest::ViewerProcess viewer(QM_BIN_DIR, qmtest::SettingsText(x.Width(), x.Height(), 60), kBothScreens);
+  viewer.SetArguments({"--stats"});
+  if (!viewer.Start()) {
+    state.SkipWithError("cannot start the viewer");
+    return;
+  }
+  Window window = None;
+  const bool focused = WaitFor(
+      [&] {
+        for (Window candidate : x.WindowsOf(viewer.Pid())) {
+          if (x.Name(candidate).rfind("FPS = ", 0) == 0 && x.FocusedWindow() == candidate) window = candidate;
+        }
+        return window != None;
+      },
+      20s);
+  if (!focused) {
+    state.SkipWithError(("no focused window with a rate caption; stderr: " + viewer.Stderr()).c_str());
+    return;
+  }
+  const std::string line = "no new picture for ";
+  const auto gaps = [&] {
+    std::vector<double> found;
+    const std::string text = viewer.Stderr();
+    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+      found.push_back(std::strtod(text.c_str() + at + line.size(), nullptr));
+    return found;
+  };
+  std::vector<double> toWindow, toFullScreen;
+  bool windowed = false;
+  for (auto _ : state) {
+    const std::size_t before = gaps().size();
+    x.Tap(XK_F11);
+    if (!WaitFor([&] { return gaps().size() > before; }, 10s)) {
+      state.SkipWithError(("no gap line after F11; stderr: " + viewer.Stderr()).c_str());
+      return;
+    }
+    windowed = !windowed;
+    (windowed ? toWindow : toFullScreen).push_back(gaps().back());
+    state.SetIterationTime(gaps().back() / 1e3);
+    // The next key goes to the window once it has the focus again.
+    WaitFor([&] {
+      for (Window candidate : x.WindowsOf(viewer.Pid()))
+        if (x.FocusedWindow() == candidate) return true;
+      return false;
+    }, 5s);
+    std::this_thread::sleep_for(300ms);
+  }
+  viewer.Kill();
+  const auto median = [](std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : (values[(values.size() - 1) / 2] + values[values.size() / 2]) / 2;
+  };
+  state.counters["to_window_median_ms"] = median(toWindow);
+  state.counters["to_fullscreen_median_ms"] = median(toFullScreen);
+}
+BENCHMARK(BM_F11Gap)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // CPU time of Render: clear, scene, the textured quad and Present on the headless display.
 void BM_RenderFrame(benchmark::State& state) {

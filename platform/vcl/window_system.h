@@ -119,8 +119,9 @@ class WindowSystem {
   virtual void Hide(WindowId window) = 0;
   // Raises the window and asks for the input focus, which comes as a FocusGained event.
   virtual void Activate(WindowId window) = 0;
-  // Fills the client area with a 0x00BBGGRR colour, unless something else (a renderer) owns
-  // what the window shows; false when it did not paint.
+  // Fills the client area with a 0x00BBGGRR colour, unless something else owns what the window
+  // shows (a renderer, or a display that keeps the frame it showed there and puts it back itself
+  // when the window is exposed); false when it did not paint.
   virtual bool Fill(WindowId window, TColor rgb) = 0;
 
   // The next event: at once when one is pending, else after waiting for one when wait is true.

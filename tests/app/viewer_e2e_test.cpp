@@ -700,6 +700,176 @@ TEST_F(ViewerInAnotherMode, AStopSignalEndsQueuedF11PressesAndGivesTheModeBack) 
   EXPECT_TRUE(DesktopsModeShown()) << "the viewer left the output at " << Shown();
 }
 
+// ---- F11 while the pictures run ----
+
+// A picture placed on the screen: its frames A and B with their top left corner at (x, y).
+struct PlacedFrames {
+  std::vector<std::uint32_t> a, b;
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+struct F11Case {
+  const char* name;
+  std::vector<std::string> arguments;
+  bool addMode;  // the X screen offers 640x480 besides its own, as a monitor does
+};
+void PrintTo(const F11Case& c, std::ostream* out) { *out << c.name; }
+
+class ViewerF11 : public ViewerOnX, public ::testing::WithParamInterface<F11Case> {
+ protected:
+  PlacedFrames Frames(int width, int height, int x, int y) const {
+    ViewerSettings placed = settings_;
+    placed.width = static_cast<std::uint16_t>(width);
+    placed.height = static_cast<std::uint16_t>(height);
+    const ScreenImage screen0 = ReadScreenFile(std::string(QM_BIN_DIR) + "/texture0.$c");
+    const ScreenImage screen1 = ReadScreenFile(std::string(QM_BIN_DIR) + "/texture1.$c");
+    PlacedFrames frames{reference::ExpectedFrame(Picture::A, screen0, screen1, placed).pixels,
+                        reference::ExpectedFrame(Picture::B, screen0, screen1, placed).pixels, x, y, width, height};
+    for (auto* picture : {&frames.a, &frames.b})
+      for (auto& pixel : *picture) pixel &= 0xFFFFFFu;
+    return frames;
+  }
+
+  // The main window's client area on the screen, once it has stood still for a while.
+  bool SettledClient(ViewerProcess& viewer, int* x, int* y, int* width, int* height) {
+    int last[4] = {-1, -1, -1, -1};
+    auto since = Clock::now();
+    return WaitFor(
+        [&] {
+          const std::optional<Window> window = MainWindow(viewer.Pid());
+          int now[4] = {0, 0, 0, 0};
+          if (!window || !x_.Viewable(*window) || !x_.Geometry(*window, &now[0], &now[1], &now[2], &now[3])) return false;
+          if (!std::equal(now, now + 4, last)) {
+            std::copy(now, now + 4, last);
+            since = Clock::now();
+            return false;
+          }
+          *x = now[0], *y = now[1], *width = now[2], *height = now[3];
+          return Clock::now() - since > 500ms;
+        },
+        20s);
+  }
+
+  // A rectangle of the screen: left, top, right, bottom.
+  struct Area {
+    int left = 0, top = 0, right = 0, bottom = 0;
+  };
+  static Area Overlap(const Area& a, const Area& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  }
+  static Area AreaOf(const PlacedFrames& placed) {
+    return {placed.x, placed.y, placed.x + placed.width, placed.y + placed.height};
+  }
+
+  // A read-back of the screen, and where the main window's client area was just before and after.
+  struct Grab {
+    double ms = 0;  // after the key
+    std::vector<std::uint32_t> pixels;
+    Area window[2];
+  };
+
+  // What a read-back of `grabbed` shows where both placements put a picture: 'n' the new picture,
+  // 'o' the old one, 'm' either of them in the window where it stood at that moment (the window
+  // manager moves it as it takes its frame away or puts it on, and the window keeps its pixels),
+  // '?' none of these: an empty, black or half-drawn window. Left out: what of the window stood
+  // beyond the screen before the switch, which held no pixels to keep.
+  static char Shows(const Grab& grab, const Area& grabbed, const Area& screenArea, const PlacedFrames& old,
+                    const PlacedFrames& now) {
+    const int dx = now.x - old.x, dy = now.y - old.y;
+    const Area seen = {screenArea.left + dx, screenArea.top + dy, screenArea.right + dx, screenArea.bottom + dy};
+    const Area both = Overlap(Overlap(Overlap(AreaOf(old), AreaOf(now)), grabbed), seen);
+    const int pitch = grabbed.right - grabbed.left;
+    const auto at = [&](int x, int y) {
+      return grab.pixels[static_cast<std::size_t>(y - grabbed.top) * pitch + (x - grabbed.left)];
+    };
+    // One of the frames with its corner at (left, top), compared within `area` as far as it reaches.
+    const auto shows = [&](const PlacedFrames& frames, int left, int top, const Area& area) {
+      const Area compared = Overlap(area, {left, top, left + frames.width, top + frames.height});
+      if (compared.right <= compared.left || compared.bottom <= compared.top) return false;
+      for (const std::vector<std::uint32_t>* frame : {&frames.a, &frames.b}) {
+        bool same = true;
+        for (int y = compared.top; y < compared.bottom && same; ++y)
+          for (int x = compared.left; x < compared.right && same; ++x)
+            same = at(x, y) == (*frame)[static_cast<std::size_t>(y - top) * frames.width + (x - left)];
+        if (same) return true;
+      }
+      return false;
+    };
+    if (shows(now, now.x, now.y, both)) return 'n';
+    if (shows(old, old.x, old.y, both)) return 'o';
+    for (const Area& window : grab.window) {
+      const Area inside = Overlap(both, window);
+      if (shows(old, window.left, window.top, inside) || shows(now, window.left, window.top, inside)) return 'm';
+    }
+    return '?';
+  }
+};
+
+// While F11 switches, both ways, every read-back of the screen shows the old picture or the new
+// one where both stand, never an empty window, and the new one once the switch is done.
+TEST_P(ViewerF11, EveryScreenShowsTheOldPictureOrTheNewOneWhileTheModeChanges) {
+  const F11Case& c = GetParam();
+  if (c.addMode) {
+    ASSERT_TRUE(qmtest::AddFirstOutputMode(x_.Dpy(), 640, 480, 60)) << "the X server took no second mode";
+  }
+  ViewerProcess viewer(QM_BIN_DIR, Ini(), kBothScreens);
+  viewer.SetArguments(c.arguments);
+  ASSERT_TRUE(viewer.Start());
+  const Window main = WaitMainWindow(viewer);
+  ASSERT_NE(main, None);
+  ExpectRateCaption(viewer);
+  int x = 0, y = 0, width = 0, height = 0;
+  ASSERT_TRUE(SettledClient(viewer, &x, &y, &width, &height));
+  PlacedFrames old = Frames(width, height, x, y);
+  const auto client = [&] {
+    int left = 0, top = 0, w = 0, h = 0;
+    return x_.Geometry(main, &left, &top, &w, &h) ? Area{left, top, left + w, top + h} : Area{};
+  };
+  for (int turn = 0; turn < 4; ++turn) {
+    ExpectFocus(viewer);
+    std::vector<Grab> grabs;
+    // Within the smallest screen of the run: a mode change shrinks the root to the mode's size.
+    const Area screenArea = {0, 0, c.addMode ? 640 : x_.Width(), c.addMode ? 480 : x_.Height()};
+    const Area grabbed = Overlap(AreaOf(old), screenArea);
+    const auto tapped = Clock::now();
+    x_.Tap(XK_F11);
+    // Read back for a while after the key, however long the switch takes.
+    while (Clock::now() - tapped < 1500ms) {
+      Grab grab;
+      grab.window[0] = client();
+      if (!x_.GrabArea(grabbed.left, grabbed.top, grabbed.right - grabbed.left, grabbed.bottom - grabbed.top,
+                       grab.pixels))
+        continue;
+      grab.window[1] = client();
+      grab.ms = std::chrono::duration<double, std::milli>(Clock::now() - tapped).count();
+      grabs.push_back(std::move(grab));
+    }
+    ASSERT_TRUE(SettledClient(viewer, &x, &y, &width, &height));
+    const PlacedFrames now = Frames(width, height, x, y);
+    std::string timeline;
+    std::size_t empty = 0;
+    for (const Grab& grab : grabs) {
+      const char shown = Shows(grab, grabbed, screenArea, old, now);
+      empty += shown == '?';
+      char entry[32];
+      std::snprintf(entry, sizeof entry, " %.0f:%c", grab.ms, shown);
+      timeline += entry;
+    }
+    ASSERT_FALSE(grabs.empty());
+    EXPECT_EQ(empty, 0u) << "switch " << turn << " (ms after F11: n new, o old, m moving, ? neither):" << timeline;
+    EXPECT_EQ(Shows(grabs.back(), grabbed, screenArea, old, now), 'n') << "switch " << turn << ":" << timeline;
+    old = now;
+  }
+  ExpectEscEnds(viewer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ViewerF11,
+    ::testing::Values(F11Case{"FullScreenInTheDesktopsMode", {}, false},
+                      F11Case{"FullScreenInAnotherMode", {"--mode", "640x480@60"}, true},
+                      F11Case{"FromAWindow", {"--mode", "640x480@60", "--window"}, true}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 struct NoDisplayCase {
   const char* name;
   bool runtimeFolder;    // XDG_RUNTIME_DIR names an empty folder; else it is unset

@@ -431,7 +431,9 @@ class Sdl2WindowSystem final : public WindowSystem {
 
   bool Fill(WindowId window, TColor rgb) override {
     SDL_Window* w = Of(window);
-    if (w == nullptr || SDL_GetRenderer(w) != nullptr) return false;
+    // The display's SDL2 backend marks a window whose frame it keeps and shows again on exposure.
+    if (w == nullptr || SDL_GetRenderer(w) != nullptr || SDL_GetWindowData(w, "d3d9.display.frame") != nullptr)
+      return false;
     SDL_Surface* surface = SDL_GetWindowSurface(w);
     if (surface == nullptr) return false;
     const auto bgr = static_cast<std::uint32_t>(rgb);

@@ -225,6 +225,35 @@ class XClient {
   // The whole screen as 0x00RRGGBB pixels, row after row.
   bool Grab(std::vector<std::uint32_t>& pixels) const { return GrabArea(0, 0, Width(), Height(), pixels); }
 
+  // A part of the screen the same way, its rows width pixels apart.
+  bool GrabArea(int x, int y, int width, int height, std::vector<std::uint32_t>& pixels) const {
+    XImage* image = XGetImage(display_, Root(), x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
+    if (image == nullptr) return false;
+    const auto w = static_cast<std::size_t>(width);
+    pixels.resize(w * static_cast<std::size_t>(height));
+    if (image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xFF0000 &&
+        image->green_mask == 0xFF00 && image->blue_mask == 0xFF) {
+      for (int row = 0; row < height; ++row) {
+        const auto* line = reinterpret_cast<const std::uint32_t*>(image->data + static_cast<std::ptrdiff_t>(row) *
+                                                                                   image->bytes_per_line);
+        for (int column = 0; column < width; ++column) {
+          pixels[static_cast<std::size_t>(row) * w + static_cast<std::size_t>(column)] = line[column] & 0xFFFFFFu;
+        }
+      }
+    } else {
+      for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+          const unsigned long p = XGetPixel(image, column, row);
+          pixels[static_cast<std::size_t>(row) * w + static_cast<std::size_t>(column)] =
+              Channel(p, image->red_mask) << 16 | Channel(p, image->green_mask) << 8 | Channel(p, image->blue_mask);
+        }
+      }
+    }
+    XDestroyImage(image);
+    return true;
+  }
+
   // 0xRRGGBB of one pixel of the screen, 0xFFFFFFFF when it cannot be read.
   std::uint32_t RootPixel(int x, int y) const {
     std::vector<std::uint32_t> pixel;
@@ -366,34 +395,6 @@ class XClient {
     const std::vector<long> items = Longs(window, Intern(name), XA_CARDINAL, 1);
     if (items.size() != 1) return std::nullopt;
     return static_cast<unsigned long>(items[0]);
-  }
-
-  bool GrabArea(int x, int y, int width, int height, std::vector<std::uint32_t>& pixels) const {
-    XImage* image = XGetImage(display_, Root(), x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                              AllPlanes, ZPixmap);
-    if (image == nullptr) return false;
-    const auto w = static_cast<std::size_t>(width);
-    pixels.resize(w * static_cast<std::size_t>(height));
-    if (image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xFF0000 &&
-        image->green_mask == 0xFF00 && image->blue_mask == 0xFF) {
-      for (int row = 0; row < height; ++row) {
-        const auto* line = reinterpret_cast<const std::uint32_t*>(image->data + static_cast<std::ptrdiff_t>(row) *
-                                                                                   image->bytes_per_line);
-        for (int column = 0; column < width; ++column) {
-          pixels[static_cast<std::size_t>(row) * w + static_cast<std::size_t>(column)] = line[column] & 0xFFFFFFu;
-        }
-      }
-    } else {
-      for (int row = 0; row < height; ++row) {
-        for (int column = 0; column < width; ++column) {
-          const unsigned long p = XGetPixel(image, column, row);
-          pixels[static_cast<std::size_t>(row) * w + static_cast<std::size_t>(column)] =
-              Channel(p, image->red_mask) << 16 | Channel(p, image->green_mask) << 8 | Channel(p, image->blue_mask);
-        }
-      }
-    }
-    XDestroyImage(image);
-    return true;
   }
 
   static std::uint32_t Channel(unsigned long pixel, unsigned long mask) {

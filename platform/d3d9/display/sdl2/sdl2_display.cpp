@@ -27,6 +27,10 @@ constexpr UINT kFallbackRate = 60;
 // different frames in turn than this takes each anew.
 constexpr std::size_t kKeptFrames = 2;
 
+// The window data that tells the forms' SDL2 backend not to paint a window over the frame the
+// display keeps for it and shows again when the window is exposed.
+constexpr const char* kKeptFrameData = "d3d9.display.frame";
+
 // The X connection and window of an SDL window; null and 0 off X11.
 struct X11Window {
   void* display = nullptr;
@@ -112,7 +116,9 @@ class Sdl2Display final : public Display {
     if (displayIndex < 0) return D3DERR_NOTAVAILABLE;
     const std::optional<SDL_DisplayMode> found = FindMode(displayIndex, mode);
     if (!found) return D3DERR_NOTAVAILABLE;
-    LeaveFullscreen();
+    EndSession(true);
+    // The window may have moved already (its frame taken away): the kept frame goes with it.
+    ShowKeptFrame();
 
     UINT rate = mode.refreshRate;
     if (found->refresh_rate != 0) rate = static_cast<UINT>(found->refresh_rate);
@@ -124,13 +130,19 @@ class Sdl2Display final : public Display {
 
     std::unique_ptr<Sdl2Presenter> presenter =
         Sdl2Presenter::Create(window, mode.width, mode.height, kKeptFrames, rate);
-    if (!presenter) return D3DERR_NOTAVAILABLE;
+    if (!presenter) {
+      ForgetKeptFrame();
+      return D3DERR_NOTAVAILABLE;
+    }
     SDL_DisplayMode target = *found;
     if (target.refresh_rate == 0) target.refresh_rate = static_cast<int>(rate);
     // SDL waits up to 100 ms after a full-screen request for the window manager to move and size
     // the window, and a hidden window that already has the mode's size gives it nothing to do:
-    // the whole wait passes. Made smaller first, it is sized by the manager at once. Not without
-    // a manager, where the window's own size is what covers the screen.
+    // the whole wait passes. Made one pixel larger first, it is sized by the manager at once.
+    // Larger, not smaller: SDL gives that size back to the window when it leaves full-screen
+    // (F11), and a window smaller than the picture would bare the desktop around it until the
+    // size comes back. Not without a manager, where the window's own size is what covers the
+    // screen.
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(window, &width, &height);
@@ -138,21 +150,23 @@ class Sdl2Display final : public Display {
     if ((SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN) != 0 &&
         static_cast<UINT>(width) == mode.width && static_cast<UINT>(height) == mode.height &&
         x11::WindowManagerRuns(x11Window.display)) {
-      previous.shrunk = true;
+      previous.resized = true;
       previous.width = width;
       previous.height = height;
       // Sent straight to the server: the manager does not hold the hidden window yet, and a
       // request redirected to it would keep SDL waiting for its answer.
       const x11::UnredirectedGeometry direct(x11Window.display, x11Window.window);
-      SDL_SetWindowSize(window, std::max(width / 2, 1), std::max(height / 2, 1));
+      SDL_SetWindowSize(window, width + 1, height + 1);
     }
     std::unique_ptr<X11DesktopMode> desktop = X11DesktopMode::Join(window);
     if (SDL_SetWindowDisplayMode(window, &target) != 0 ||
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) != 0) {
       presenter.reset();
       Restore(window, previous);
+      ForgetKeptFrame();
       return D3DERR_NOTAVAILABLE;
     }
+    ShowKeptFrame();
 
     window_ = window;
     windowId_ = SDL_GetWindowID(window);
@@ -171,10 +185,7 @@ class Sdl2Display final : public Display {
     // The application may stop presenting while its window is minimised and go on once it is
     // back; only the window events in between tell that the display was lost meanwhile. Watched
     // before the window is shown, so that its first focus is not missed.
-    if (!watching_) {
-      SDL_AddEventWatch(&Sdl2Display::Watch, this);
-      watching_ = true;
-    }
+    WatchEvents();
     {
       const auto answer = x11::FullscreenAnswer::OnBareServer(x11Window.display, x11Window.window,
                                                               static_cast<int>(target.w), static_cast<int>(target.h));
@@ -187,7 +198,8 @@ class Sdl2Display final : public Display {
   HRESULT EnterWindowed(HWND hwnd) override {
     auto* window = reinterpret_cast<SDL_Window*>(hwnd);
     if (window == nullptr || !videoReady_ || SDL_GetWindowID(window) == 0) return D3DERR_INVALIDCALL;
-    LeaveFullscreen();
+    EndSession(true);
+    ShowKeptFrame();  // in the window where leaving full-screen put it
     window_ = window;
     windowId_ = SDL_GetWindowID(window);
     windowed_ = true;
@@ -199,6 +211,7 @@ class Sdl2Display final : public Display {
                 : kFallbackRate;
     period_ = RefreshPeriod(rate_);
     accounting_.emplace(period_);
+    WatchEvents();  // for the exposures the kept frame answers
     SDL_ShowWindow(window);
     return S_OK;
   }
@@ -216,25 +229,7 @@ class Sdl2Display final : public Display {
     return S_OK;
   }
 
-  void LeaveFullscreen() override {
-    SDL_Window* window = Window();
-    const bool wasWindowed = windowed_;
-    windowed_ = false;
-    // Forgotten first, so the window events of the way back are not taken for a loss.
-    window_ = nullptr;
-    windowId_ = 0;
-    if (window != nullptr) {
-      presenter_.reset();
-      if (!wasWindowed) Restore(window, previous_);
-    } else if (presenter_) {
-      presenter_->Abandon();
-      presenter_.reset();
-    }
-    // After SDL's own way back, which knows only the mode this process found at its start.
-    desktop_.reset();
-    pacer_.reset();
-    HoldSdlMinimising(false);
-  }
+  void LeaveFullscreen() override { EndSession(false); }
 
   HRESULT PresentFrame(const FrameView& frame) override {
     if (IsLost()) return D3DERR_DEVICELOST;
@@ -244,6 +239,9 @@ class Sdl2Display final : public Display {
     const bool byCounter = presenter_->PacedByCounter();
     if (!byCounter) pacer_->BeforeShow();
     presenter_->Show();
+    // The new session's own frame is up: the one kept from the session before has done its part.
+    bridge_.reset();
+    KeepFrameShown();
     const auto now = SteadyPacingClock().Now();
     presenterText_ = presenter_->Description();
     if (const std::optional<std::uint64_t> refresh = presenter_->ShownOnRefresh()) {
@@ -275,13 +273,13 @@ class Sdl2Display final : public Display {
     if (lost_) return true;
     if (windowed_) {
       // Only a window that is gone loses a windowed display.
-      lost_ = Window() == nullptr;
+      if (Window() == nullptr) Lose();
       return lost_;
     }
     if (!presenter_) return false;
     SDL_Window* window = Window();
     if (window == nullptr) {
-      lost_ = true;
+      Lose();
       return true;
     }
     SDL_PumpEvents();  // runs Watch on whatever the window system reported since
@@ -296,7 +294,7 @@ class Sdl2Display final : public Display {
         focusSeen_ = focused && !away;
         return false;
       }
-      lost_ = away || !focused;
+      if (away || !focused) Lose();
     }
     // The desktop's mode comes back with the loss; SDL would give it back only by iconifying.
     if (lost_) Restore(window, previous_);
@@ -325,10 +323,79 @@ class Sdl2Display final : public Display {
     Uint32 flags = 0;
     bool hadMode = false;
     SDL_DisplayMode mode{};
-    bool shrunk = false;  // the window's size before it was made smaller for the switch
+    bool resized = false;  // the window's size before it was made larger for the switch
     int width = 0;
     int height = 0;
   };
+
+  // Ends the session. Switching, to the other kind of session: the presenter stays, as the frame
+  // the window shows again when it is exposed or resized on the way, until the next session
+  // shows a frame of its own. Otherwise the window is the forms' to paint again.
+  void EndSession(bool switching) {
+    SDL_Window* window = Window();
+    const bool wasWindowed = windowed_;
+    windowed_ = false;
+    // Forgotten first, so the window events of the way back are not taken for a loss.
+    window_ = nullptr;
+    windowId_ = 0;
+    if (window != nullptr) {
+      if (switching && !lost_ && presenter_) {
+        bridge_ = std::move(presenter_);
+        bridgeWindow_ = SDL_GetWindowID(window);
+      } else {
+        ForgetKeptFrame();
+      }
+      presenter_.reset();
+      if (!wasWindowed) Restore(window, previous_);
+    } else {
+      ForgetKeptFrame();
+      if (presenter_) presenter_->Abandon();
+      presenter_.reset();
+    }
+    // After SDL's own way back, which knows only the mode this process found at its start.
+    desktop_.reset();
+    pacer_.reset();
+    HoldSdlMinimising(false);
+  }
+
+  void WatchEvents() {
+    if (watching_) return;
+    SDL_AddEventWatch(&Sdl2Display::Watch, this);
+    watching_ = true;
+  }
+
+  // The window shows a frame the display keeps: the forms leave it unpainted (kKeptFrameData)
+  // and an exposure shows the frame again.
+  void KeepFrameShown() {
+    SDL_Window* window = Window();
+    if (window == nullptr || keptFrameWindow_ == windowId_) return;
+    ForgetKeptFrame();
+    SDL_SetWindowData(window, kKeptFrameData, this);
+    keptFrameWindow_ = windowId_;
+  }
+
+  void ForgetKeptFrame() {
+    if (bridge_ && SDL_GetWindowFromID(bridgeWindow_) == nullptr) bridge_->Abandon();
+    bridge_.reset();
+    if (keptFrameWindow_ == 0) return;
+    if (SDL_Window* window = SDL_GetWindowFromID(keptFrameWindow_)) SDL_SetWindowData(window, kKeptFrameData, nullptr);
+    keptFrameWindow_ = 0;
+  }
+
+  // A lost display's window is the forms' again, as it was before the display took it.
+  void Lose() {
+    lost_ = true;
+    ForgetKeptFrame();
+  }
+
+  void ShowKeptFrame() {
+    if (lost_) return;
+    if (bridge_) {
+      bridge_->ShowAgain();
+    } else if (presenter_) {
+      presenter_->ShowAgain();
+    }
+  }
 
   // The frame into the presenter, from the slot that holds it where one does.
   bool Take(const FrameView& frame) {
@@ -365,10 +432,13 @@ class Sdl2Display final : public Display {
   }
 
   void OnEvent(const SDL_Event& event) {
-    if (event.type != SDL_WINDOWEVENT || windowId_ == 0 || event.window.windowID != windowId_ ||
-        windowed_) {
+    if (event.type != SDL_WINDOWEVENT) return;
+    if (keptFrameWindow_ != 0 && event.window.windowID == keptFrameWindow_ &&
+        (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+      ShowKeptFrame();
       return;
     }
+    if (windowId_ == 0 || event.window.windowID != windowId_ || windowed_) return;
     switch (event.window.event) {
       case SDL_WINDOWEVENT_FOCUS_GAINED:
         focusSeen_ = true;
@@ -376,11 +446,11 @@ class Sdl2Display final : public Display {
       case SDL_WINDOWEVENT_MINIMIZED:
         // Never part of the switch, so a loss even before the first focus: SDL holds the focus
         // back for a while after the switch, and a focus loss in that time cancels it unseen.
-        lost_ = true;
+        Lose();
         break;
       case SDL_WINDOWEVENT_HIDDEN:
       case SDL_WINDOWEVENT_FOCUS_LOST:
-        if (focusSeen_) lost_ = true;
+        if (focusSeen_) Lose();
         break;
       default:
         break;
@@ -407,7 +477,7 @@ class Sdl2Display final : public Display {
   static void Restore(SDL_Window* window, const Previous& previous) {
     SDL_SetWindowFullscreen(window, previous.flags);
     if (previous.hadMode) SDL_SetWindowDisplayMode(window, &previous.mode);
-    if (previous.shrunk) SDL_SetWindowSize(window, previous.width, previous.height);
+    if (previous.resized) SDL_SetWindowSize(window, previous.width, previous.height);
   }
 
   // The window while it still exists: looked up by id, so a window destroyed behind the
@@ -423,6 +493,10 @@ class Sdl2Display final : public Display {
   Uint32 windowId_ = 0;
   Previous previous_;
   std::unique_ptr<Sdl2Presenter> presenter_;
+  // The presenter of the session before, while a switch has not shown a frame of its own yet.
+  std::unique_ptr<Sdl2Presenter> bridge_;
+  Uint32 bridgeWindow_ = 0;
+  Uint32 keptFrameWindow_ = 0;  // the window marked with kKeptFrameData, 0 for none
   std::optional<FrameCache> kept_;  // which frame each of the presenter's slots holds
   std::optional<FramePacer> pacer_;
   bool windowed_ = false;

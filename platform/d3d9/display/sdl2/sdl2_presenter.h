@@ -53,6 +53,10 @@ class Sdl2Presenter {
   virtual bool Queue(std::size_t slot) = 0;
   // Puts the queued frame on screen.
   virtual void Show() = 0;
+  // Puts the frame shown last on screen again at once, neither paced nor counted, for a window
+  // the window system exposed or resized; nothing before the first Show, or where the presenter
+  // cannot (the next Show then repaints).
+  virtual void ShowAgain() {}
 
   // The driver accepted a swap interval of one; whether it really waits is for the caller to measure.
   virtual bool SwapIntervalSet() const { return false; }

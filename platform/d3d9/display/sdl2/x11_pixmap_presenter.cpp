@@ -198,6 +198,7 @@ void X11PixmapPresenter::Show() {
     XFillRectangle(display, server_->window, server_->gc, 0, 0,
                    static_cast<unsigned>(attributes.width), static_cast<unsigned>(attributes.height));
   }
+  shownLast_ = shown_;
   if (present_) {
     ShowByPresent();
     return;
@@ -207,6 +208,14 @@ void X11PixmapPresenter::Show() {
             0, 0);
   // The present is done when the server has copied the frame, not when the request was queued.
   XSync(display, False);
+}
+
+void X11PixmapPresenter::ShowAgain() {
+  if (server_->window == None || !shownLast_) return;
+  // Copied by the server at once: an exposure has nothing to wait for, and a refresh that shows
+  // the frame before it is what the window showed anyway.
+  XCopyArea(server_->display, server_->pixmaps[*shownLast_], server_->window, server_->gc, 0, 0, width_, height_, 0, 0);
+  XFlush(server_->display);
 }
 
 void X11PixmapPresenter::ShowByPresent() {

@@ -34,6 +34,7 @@ class X11PixmapPresenter final : public Sdl2Presenter {
   bool Fill(std::size_t slot, const FrameView& frame) override;
   bool Queue(std::size_t slot) override;
   void Show() override;
+  void ShowAgain() override;
   void Abandon() override;
   bool PacedByCounter() const override { return present_ != nullptr; }
   std::optional<std::uint64_t> ShownOnRefresh() const override { return shownOn_; }
@@ -49,6 +50,7 @@ class X11PixmapPresenter final : public Sdl2Presenter {
   UINT width_;
   UINT height_;
   std::size_t shown_ = 0;  // the slot Show copies from
+  std::optional<std::size_t> shownLast_;  // the slot of the latest Show
   std::unique_ptr<X11PresentQueue> present_;
   CounterJudge judge_{0};
   std::optional<std::uint64_t> shownOn_;
