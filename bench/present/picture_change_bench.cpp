@@ -10,6 +10,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -156,9 +157,10 @@ void Measure(benchmark::State& state, Step step) {
     MeasureSlices(state, viewer);
     return;
   }
-  double cpu = 0;
+  double cpu = 0, firstWall = -1;
   PreparedPictures prepared;
   for (auto _ : state) {
+    const auto wallStart = std::chrono::steady_clock::now();
     const std::size_t next = step == Step::L || step == Step::PreparedL
                                  ? viewer.index
                                  : (viewer.index + 1) % viewer.list.pictures.size();
@@ -196,8 +198,11 @@ void Measure(benchmark::State& state, Step step) {
       return;
     }
     cpu += ThreadSeconds() - start;
+    if (firstWall < 0) firstWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   }
   state.counters["thread_cpu_ms"] = benchmark::Counter(1e3 * cpu, benchmark::Counter::kAvgIterations);
+  // The first after start-up: the device's memory for a scene not seen before may be new then.
+  state.counters["first_ms"] = 1e3 * firstWall;
 }
 
 void BM_PictureChange(benchmark::State& state) { Measure(state, Step::Change); }

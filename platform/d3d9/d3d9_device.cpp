@@ -53,7 +53,7 @@ HRESULT Device::Create(Direct3D9* parent, UINT Adapter, D3DDEVTYPE DeviceType, H
 }
 
 bool Device::Buffers::Allocate(const D3DPRESENT_PARAMETERS& p) {
-  colour = PixelBuffer::Allocate(p.BackBufferWidth, p.BackBufferHeight);
+  colour = PixelBuffer::Allocate(p.BackBufferWidth, p.BackBufferHeight, PixelBuffer::Pages::kNow);
   if (!colour.Valid() || !clear.Allocate(p.BackBufferHeight)) return false;
   return p.EnableAutoDepthStencil == FALSE || depth.Allocate(p.BackBufferWidth, p.BackBufferHeight);
 }

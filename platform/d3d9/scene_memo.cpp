@@ -44,7 +44,17 @@ PixelBuffer SceneMemo::Keep(std::vector<SceneCommand> commands, PixelBuffer pixe
     scene.reset(new (std::nothrow) Scene);
     if (!scene) return pixels;
   }
-  if (!spare.Valid()) spare = PixelBuffer::Allocate(pixels.Width(), pixels.Height());
+  if (!spare.Valid()) {
+    const auto sized = std::find_if(spares_.begin(), spares_.end(), [&](const PixelBuffer& b) {
+      return b.Width() == pixels.Width() && b.Height() == pixels.Height();
+    });
+    if (sized != spares_.end()) {
+      spare = std::move(*sized);
+      spares_.erase(sized);
+    } else {
+      spare = PixelBuffer::Allocate(pixels.Width(), pixels.Height());
+    }
+  }
   if (!spare.Valid()) return pixels;
   try {
     scenes_.reserve(kScenes);
@@ -58,6 +68,29 @@ PixelBuffer SceneMemo::Keep(std::vector<SceneCommand> commands, PixelBuffer pixe
   *kept = scene.get();
   scenes_.push_back(std::move(scene));
   return spare;
+}
+
+void SceneMemo::Forget() {
+  try {
+    for (auto& scene : scenes_)
+      if (spares_.size() < kScenes) spares_.push_back(std::move(scene->pixels));
+  } catch (const std::bad_alloc&) {
+    // Without room to list them the buffers go with their scenes.
+  }
+  scenes_.clear();
+}
+
+void SceneMemo::Reserve(UINT width, UINT height) {
+  std::erase_if(spares_, [&](const PixelBuffer& b) { return b.Width() != width || b.Height() != height; });
+  try {
+    while (spares_.size() < kScenes) {
+      PixelBuffer buffer = PixelBuffer::Allocate(width, height, PixelBuffer::Pages::kNow);
+      if (!buffer.Valid()) return;
+      spares_.push_back(std::move(buffer));
+    }
+  } catch (const std::bad_alloc&) {
+    // The memo makes them as it needs them instead.
+  }
 }
 
 }  // namespace d3d9

@@ -36,13 +36,20 @@ class SceneMemo {
 
   // Keeps the pixels a scene left, giving back a buffer of the same size for the back buffer to
   // draw into next: the pixels of the scene least used of late when all places are taken, or a
-  // new buffer. Keeps nothing (and gives back `pixels`) where memory is short.
+  // spare, or a new buffer. Keeps nothing (and gives back `pixels`) where memory is short.
   PixelBuffer Keep(std::vector<SceneCommand> commands, PixelBuffer pixels, std::uint64_t frameId, Scene** kept);
 
-  void Forget() { scenes_.clear(); }
+  // Buffers for scenes of this size, with their pages in, so that the first scenes kept do not
+  // wait for new memory: the memory of scenes forgotten where it has the size, new otherwise.
+  // What they held is never shown: a buffer handed out is drawn over or stands for a kept scene.
+  void Reserve(UINT width, UINT height);
+
+  // No scene is kept any more; their memory stays as spares.
+  void Forget();
 
  private:
   std::vector<std::unique_ptr<Scene>> scenes_;
+  std::vector<PixelBuffer> spares_;
   std::uint64_t clock_ = 0;
 };
 

@@ -21,6 +21,9 @@ void SceneRecorder::Restart(Surface* backBuffer, bool hasDepth) {
   pending_.clear();
   owed_ = nullptr;
   memo_.Forget();
+  const PixelView view = backBuffer->View();
+  if (SceneMemoAllowed() && std::uint64_t{view.width} * view.height <= kMemoMaxPixels)
+    memo_.Reserve(view.width, view.height);
 }
 
 void SceneRecorder::Record(SceneCommand command) {

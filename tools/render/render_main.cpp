@@ -1,5 +1,6 @@
 #include "tools/render/render_main.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -603,6 +604,11 @@ int Render(const CommandLine& line, const SettingsFileReader& readSettings, std:
 
 int RunRender(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
               const SettingsFileReader& readSettings) {
+  // Picture after picture takes buffers of the same sizes, frames of a megabyte and more among
+  // them: memory freed is kept for the next instead of given back to the system and cleared
+  // again when taken anew, which measured up to a quarter of a run on one core.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
   CommandLine line;
   std::string error;
   if (!ParseCommandLine(Program::Render, arguments, &line, &error)) {

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace d3d9 {
 
@@ -11,6 +12,7 @@ namespace {
 // mapping of their own, in 2 MiB pages where the system gives them; not under AddressSanitizer,
 // which watches the heap's blocks only.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kSmallPage = 4096;
 #if defined(__SANITIZE_ADDRESS__)
 constexpr std::size_t kHugeBufferBytes = SIZE_MAX;
 #else
@@ -31,7 +33,7 @@ std::ptrdiff_t PitchFor(UINT width) {
   return static_cast<std::ptrdiff_t>(pitch);
 }
 
-PixelBuffer PixelBuffer::Allocate(UINT width, UINT height) {
+PixelBuffer PixelBuffer::Allocate(UINT width, UINT height, Pages pages) {
   PixelBuffer buffer;
   const std::ptrdiff_t pitch = PitchFor(width);
   const std::size_t rows = height == 0 ? 1 : height;
@@ -52,9 +54,13 @@ PixelBuffer PixelBuffer::Allocate(UINT width, UINT height) {
     munmap(start + head + mapped, kHugePage - head);
     memory = start + head;
     madvise(memory, mapped, MADV_HUGEPAGE);
+    // One write per small page brings each in (a large one with the first of its writes).
+    if (pages == Pages::kNow)
+      for (std::size_t at = 0; at < mapped; at += kSmallPage) memory[at] = 0;
   } else {
     // calloc gives zeroed pages lazily, which keeps a full mip chain cheap to create.
     memory = static_cast<std::uint8_t*>(std::calloc(rows, static_cast<std::size_t>(pitch)));
+    if (memory != nullptr && pages == Pages::kNow) std::memset(memory, 0, bytes);
   }
   if (memory == nullptr) return buffer;
   buffer.memory_ = std::unique_ptr<std::uint8_t, Free>(memory, Free{mapped});

@@ -28,8 +28,13 @@ std::ptrdiff_t PitchFor(UINT width);
 
 class PixelBuffer {
  public:
+  // When the system gives the memory its pages: as each is first written (cheap for a texture
+  // whose small levels are never drawn), or at once, so that the first frame drawn into it does
+  // not wait for them.
+  enum class Pages { kOnFirstWrite, kNow };
+
   // Zeroed pixels, or an empty buffer (Valid() false) when the memory is not there.
-  static PixelBuffer Allocate(UINT width, UINT height);
+  static PixelBuffer Allocate(UINT width, UINT height, Pages pages = Pages::kOnFirstWrite);
 
   PixelBuffer() = default;
   bool Valid() const { return memory_ != nullptr; }

@@ -185,5 +185,47 @@ TEST(SceneMemo, TheBackBufferOfAKeptFrameReadsAsPresented) {
   EXPECT_EQ(ReadBackBuffer(p.device.get()), scope.state->frames.back().pixels);
 }
 
+// The memo keeps the memory of its scenes across a Reset and hands it to the back buffer as it
+// keeps the next scenes: frames drawn over such memory, and the back buffer read back, show what
+// a device that draws every frame shows, nothing of the scenes before the Reset.
+TEST(SceneMemo, MemoryReusedAfterAResetShowsNothingOfTheScenesItHeld) {
+  struct Run {
+    std::deque<d3d9::HeadlessFrame> frames;
+    std::vector<std::uint32_t> backBuffer;
+  };
+  const auto run = [](bool memo) {
+    d3d9::AllowSceneMemo(memo);
+    HeadlessScope scope({{kWidth, kHeight, 60}}, {kWidth, kHeight, 60});
+    Program p;
+    SetUpProgram(p);
+    p.clearColour = 0xFFFF00FFu;
+    WriteQuad(p.quad.get(), 0, 0, 80, 60);
+    for (int i = 0; i < 4; ++i) p.Frame();
+    p.quad.Reset();
+    D3DPRESENT_PARAMETERS params = FullscreenParams(kWidth, kHeight, 60);
+    EXPECT_EQ(p.device->Reset(&params), S_OK);
+    EXPECT_EQ(p.device->CreateVertexBuffer(4 * sizeof(TexVertex), D3DUSAGE_WRITEONLY, kTexFvf, D3DPOOL_DEFAULT,
+                                           p.quad.put(), nullptr),
+              S_OK);
+    WriteQuad(p.quad.get(), 30, 20, 50, 40);
+    p.clearColour = 0xFF102030u;
+    for (int i = 0; i < 3; ++i) p.Frame();
+    // Each frame now over the one before, in memory the memo handed over.
+    p.clearTarget = false;
+    WriteQuad(p.quad.get(), 10, 5, 20, 15);
+    for (int i = 0; i < 2; ++i) p.Frame();
+    return Run{scope.state->frames, ReadBackBuffer(p.device.get())};
+  };
+  const Run kept = run(true);
+  const Run drawn = run(false);
+  d3d9::AllowSceneMemo(true);
+  ASSERT_EQ(kept.frames.size(), 9u);
+  ASSERT_EQ(drawn.frames.size(), 9u);
+  for (std::size_t i = 4; i < kept.frames.size(); ++i)
+    EXPECT_EQ(kept.frames[i].pixels, drawn.frames[i].pixels) << "frame " << i;
+  EXPECT_EQ(kept.backBuffer, drawn.backBuffer);
+  EXPECT_NE(kept.frames[6].frameId, 0u) << "the scenes after the Reset were kept";
+}
+
 }  // namespace
 }  // namespace d3d9_test
