@@ -929,11 +929,29 @@ TEST_F(Sdl2DisplayTest, PresentShowsEachFrameOnTheNextRefreshOfTheDisplayCounter
   const double period =
       static_cast<double>(shown.back().ust - shown.front().ust) / static_cast<double>(shown.back().msc - shown.front().msc);
   EXPECT_NEAR(period, 1e6 / 60, 1e6 / 60 / 100);
+  // A report is stamped when the server gets to it, late by whatever held the server back then,
+  // never much early; so a refresh's start is taken from the counter's grid instead, laid through
+  // the least late report of each half of the run.
+  std::size_t firstHalf = 0, secondHalf = kFrames / 2;
+  const auto offset = [&](std::size_t i) {
+    return static_cast<double>(shown[i].ust - shown.front().ust) -
+           static_cast<double>(shown[i].msc - shown.front().msc) * period;
+  };
+  for (std::size_t i = 0; i < kFrames; ++i) {
+    if (i > 0) ASSERT_GT(shown[i].msc, shown[i - 1].msc) << "frame " << i;
+    std::size_t& least = i < kFrames / 2 ? firstHalf : secondHalf;
+    if (offset(i) < offset(least)) least = i;
+  }
+  const double gridPeriod = period + (offset(secondHalf) - offset(firstHalf)) /
+                                         static_cast<double>(shown[secondHalf].msc - shown[firstHalf].msc);
+  const auto refreshBegins = [&](std::uint64_t msc) {
+    return static_cast<double>(shown[firstHalf].ust) +
+           (static_cast<double>(msc) - static_cast<double>(shown[firstHalf].msc)) * gridPeriod;
+  };
   std::size_t excused = 0;
   for (std::size_t i = 1; i < kFrames; ++i) {
-    ASSERT_GT(shown[i].msc, shown[i - 1].msc) << "frame " << i;
     if (shown[i].msc == shown[i - 1].msc + 1) continue;
-    const double nextBegan = static_cast<double>(shown[i - 1].ust) + period;
+    const double nextBegan = refreshBegins(shown[i - 1].msc + 1);
     const double left = nextBegan - static_cast<double>(asked[i].at) - static_cast<double>(asked[i].heldBack);
     EXPECT_LT(left, period / 2) << "frame " << i << " was shown on refresh " << shown[i].msc << " after "
                                 << shown[i - 1].msc << ", though asked for " << nextBegan - static_cast<double>(asked[i].at)
