@@ -1008,18 +1008,35 @@ TEST_P(Sdl2DisplayPacing, MeanRateIsTheModesWithinOnePercent) {
   constexpr std::size_t kFrames = 300;
   constexpr std::size_t kShortestStretch = 120;
   const double wanted = 1.0 / rate;
+  const std::filesystem::path server = "/proc/" + std::to_string(x_->ServerProcess());
+  ASSERT_NE(server, "/proc/0");
+  const auto heldBack = [&] { return RunQueueWaitMicroseconds("/proc/thread-self") + RunQueueWaitMicroseconds(server); };
   std::vector<Clock::time_point> shown;
+  std::vector<std::uint64_t> waited;
   shown.push_back(Clock::now());
+  waited.push_back(heldBack());
   for (std::size_t i = 0; i < kFrames; ++i) {
     ASSERT_EQ(display_->PresentFrame(frame.View()), S_OK);
     shown.push_back(Clock::now());
+    waited.push_back(heldBack());
   }
-  std::size_t longest = 0, longestEnd = 0, start = 0;
+  std::size_t longest = 0, longestEnd = 0, start = 0, breaks = 0, unexplained = 0;
   for (std::size_t i = 1; i < shown.size(); ++i) {
-    if (std::chrono::duration<double>(shown[i] - shown[i - 1]).count() > 1.5 * wanted) start = i;
+    if (std::chrono::duration<double>(shown[i] - shown[i - 1]).count() > 1.5 * wanted) {
+      start = i;
+      ++breaks;
+      // Waiting for a processor for half a refresh or more explains a late frame; anything
+      // else is the pacer's.
+      if (static_cast<double>(waited[i] - waited[i - 1]) < 0.5e6 * wanted) ++unexplained;
+    }
     if (i - start > longest) longest = i - start, longestEnd = i;
   }
-  ASSERT_GE(longest, kShortestStretch) << "the process was held back too often to measure";
+  if (longest < kShortestStretch && unexplained == 0) {
+    GTEST_SKIP() << "the machine held the process back " << breaks << " times in " << kFrames
+                 << " frames: no stretch of " << kShortestStretch << " to measure";
+  }
+  ASSERT_GE(longest, kShortestStretch) << breaks << " late frames, " << unexplained
+                                       << " of them while the process was not held back";
   const double mean =
       std::chrono::duration<double>(shown[longestEnd] - shown[longestEnd - longest]).count() / static_cast<double>(longest);
   EXPECT_NEAR(mean, wanted, wanted / 100) << "wanted " << rate << " Hz, measured " << 1.0 / mean << " Hz over "
