@@ -1,5 +1,7 @@
 #include "present/prepared.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -78,7 +80,31 @@ bool OfSize(IDirect3DTexture9* texture, int width, int height, UINT levels) {
          static_cast<int>(desc.Height) == height && texture->GetLevelCount() == levels;
 }
 
+// The top level of each texture in memory, whole pages only.
+struct Pages {
+  std::uint8_t* base;
+  std::size_t bytes;
+};
+
+Pages PagesOf(IDirect3DTexture9& texture, int height) {
+  D3DLOCKED_RECT locked{};
+  if (FAILED(texture.LockRect(0, &locked, nullptr, 0))) return {nullptr, 0};
+  texture.UnlockRect(0);
+  constexpr std::uintptr_t kPage = 4096;
+  const auto start = reinterpret_cast<std::uintptr_t>(locked.pBits);
+  const std::uintptr_t end = start + static_cast<std::uintptr_t>(locked.Pitch) * static_cast<std::uintptr_t>(height);
+  const std::uintptr_t first = (start + kPage - 1) & ~(kPage - 1), last = end & ~(kPage - 1);
+  if (last <= first) return {nullptr, 0};
+  return {reinterpret_cast<std::uint8_t*>(first), last - first};
+}
+
 }  // namespace
+
+SlicedUpload::~SlicedUpload() { WaitForPages(); }
+
+void SlicedUpload::WaitForPages() {
+  if (paging_.joinable()) paging_.join();
+}
 
 bool SlicedUpload::Start(DeviceObjects& objects, std::shared_ptr<const PreparedPictures> prepared) {
   prepared_.reset();
@@ -89,6 +115,7 @@ bool SlicedUpload::Start(DeviceObjects& objects, std::shared_ptr<const PreparedP
   // The pictures have the full chain of levels InitD3D gives them; the mix one, as BuildMix.
   UINT chain = 1;
   for (UINT size = std::max(width, height); size > 1; size >>= 1) ++chain;
+  std::vector<Pages> fresh;
   for (std::size_t k = 0; k < 4; ++k) {
     const bool needed = k != 2 || prepared->pictures.size() > 2;
     const UINT levels = k == 3 ? 1 : chain;
@@ -101,6 +128,18 @@ bool SlicedUpload::Start(DeviceObjects& objects, std::shared_ptr<const PreparedP
     if (FAILED(objects.device->CreateTexture(width, height, k == 3 ? 1 : 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
                                              spare_[k].put(), nullptr)))
       return false;
+    fresh.push_back(PagesOf(*spare_[k].get(), h));
+  }
+  // Pages of textures never written come in on the first write to each, which on this thread
+  // would be the copy's, hundreds of megabytes of them at large texture modes. Another thread
+  // asks the kernel for them ahead; that writes nothing, so the copy may overtake it anywhere,
+  // and pages of a texture let go meanwhile are only missing (or another buffer's, brought in).
+  if (!fresh.empty()) {
+    WaitForPages();
+    paging_ = std::thread([fresh = std::move(fresh)] {
+      for (const Pages& pages : fresh)
+        if (pages.bytes != 0) madvise(pages.base, pages.bytes, MADV_POPULATE_WRITE);
+    });
   }
   prepared_ = std::move(prepared);
   return true;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "present/present.h"
@@ -36,6 +37,11 @@ std::size_t PreparedBytes(const PreparedPictures& prepared);
 // Main thread only, as the device.
 class SlicedUpload {
  public:
+  SlicedUpload() = default;
+  ~SlicedUpload();
+  SlicedUpload(const SlicedUpload&) = delete;
+  SlicedUpload& operator=(const SlicedUpload&) = delete;
+
   // Starts copying prepared, dropping any copy under way; false where the textures for it cannot
   // be made (FillTextures then copies it at once).
   bool Start(DeviceObjects& objects, std::shared_ptr<const PreparedPictures> prepared);
@@ -46,9 +52,12 @@ class SlicedUpload {
   // leaves, the flicker map let go. S_OK, or E_FAIL with nothing under way.
   HRESULT Finish(DeviceObjects& objects);
   void Drop() { prepared_.reset(); }
+  // Waits until the pages of the textures Start made are in: for tests.
+  void WaitForPages();
 
  private:
   std::shared_ptr<const PreparedPictures> prepared_;
   Com<IDirect3DTexture9> spare_[4];  // A, B, C, the mix
   std::size_t row_ = 0;               // rows copied, picture after picture, the mix last
+  std::thread paging_;                // brings in the pages of textures just made
 };

@@ -2,6 +2,7 @@
 // textures built on the device, their mix included, and nothing prepared where the textures
 // would be left as they were.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <memory>
@@ -115,6 +116,34 @@ TEST_F(Present, NothingIsPreparedWhereTheTexturesWouldBeLeftAsTheyWere) {
   EXPECT_FALSE(PreparePictures(Screens(2, false), Canvas{}, settings_, tables, LinearMixTable(), &prepared));
   EXPECT_EQ(prepared.width, 7);
   EXPECT_TRUE(prepared.pictures.empty());
+}
+
+long FaultsOfThisThread() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt;
+}
+
+// The copy writes textures just made; their pages are brought in by then, not by the copy on the
+// frame loop's thread, one fault per page (or per large page) of hundreds of megabytes.
+TEST_F(Present, ASlicedCopyFindsThePagesOfTexturesItMadeIn) {
+  ASSERT_EQ(InitD3D(objects_, settings_, kWindow, nullptr), S_OK);
+  auto prepared = std::make_shared<PreparedPictures>();
+  prepared->width = 4096;
+  prepared->height = 2048;
+  const std::size_t texels = std::size_t{4096} * 2048;
+  prepared->pictures = {std::vector<std::uint32_t>(texels, 0xff102030u), std::vector<std::uint32_t>(texels, 0xff405060u)};
+  prepared->mix = std::vector<std::uint32_t>(texels, 0xff708090u);
+  SlicedUpload upload;
+  ASSERT_TRUE(upload.Start(objects_, prepared));
+  upload.WaitForPages();
+  const long before = FaultsOfThisThread();
+  EXPECT_TRUE(upload.Step(SIZE_MAX));
+  // Three textures of 32 MiB: 48 faults at the least without, in 2 MiB pages.
+  EXPECT_LT(FaultsOfThisThread() - before, 16);
+  ASSERT_EQ(upload.Finish(objects_), S_OK);
+  EXPECT_EQ(Texels(objects_.TextureB.get()), prepared->pictures[1]);
+  EXPECT_EQ(Texels(objects_.TextureMix.get()), prepared->mix);
 }
 
 }  // namespace
