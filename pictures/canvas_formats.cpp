@@ -20,7 +20,8 @@ using parse::WrongSize;
 // Border pictures: the screen at (64, 64) of 384 × 304; 64 lines above it, 48 below.
 constexpr Canvas kBorderCanvas{384, 304};
 constexpr int kBorderLeft = 64, kBorderTop = 64, kBorderBelow = 48;
-constexpr std::size_t kBorderBytes = 64 * 24 + 192 * 8 + 48 * 24;  // 4224
+static_assert(kBorderTop + 192 + kBorderBelow == kBorderCanvas.height);
+constexpr std::size_t kBorderBytes = kBorderTop * 24 + 192 * 8 + kBorderBelow * 24;  // 4224
 constexpr std::size_t kBscBytes = kScreenBytes + kBorderBytes;     // 11136
 constexpr std::size_t kBmc4Bytes = kBitmapBytes + 2 * kPlainAttributeBytes + kBorderBytes;  // 11904
 constexpr std::size_t kHiResBytes = 2 * kBitmapBytes + 1;  // 12289

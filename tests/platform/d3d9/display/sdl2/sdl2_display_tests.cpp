@@ -938,7 +938,9 @@ TEST_F(Sdl2DisplayTest, PresentShowsEachFrameOnTheNextRefreshOfTheDisplayCounter
            static_cast<double>(shown[i].msc - shown.front().msc) * period;
   };
   for (std::size_t i = 0; i < kFrames; ++i) {
-    if (i > 0) ASSERT_GT(shown[i].msc, shown[i - 1].msc) << "frame " << i;
+    if (i > 0) {
+      ASSERT_GT(shown[i].msc, shown[i - 1].msc) << "frame " << i;
+    }
     std::size_t& least = i < kFrames / 2 ? firstHalf : secondHalf;
     if (offset(i) < offset(least)) least = i;
   }
