@@ -127,6 +127,9 @@ long FaultsOfThisThread() {
 // The copy writes textures just made; their pages are brought in by then, not by the copy on the
 // frame loop's thread, one fault per page (or per large page) of hundreds of megabytes.
 TEST_F(Present, ASlicedCopyFindsThePagesOfTexturesItMadeIn) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow of the textures comes in on the copy's checks";
+#endif
   ASSERT_EQ(InitD3D(objects_, settings_, kWindow, nullptr), S_OK);
   auto prepared = std::make_shared<PreparedPictures>();
   prepared->width = 4096;
