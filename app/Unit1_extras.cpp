@@ -415,6 +415,8 @@ void Tform1::FinishUpload() {
 void Tform1::PrepareNeighbours() {
   const std::size_t count = Pictures.pictures.size();
   if (count < 2 || Pictures.sources.empty()) return;
+  // The first change then finds its textures in memory, as every later one finds the ones let go.
+  Upload.Reserve(Objects, kUploadBytesPerRefresh);
   if (!Prefetch) Prefetch = std::make_unique<PicturePrefetch>();
   const auto recipeOf = [](const ViewerSettings& settings) {
     auto recipe = std::make_shared<PictureRecipe>();

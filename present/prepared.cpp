@@ -109,15 +109,28 @@ void SlicedUpload::WaitForPages() {
 bool SlicedUpload::Start(DeviceObjects& objects, std::shared_ptr<const PreparedPictures> prepared) {
   prepared_.reset();
   row_ = 0;
-  if (!objects.device || !prepared || prepared->pictures.size() < 2) return false;
-  const int w = prepared->width, h = prepared->height;
+  if (!prepared || !MakeSpares(objects, prepared->width, prepared->height, prepared->pictures.size())) return false;
+  prepared_ = std::move(prepared);
+  return true;
+}
+
+void SlicedUpload::Reserve(DeviceObjects& objects, std::size_t beyond) {
+  D3DSURFACE_DESC desc{};
+  if (Busy() || !objects.TextureA || !objects.TextureB || FAILED(objects.TextureA->GetLevelDesc(0, &desc))) return;
+  const std::size_t pictures = objects.TextureC ? 3 : 2;
+  if ((pictures + 1) * desc.Width * std::size_t{desc.Height} * 4 <= beyond) return;
+  MakeSpares(objects, static_cast<int>(desc.Width), static_cast<int>(desc.Height), pictures);
+}
+
+bool SlicedUpload::MakeSpares(DeviceObjects& objects, int w, int h, std::size_t pictures) {
+  if (!objects.device || pictures < 2) return false;
   const auto width = static_cast<UINT>(w), height = static_cast<UINT>(h);
   // The pictures have the full chain of levels InitD3D gives them; the mix one, as BuildMix.
   UINT chain = 1;
   for (UINT size = std::max(width, height); size > 1; size >>= 1) ++chain;
   std::vector<Pages> fresh;
   for (std::size_t k = 0; k < 4; ++k) {
-    const bool needed = k != 2 || prepared->pictures.size() > 2;
+    const bool needed = k != 2 || pictures > 2;
     const UINT levels = k == 3 ? 1 : chain;
     if (!needed) {
       spare_[k].Reset();
@@ -141,7 +154,6 @@ bool SlicedUpload::Start(DeviceObjects& objects, std::shared_ptr<const PreparedP
         if (pages.bytes != 0) madvise(pages.base, pages.bytes, MADV_POPULATE_WRITE);
     });
   }
-  prepared_ = std::move(prepared);
   return true;
 }
 

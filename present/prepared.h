@@ -46,6 +46,10 @@ class SlicedUpload {
   // be made (FillTextures then copies it at once).
   bool Start(DeviceObjects& objects, std::shared_ptr<const PreparedPictures> prepared);
   bool Busy() const { return prepared_ != nullptr; }
+  // Makes the textures a copy of pictures shaped as the ones shown needs, ahead of it (their
+  // pages coming in meanwhile), where it would copy more than `beyond` bytes and no copy is
+  // under way.
+  void Reserve(DeviceObjects& objects, std::size_t beyond);
   // Copies rows of at most about `bytes` more; true once every row is in.
   bool Step(std::size_t bytes);
   // The rest at once, then the textures trade places: objects holds what FillTextures(prepared)
@@ -56,6 +60,8 @@ class SlicedUpload {
   void WaitForPages();
 
  private:
+  bool MakeSpares(DeviceObjects& objects, int width, int height, std::size_t pictures);
+
   std::shared_ptr<const PreparedPictures> prepared_;
   Com<IDirect3DTexture9> spare_[4];  // A, B, C, the mix
   std::size_t row_ = 0;               // rows copied, picture after picture, the mix last

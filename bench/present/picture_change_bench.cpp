@@ -109,8 +109,9 @@ enum class Step { Steady, Change, PreparedChange, Tab, F, L, PreparedL, SlicedRe
 void MeasureSlices(benchmark::State& state, Viewer& viewer) {
   std::shared_ptr<PreparedPictures> held;
   SlicedUpload upload;
-  // The first change writes textures no change has touched (their pages come in then); the others
-  // reuse the ones let go.
+  // As the viewer does once the first picture is shown: the first change's textures made ahead,
+  // their pages coming in on another thread; the others reuse the ones let go.
+  upload.Reserve(viewer.objects, std::size_t{16} << 20);
   double cpu = 0, longestFirst = 0, longest = 0;
   int changes = 0;
   for (auto _ : state) {

@@ -147,6 +147,17 @@ TEST_F(Present, ASlicedCopyFindsThePagesOfTexturesItMadeIn) {
   ASSERT_EQ(upload.Finish(objects_), S_OK);
   EXPECT_EQ(Texels(objects_.TextureB.get()), prepared->pictures[1]);
   EXPECT_EQ(Texels(objects_.TextureMix.get()), prepared->mix);
+
+  // Made ahead for pictures shaped as the ones shown, the first copy's textures are in before it.
+  SlicedUpload first;
+  first.Reserve(objects_, 0);
+  first.WaitForPages();
+  ASSERT_TRUE(first.Start(objects_, prepared));
+  const long started = FaultsOfThisThread();
+  EXPECT_TRUE(first.Step(SIZE_MAX));
+  EXPECT_LT(FaultsOfThisThread() - started, 16);
+  ASSERT_EQ(first.Finish(objects_), S_OK);
+  EXPECT_EQ(Texels(objects_.TextureA.get()), prepared->pictures[0]);
 }
 
 }  // namespace
