@@ -580,9 +580,9 @@ TEST_F(ViewerOnX, StatsCountTheFramesOfACounterOffTheModesRateByTheTimer) {
   for (auto it = std::sregex_iterator(text.begin(), text.end(), byCounter); it != std::sregex_iterator(); ++it) {
     missed += std::stoull((*it)[1]);
   }
-  // The 60 frames of the verdict are 59 intervals of 2.4 refreshes at 144 Hz: at least one
-  // missed refresh each.
-  EXPECT_GE(missed, 59u) << text;
+  // The display gives such a counter up with its 8th frame (kEarlyCounterSamples): 7 intervals
+  // of 2.4 refreshes at 144 Hz, at least one missed refresh each.
+  EXPECT_GE(missed, 7u) << text;
   ExpectEscEnds(viewer);
 }
 

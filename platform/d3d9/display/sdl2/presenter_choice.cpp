@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 
 namespace d3d9 {
@@ -83,13 +84,26 @@ PresenterChoice ChooseAfterProbe(std::string_view glRenderer, bool onX11, bool x
           "the OpenGL renderer " + std::string(glRenderer) + " runs on the GPU"};
 }
 
+namespace {
+
+// Refreshes per second from the first frames' reports, the first left out; none where there are
+// too few or the counter stands still.
+std::optional<double> CountedRate(const std::vector<CounterSample>& samples) {
+  if (samples.size() < 3) return std::nullopt;
+  const CounterSample& first = samples[1];
+  const CounterSample& last = samples.back();
+  if (last.msc <= first.msc || last.ust <= first.ust) return std::nullopt;
+  return static_cast<double>(last.msc - first.msc) * 1e6 / static_cast<double>(last.ust - first.ust);
+}
+
+}  // namespace
+
 CounterVerdict JudgeDisplayCounter(const std::vector<CounterSample>& samples, unsigned modeRate) {
   const auto timer = [](std::string why) { return CounterVerdict{false, std::move(why) + ": the timer paces the frames"}; };
   if (samples.size() < 3 || modeRate == 0) return timer("too few refreshes to judge the display counter by");
-  const CounterSample& first = samples[1];
-  const CounterSample& last = samples.back();
-  if (last.msc <= first.msc || last.ust <= first.ust) return timer("the display counter does not run");
-  const double counted = static_cast<double>(last.msc - first.msc) * 1e6 / static_cast<double>(last.ust - first.ust);
+  const std::optional<double> rate = CountedRate(samples);
+  if (!rate) return timer("the display counter does not run");
+  const double counted = *rate;
   const double off = counted > modeRate ? counted - modeRate : modeRate - counted;
   const std::string measured = "the display counter runs at " + Hz(counted);
   if (off * 100 > modeRate) return timer(measured + ", the mode at " + Hz(modeRate));
@@ -99,6 +113,15 @@ CounterVerdict JudgeDisplayCounter(const std::vector<CounterSample>& samples, un
 std::optional<CounterVerdict> CounterJudge::Add(const CounterSample& shown) {
   if (judged_) return std::nullopt;
   samples_.push_back(shown);
+  if (samples_.size() == kEarlyCounterSamples && modeRate_ != 0) {
+    const std::optional<double> rate = CountedRate(samples_);
+    if (rate && std::abs(*rate - modeRate_) * 4 > modeRate_) {
+      judged_ = true;
+      const CounterVerdict verdict = JudgeDisplayCounter(samples_, modeRate_);
+      samples_.clear();
+      return verdict;
+    }
+  }
   if (samples_.size() < kCounterSamples) return std::nullopt;
   judged_ = true;
   const CounterVerdict verdict = JudgeDisplayCounter(samples_, modeRate_);

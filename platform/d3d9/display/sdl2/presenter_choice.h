@@ -60,6 +60,10 @@ struct CounterSample {
 // late wake-up of a software counter weighs little); the first of them is
 // left out, as it may come at once rather than on a refresh.
 constexpr std::size_t kCounterSamples = 60;
+// A counter that runs more than a quarter off the mode's rate, which no late wake-up explains, is
+// given up after these refreshes instead: at 144 Hz on a 60 Hz counter, every frame the counter
+// paces stays up for more than two of the mode's refreshes.
+constexpr std::size_t kEarlyCounterSamples = 8;
 
 // Whether the display's counter keeps the mode's rate (within one per cent), from the refreshes
 // the first frames were shown on. Where it runs at another rate or does not run, the timer
@@ -74,7 +78,8 @@ CounterVerdict JudgeDisplayCounter(const std::vector<CounterSample>& samples, un
 class CounterJudge {
  public:
   explicit CounterJudge(unsigned modeRate) : modeRate_(modeRate) {}
-  // The verdict once, with the kCounterSamples-th refresh; none before it and after it.
+  // The verdict once: with the kEarlyCounterSamples-th refresh for a counter far off the mode's
+  // rate, else with the kCounterSamples-th; none before it and after it.
   std::optional<CounterVerdict> Add(const CounterSample& shown);
   // Whether the verdict has been given.
   bool Judged() const { return judged_; }

@@ -94,18 +94,49 @@ INSTANTIATE_TEST_SUITE_P(
         CounterCase{"NoModeRate", Refreshes(kCounterSamples, 9, 16666.7), 0, false, "too few"}),
     [](const auto& c) { return c.param.name; });
 
-// The presenters ask once per frame; the verdict comes once, with the last refresh it needs.
-TEST(DisplayCounter, IsJudgedOnceOverTheFirstRefreshes) {
-  CounterJudge judge(75);
-  const std::vector<CounterSample> samples = Refreshes(kCounterSamples + 5, 100, 16666.7);
+struct JudgeCase {
+  const char* name;
+  unsigned modeRate;
+  double micros;        // between the counter's refreshes
+  double lateEarly;     // how late the last report before an early verdict comes
+  std::size_t judgedAt; // the refresh that brings the verdict
+  const char* reason;
+};
+
+class CounterJudging : public testing::TestWithParam<JudgeCase> {};
+
+// The presenters ask once per frame; the verdict comes once, with the last refresh it needs: early
+// for a counter far off the mode's rate, after the whole count for one near it, even when a report
+// comes late.
+TEST_P(CounterJudging, GivesItsVerdictOnceWithTheLastRefreshItNeeds) {
+  const JudgeCase& c = GetParam();
+  CounterJudge judge(c.modeRate);
+  std::vector<CounterSample> samples = Refreshes(kCounterSamples + 5, 100, c.micros);
+  samples[kEarlyCounterSamples - 1].ust += static_cast<std::uint64_t>(c.lateEarly);
   for (std::size_t i = 0; i < samples.size(); ++i) {
     const std::optional<CounterVerdict> verdict = judge.Add(samples[i]);
-    ASSERT_EQ(verdict.has_value(), i + 1 == kCounterSamples) << i;
+    ASSERT_EQ(verdict.has_value(), i + 1 == c.judgedAt) << i;
     if (verdict) {
-      EXPECT_EQ(verdict->reason, "the display counter runs at 60.00 Hz, the mode at 75.00 Hz: the timer paces the frames");
+      EXPECT_EQ(verdict->reason, c.reason);
     }
   }
+  EXPECT_TRUE(judge.Judged());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Judges, CounterJudging,
+    testing::Values(
+        JudgeCase{"SixtyUnderSeventyFive", 75, 16666.7, 0, kCounterSamples,
+                  "the display counter runs at 60.00 Hz, the mode at 75.00 Hz: the timer paces the frames"},
+        JudgeCase{"SixtyUnderHundredFortyFour", 144, 16666.7, 0, kEarlyCounterSamples,
+                  "the display counter runs at 60.00 Hz, the mode at 144.00 Hz: the timer paces the frames"},
+        JudgeCase{"SixtyUnderTwoHundredForty", 240, 16666.7, 0, kEarlyCounterSamples,
+                  "the display counter runs at 60.00 Hz, the mode at 240.00 Hz: the timer paces the frames"},
+        JudgeCase{"HundredFortyFourUnderSixty", 60, 6944.4, 0, kEarlyCounterSamples,
+                  "the display counter runs at 144.00 Hz, the mode at 60.00 Hz: the timer paces the frames"},
+        JudgeCase{"SixtyWithAReportTwelveMillisecondsLate", 60, 16666.7, 12000, kCounterSamples,
+                  "the display counter runs at 60.00 Hz, the mode's rate"}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 struct FactsCase {
   std::string name;
