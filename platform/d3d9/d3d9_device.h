@@ -7,14 +7,14 @@
 // states and resources (d3d9_device_state.cpp), drawing (d3d9_device_draw.cpp).
 #pragma once
 
+#include <memory>
+
 #include "platform/d3d9/com_object.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9_buffer.h"
 #include "platform/d3d9/d3d9_state.h"
 #include "platform/d3d9/d3d9_surface.h"
 #include "platform/d3d9/d3d9_texture.h"
-#include <memory>
-
 #include "platform/d3d9/raster/depth_buffer.h"
 #include "platform/d3d9/raster/raster_workers.h"
 #include "platform/d3d9/display/display.h"

@@ -1,7 +1,5 @@
 #include "tools/render/apng_output.h"
 
-#include <zlib.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,15 +10,15 @@
 
 namespace {
 
-constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
 struct Chunk {
   std::string type;
   std::vector<std::uint8_t> data;
 };
 
 void PutBe32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+  std::uint8_t bytes[4];
+  ::PutBe32(bytes, value);
+  out.insert(out.end(), bytes, bytes + 4);
 }
 
 void PutBe16(std::vector<std::uint8_t>& out, std::uint16_t value) {
@@ -34,13 +32,9 @@ std::uint32_t Be32(const std::uint8_t* at) {
 
 void PutChunk(std::vector<std::uint8_t>& out, std::string_view type, const std::vector<std::uint8_t>& data) {
   PutBe32(out, static_cast<std::uint32_t>(data.size()));
-  const std::size_t typeAt = out.size();
   out.insert(out.end(), type.begin(), type.end());
   out.insert(out.end(), data.begin(), data.end());
-  // The CRC covers the type and the data, not the length.
-  uLong crc = crc32(0L, Z_NULL, 0);
-  crc = crc32(crc, out.data() + typeAt, static_cast<uInt>(out.size() - typeAt));
-  PutBe32(out, static_cast<std::uint32_t>(crc));
+  PutBe32(out, PngChunkCrc(type.data(), data.data(), data.size()));
 }
 
 // The chunks of the PNG that WritePng makes of the image, in order, without the signature.
@@ -57,7 +51,7 @@ bool EncodeChunks(const RgbImage& image, std::vector<Chunk>* chunks, std::string
   const std::vector<std::uint8_t> bytes(buffer, buffer + (written ? size : 0));
   std::free(buffer);
   if (!written) return false;
-  for (std::size_t at = sizeof kSignature; at + 12 <= bytes.size();) {
+  for (std::size_t at = sizeof kPngSignature; at + 12 <= bytes.size();) {
     const std::uint32_t length = Be32(&bytes[at]);
     if (length > bytes.size() - at - 12) break;
     const auto* data = &bytes[at + 8];
@@ -119,7 +113,7 @@ bool EncodeAnimatedPng(const std::vector<AnimationFrame>& frames, std::vector<st
     }
   }
 
-  std::vector<std::uint8_t> out(std::begin(kSignature), std::end(kSignature));
+  std::vector<std::uint8_t> out(std::begin(kPngSignature), std::end(kPngSignature));
   std::uint32_t sequence = 0;
   for (std::size_t index = 0; index < frames.size(); ++index) {
     std::vector<Chunk> chunks;
@@ -140,7 +134,7 @@ bool EncodeAnimatedPng(const std::vector<AnimationFrame>& frames, std::vector<st
           PutChunk(out, "fdAT", data);
         }
       } else if (index == 0 && chunk.type != "IEND") {
-        // IHDR, then the colour space chunks libpng adds; acTL goes right after the header.
+        // acTL goes right after the header.
         PutChunk(out, chunk.type, chunk.data);
         if (chunk.type == "IHDR") {
           std::vector<std::uint8_t> control;

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr std::uint8_t kFilterNone = 0, kFilterUp = 2;
 // Measured on the render benchmark: libdeflate's level 1 compresses its drawn pictures and noise
 // about half again as fast as zlib's level 1 (itself five to fifteen times faster than libpng's
@@ -82,6 +81,18 @@ bool FilterRows(const RgbImage& image, std::uint8_t* out) {
   return repeats;
 }
 
+// Length, type, data and the CRC of type and data.
+bool PutChunk(std::FILE* file, const char* type, const std::uint8_t* data, std::size_t size) {
+  std::uint8_t head[8], tail[4];
+  PutBe32(head, static_cast<std::uint32_t>(size));
+  std::memcpy(head + 4, type, 4);
+  PutBe32(tail, PngChunkCrc(type, data, size));
+  return std::fwrite(head, 1, sizeof head, file) == sizeof head &&
+         (size == 0 || std::fwrite(data, 1, size, file) == size) && std::fwrite(tail, 1, sizeof tail, file) == sizeof tail;
+}
+
+}  // namespace
+
 void PutBe32(std::uint8_t* at, std::uint32_t value) {
   at[0] = static_cast<std::uint8_t>(value >> 24);
   at[1] = static_cast<std::uint8_t>(value >> 16);
@@ -89,19 +100,10 @@ void PutBe32(std::uint8_t* at, std::uint32_t value) {
   at[3] = static_cast<std::uint8_t>(value);
 }
 
-// Length, type, data and the CRC of type and data.
-bool PutChunk(std::FILE* file, const char* type, const std::uint8_t* data, std::size_t size) {
-  std::uint8_t head[8], tail[4];
-  PutBe32(head, static_cast<std::uint32_t>(size));
-  std::memcpy(head + 4, type, 4);
-  std::uint32_t crc = libdeflate_crc32(0, head + 4, 4);
-  if (size > 0) crc = libdeflate_crc32(crc, data, size);
-  PutBe32(tail, crc);
-  return std::fwrite(head, 1, sizeof head, file) == sizeof head &&
-         (size == 0 || std::fwrite(data, 1, size, file) == size) && std::fwrite(tail, 1, sizeof tail, file) == sizeof tail;
+std::uint32_t PngChunkCrc(const char* type, const std::uint8_t* data, std::size_t size) {
+  const std::uint32_t crc = libdeflate_crc32(0, type, 4);
+  return size > 0 ? libdeflate_crc32(crc, data, size) : crc;
 }
-
-}  // namespace
 
 bool WritePng(std::FILE* file, const RgbImage& image, std::string* reason) {
   if (image.width <= 0 || image.height <= 0 || image.rgb.size() < static_cast<std::size_t>(image.width) * image.height * 3) {
@@ -142,7 +144,7 @@ bool WritePng(std::FILE* file, const RgbImage& image, std::string* reason) {
   header[11] = 0;  // the five filters, chosen per row
   header[12] = 0;  // not interlaced
   errno = 0;
-  bool written = size > 0 && std::fwrite(kSignature, 1, sizeof kSignature, file) == sizeof kSignature &&
+  bool written = size > 0 && std::fwrite(kPngSignature, 1, sizeof kPngSignature, file) == sizeof kPngSignature &&
                  PutChunk(file, "IHDR", header, sizeof header);
   for (std::size_t at = 0; written && at < size; at += kChunkBytes)
     written = PutChunk(file, "IDAT", packed + at, size - at < kChunkBytes ? size - at : kChunkBytes);
