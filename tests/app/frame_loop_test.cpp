@@ -852,8 +852,8 @@ TEST_F(LazyListWindow, ABadFileReachedByAWaitingChangeIsSkippedWithItsNote) {
 }
 
 // What ends a change of picture or takes its place leaves nothing waiting: a drop shows its own
-// picture (the line mixing asked for kept), and a display lost for good drops the change.
-TEST_F(LazyListWindow, ADropOrALostDisplayLeavesNoChangeWaiting) {
+// picture, F11 lets it come in on the new mode, and a display lost for good drops the change.
+TEST_F(LazyListWindow, ADropF11OrALostDisplayLeavesNoChangeWaiting) {
   screens_.WriteSettings("[SETTINGS]\ntexturemode=8\n");
   WriteImgs({"one.img", "two.img", "three.img", "four.img"});
   {
@@ -879,6 +879,21 @@ TEST_F(LazyListWindow, ADropOrALostDisplayLeavesNoChangeWaiting) {
   EXPECT_EQ(PassUntilIn(form), "");
   EXPECT_EQ(form.Caption(), "FPS =   0.20  dropped.img 3/5");
   ExpectTexturesOf(form, 4);
+
+  form.Prefetch->WaitUntilReady();
+  form.Prefetch->Hold();
+  EXPECT_EQ(Press(form, VK_NEXT), "");
+  EXPECT_EQ(Press(form, VK_NEXT), "");
+  ASSERT_TRUE(form.Change.waiting);
+  EXPECT_EQ(Press(form, VK_F1 + 10), "");
+  EXPECT_EQ(Settings.window, 1);
+  EXPECT_EQ(form.PictureIndex, 3u) << "the upload under way came in first";
+  EXPECT_TRUE(form.Change.waiting);
+  form.Prefetch->Resume();
+  form.Prefetch->WaitUntilReady();
+  EXPECT_EQ(PassUntilIn(form), "");
+  EXPECT_EQ(form.Caption(), "FPS =   0.20  four.img 5/5");
+  ExpectTexturesOf(form, 3);
 
   form.Prefetch->Hold();
   EXPECT_EQ(Press(form, VK_NEXT), "");
