@@ -88,9 +88,10 @@ bool Tform1::ViewKeyDown(WORD key) {
     StepChange();
     return true;
   }
-  if (key == VK_TAB || key == 'M' || key == 'F' || key == 'L' || key == kF11 || (key >= '0' && key <= '3') ||
-      (key >= VK_NUMPAD0 && key <= VK_NUMPAD0 + 3))
-    FinishUpload();
+  // The flicker map is made from the textures shown, L here rebuilds them and F11 resets the
+  // device: a copy under way comes in first. The other views and the filter hold for whichever
+  // picture is shown, so a copy goes on coming in over the refreshes.
+  if (key == 'M' || key == 'L' || key == kF11) FinishUpload();
   switch (key) {
     case VK_TAB: ShowView(Views.view == View::Mix ? View::Alternation : View::Mix); return true;
     case 'M': ShowView(Views.view == View::FlickerMap ? View::Alternation : View::FlickerMap); return true;

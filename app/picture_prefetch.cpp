@@ -1,5 +1,9 @@
 #include "app/picture_prefetch.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -12,6 +16,23 @@ PictureList EntryOf(const PictureList& list, std::size_t index) {
 }
 
 bool SameSource(const PictureSource& a, const PictureSource& b) { return a.path == b.path && a.ordinal == b.ordinal; }
+
+// Pages of pictures no one holds any more go back to the kernel a few megabytes at a time before
+// the memory is freed: hundreds of megabytes in one call hold up the frame loop's thread for as long
+// (tens of milliseconds) wherever it meets new memory meanwhile, as a new frame of a view does.
+void LetGo(std::shared_ptr<const PreparedPictures> prepared) {
+  if (prepared && prepared.use_count() == 1) {
+    constexpr std::uintptr_t kPage = 4096, kPiece = std::uintptr_t{4} << 20;
+    const auto release = [&](const std::vector<std::uint32_t>& texels) {
+      const auto start = reinterpret_cast<std::uintptr_t>(texels.data());
+      const std::uintptr_t end = (start + texels.size() * sizeof(std::uint32_t)) & ~(kPage - 1);
+      for (std::uintptr_t piece = (start + kPage - 1) & ~(kPage - 1); piece < end; piece += kPiece)
+        madvise(reinterpret_cast<void*>(piece), std::min(kPiece, end - piece), MADV_DONTNEED);
+    };
+    for (const std::vector<std::uint32_t>& picture : prepared->pictures) release(picture);
+    release(prepared->mix);
+  }
+}
 
 }  // namespace
 
@@ -188,6 +209,7 @@ void PicturePrefetch::Work() {
       std::vector<std::shared_ptr<const PreparedPictures>> retired = std::move(retired_);
       retired_.clear();
       lock.unlock();
+      for (std::shared_ptr<const PreparedPictures>& prepared : retired) LetGo(std::move(prepared));
       retired.clear();
       lock.lock();
       continue;
@@ -231,7 +253,7 @@ void PicturePrefetch::Work() {
     ready_.notify_all();
     // Pictures no entry wants any more are let go without the lock, which the frame loop waits for.
     lock.unlock();
-    prepared.reset();
+    LetGo(std::move(prepared));
     one = {};
     lock.lock();
   }

@@ -562,6 +562,18 @@ class LazyListWindow : public PictureListWindow {
     });
   }
 
+  // The window on pictures of texturemode 8, each too large for one refresh's copy, shown and
+  // rendering, with the pictures beside the first one built.
+  Tform1& CreateLarge(const std::vector<std::string>& names) {
+    screens_.WriteSettings("[SETTINGS]\ntexturemode=8\n");
+    WriteImgs(names);
+    Tform1& form = CreateRendering();
+    now_ = 5000;
+    Pass(form);
+    if (form.Prefetch) form.Prefetch->WaitUntilReady();
+    return form;
+  }
+
   void ExpectMixOfTheTextures(Tform1& form) {
     const std::vector<std::uint32_t> mix = reference::TextureTexels(form.Objects.TextureMix.get());
     ASSERT_EQ(BuildMix(form.Objects, PaletteMixTable(Settings)), S_OK);
@@ -723,17 +735,33 @@ TEST_F(LazyListWindow, ALargePreparedPictureComesInOverRefreshesWhileTheOneBefor
   EXPECT_EQ(form.BuiltOnFrameLoop, built);
 }
 
+// Tab and F hold for whichever picture is shown: a change coming in over the refreshes goes on,
+// and its own mix is the one Tab shows once it is in.
+TEST_F(LazyListWindow, TabAndFDuringASlicedChangeLeaveItComingIn) {
+  Tform1& form = CreateLarge({"one.img", "two.img", "three.img"});
+  ASSERT_TRUE(form.Prefetch);
+  EXPECT_EQ(Press(form, VK_NEXT), "");
+  ASSERT_TRUE(form.Upload.Busy());
+  EXPECT_EQ(Press(form, VK_TAB), "");
+  EXPECT_EQ(Press(form, 'F'), "");
+  EXPECT_TRUE(form.Upload.Busy());
+  EXPECT_EQ(form.Views.view, View::Mix);
+  EXPECT_EQ(Settings.filter, 1);
+  EXPECT_EQ(form.PictureIndex, 0u);
+  EXPECT_EQ(form.Caption(), "FPS =   0.20  mix  one.img 1/3");
+  EXPECT_EQ(PassUntilIn(form), "");
+  EXPECT_EQ(form.Views.view, View::Mix);
+  EXPECT_EQ(form.Caption(), "FPS =   0.20  mix  two.img 2/3");
+  ExpectTexturesOf(form, 1);
+  ExpectMixOfTheTextures(form);
+}
+
 // Keys faster than the reading thread builds: each change waits for its pictures with the picture
 // before it on screen, caption and all, every refresh presented and none building on the frame
 // loop's thread, and the run ends on the right picture, pixel for pixel the one shown alone.
 TEST_F(LazyListWindow, ABurstOfPageDownsFasterThanTheReadingThreadEndsOnTheRightPicture) {
-  screens_.WriteSettings("[SETTINGS]\ntexturemode=8\n");
-  WriteImgs({"one.img", "two.img", "three.img", "four.img", "five.img"});
-  Tform1& form = CreateRendering();
-  now_ = 5000;
-  Pass(form);
+  Tform1& form = CreateLarge({"one.img", "two.img", "three.img", "four.img", "five.img"});
   ASSERT_TRUE(form.Prefetch);
-  form.Prefetch->WaitUntilReady();
   const std::size_t built = form.BuiltOnFrameLoop, builtAhead = form.Prefetch->Built();
   form.Prefetch->Hold();
   for (int key = 0; key < 4; ++key) {
@@ -772,13 +800,8 @@ TEST_F(LazyListWindow, ABurstOfPageDownsFasterThanTheReadingThreadEndsOnTheRight
 // L pressed while the pictures of its line mixing are still being built applies once they are,
 // the picture shown staying until then; a second L steps on from the first.
 TEST_F(LazyListWindow, AnLWhosePicturesAreStillBeingBuiltAppliesOnceBuilt) {
-  screens_.WriteSettings("[SETTINGS]\ntexturemode=8\n");
-  WriteImgs({"one.img", "two.img", "three.img"});
-  Tform1& form = CreateRendering();
-  now_ = 5000;
-  Pass(form);
+  Tform1& form = CreateLarge({"one.img", "two.img", "three.img"});
   ASSERT_TRUE(form.Prefetch);
-  form.Prefetch->WaitUntilReady();
   const std::size_t built = form.BuiltOnFrameLoop;
   const std::string caption = form.Caption();
   form.Prefetch->Hold();
