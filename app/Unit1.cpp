@@ -156,7 +156,10 @@ HRESULT Tform1::Render() {
   return ::Render(Objects, Settings, Views, [] { Application->ProcessMessages(); });
 }
 
-void Tform1::ReleaseDevice() { ::ReleaseDevice(Objects); }
+void Tform1::ReleaseDevice() {
+  DropChanges();
+  ::ReleaseDevice(Objects);
+}
 
 void Tform1::ReportFailure() {
   Active = FALSE;

@@ -159,8 +159,9 @@ class Tform1 : public TForm {
   // Files dropped on the window join the list after the picture shown, and the first of their
   // pictures is shown; what cannot be used is said on stderr.
   void FormDropFiles(TObject* Sender, const std::vector<std::string>& files, int ignored);
-  // The picture at index, or the nearest after it (before it, backwards) whose file still holds it.
-  void ShowPicture(std::size_t index, bool backwards = false);
+  // The picture at index, or the nearest after it (before it, backwards) whose file still holds it,
+  // built with line mixing blinkmode (the settings' when none is given).
+  void ShowPicture(std::size_t index, bool backwards = false, std::optional<std::uint8_t> blinkmode = {});
   // Has the pictures beside the one shown read and built ahead, by the settings as they stand.
   void PrepareNeighbours();
   // A prepared picture larger than one refresh's copy comes in over the refreshes while the one
@@ -169,9 +170,35 @@ class Tform1 : public TForm {
   std::size_t UploadIndex = 0;
   PicturePair UploadPicture;
   std::shared_ptr<const PreparedPictures> UploadPrepared;
-  void ShowPrepared(std::size_t index, const PicturePair& picture, const PreparedPictures* prepared);
+  std::uint8_t UploadBlinkmode = 0;  // the line mixing it was built with, the settings' once it is in
+  bool UploadRebuilds = false;       // of the picture shown, built again (L)
+  void ShowPrepared(std::size_t index, const PicturePair& picture, const PreparedPictures* prepared,
+                    bool rebuilds = false);
   void StepUpload();      // the frame loop's, before each frame
   void FinishUpload();    // at once, before what acts on the picture shown
+  // A change to such a picture whose pictures the reading thread has not built yet waits for them
+  // with the picture before it on screen, caption and all, and then comes in as above; the frame
+  // loop looks at each frame whether they are ready. Keys step on from the picture it is of.
+  struct PendingChange {
+    bool waiting = false;
+    std::size_t index = 0;
+    bool backwards = false;  // the way a key went, for a file found bad on the way
+    std::uint8_t blinkmode = 0;
+  };
+  PendingChange Change;
+  // Pictures built on the frame loop's thread rather than copied from the reading thread's.
+  std::size_t BuiltOnFrameLoop = 0;
+  bool ChangeWaits(std::size_t index) const;  // whether a change to the picture at index would
+  std::size_t WantedIndex() const;            // the picture on screen once every change is in
+  std::uint8_t WantedBlinkmode() const;       // and its line mixing
+  void StepChange();
+  void AskForChange();
+  void CancelChange();
+  void DropUpload();
+  void DropChanges();  // with the device: nothing waits, nothing comes in
+  // Shows the picture at index (rebuilds: the one shown, built again), or starts its upload.
+  void BeginChange(std::size_t index, PicturePair picture, std::shared_ptr<const PreparedPictures> prepared,
+                   std::uint8_t blinkmode, bool rebuilds);
   std::string PictureCaption() const;  // "  pic.img 3/17"; "" without a list
 };
 

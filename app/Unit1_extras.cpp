@@ -3,6 +3,7 @@
 // and files dropped on the window.
 #include "app/Unit1.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <memory>
@@ -28,6 +29,14 @@ constexpr std::size_t kUploadBytesPerRefresh = std::size_t{16} << 20;
 
 // Filter and line mixing step 0, 1, 2 and round again; a value outside them starts over at 0.
 std::uint8_t NextMode(std::uint8_t mode) { return mode < 2 ? static_cast<std::uint8_t>(mode + 1) : 0; }
+
+std::shared_ptr<const PictureRecipe> RecipeOf(const ViewerSettings& settings) {
+  auto recipe = std::make_shared<PictureRecipe>();
+  recipe->settings = settings;
+  recipe->colours = Colours;
+  recipe->mixing = PaletteMixTable(settings);
+  return recipe;
+}
 
 const char* ViewName(View view) {
   switch (view) {
@@ -70,6 +79,15 @@ void Tform1::ChooseDisplayMode() {
 }
 
 bool Tform1::ViewKeyDown(WORD key) {
+  // L on a picture that comes in over refreshes waits for its pictures as a change of picture
+  // does, stepping from the line mixing on its way.
+  if (key == 'L' && ChangeWaits(WantedIndex())) {
+    const PendingChange change{true, WantedIndex(), Change.waiting && Change.backwards,
+                               NextMode(WantedBlinkmode())};
+    Change = change;
+    StepChange();
+    return true;
+  }
   if (key == VK_TAB || key == 'M' || key == 'F' || key == 'L' || key == kF11 || (key >= '0' && key <= '3') ||
       (key >= VK_NUMPAD0 && key <= VK_NUMPAD0 + 3))
     FinishUpload();
@@ -163,6 +181,7 @@ HRESULT Tform1::RebuildPictures(const PreparedPictures* prepared) {
     // A copy under way is of these pictures: the rest of it, and the textures trade places.
     hr = Upload.Busy() ? Upload.Finish(Objects) : FillTextures(Objects, *prepared);
   } else {
+    ++BuiltOnFrameLoop;
     hr = FillTextures(Objects, Screens, PictureCanvas, Settings, Colours);
     BuildMix(Objects, mixing);
   }
@@ -324,11 +343,11 @@ bool Tform1::PictureKey(WORD key) {
   const std::size_t count = Pictures.pictures.size();
   if (count == 0) return false;
   // From the picture on its way in, where one is.
-  const std::size_t from = Upload.Busy() ? UploadIndex : PictureIndex;
+  const std::size_t from = WantedIndex();
   if (key == VK_NEXT || key == VK_SPACE) {
-    ShowPicture((from + 1) % count);
+    ShowPicture((from + 1) % count, false, WantedBlinkmode());
   } else if (key == VK_PRIOR || key == VK_BACK) {
-    ShowPicture((from + count - 1) % count, true);
+    ShowPicture((from + count - 1) % count, true, WantedBlinkmode());
   } else {
     return false;
   }
@@ -340,7 +359,10 @@ void Tform1::FormDropFiles(TObject*, const std::vector<std::string>& files, int 
     WriteErrorLine(std::to_string(ignored) + (ignored == 1 ? " item of the drop names" : " items of the drop name") +
                    " no local file (only file:// addresses are opened); ignored");
   if (files.empty()) return;
+  // The drop's picture takes the place of any change on its way; a line mixing L asked for stays.
+  const std::uint8_t blinkmode = WantedBlinkmode();
   FinishUpload();
+  CancelChange();
   PictureList dropped = OpenPictureIndex(files, Arguments.pair);
   for (const std::string& note : dropped.notes) WriteErrorLine(note);
   if (dropped.pictures.empty()) {
@@ -351,10 +373,20 @@ void Tform1::FormDropFiles(TObject*, const std::vector<std::string>& files, int 
   // After the picture shown; before any list the designed pair is what is shown.
   const std::size_t at = Pictures.pictures.empty() ? 0 : PictureIndex + 1;
   InsertPictures(Pictures, at, std::move(dropped));
-  ShowPicture(at);
+  ShowPicture(at, false, blinkmode);
 }
 
-void Tform1::ShowPicture(std::size_t index, bool backwards) {
+void Tform1::ShowPicture(std::size_t index, bool backwards, std::optional<std::uint8_t> blinkmode) {
+  const std::uint8_t mixing = blinkmode.value_or(Settings.blinkmode);
+  CancelChange();
+  if (!Pictures.pictures.empty() && ChangeWaits(index % Pictures.pictures.size())) {
+    Change = {true, index % Pictures.pictures.size(), backwards, mixing};
+    StepChange();
+    // The count may have changed (a drop) while the picture shown stays.
+    if (Change.waiting) UpdateCaption();
+    return;
+  }
+  Settings.blinkmode = mixing;
   // A picture is read when it is shown; one whose file went bad since the list was opened is
   // skipped with its note and leaves the list, so the count stays true.
   PicturePair picture;
@@ -368,6 +400,7 @@ void Tform1::ShowPicture(std::size_t index, bool backwards) {
       prepared = std::move(ready->prepared);
       break;
     }
+    ++BuiltOnFrameLoop;
     if (LoadPicture(Pictures, index, &picture, &note)) break;
     std::fprintf(stderr, "quillmesh: %s\n", EscapeControlCharacters(note).c_str());
     std::fflush(stderr);
@@ -379,20 +412,104 @@ void Tform1::ShowPicture(std::size_t index, bool backwards) {
     UpdateCaption();
     return;
   }
-  if (Prefetch) Prefetch->Retire(std::move(UploadPrepared));
-  UploadPrepared.reset();
+  BeginChange(index, std::move(picture), std::move(prepared), mixing, false);
+}
+
+void Tform1::BeginChange(std::size_t index, PicturePair picture, std::shared_ptr<const PreparedPictures> prepared,
+                         std::uint8_t blinkmode, bool rebuilds) {
+  DropUpload();
   if (prepared && PreparedBytes(*prepared) > kUploadBytesPerRefresh && Upload.Start(Objects, prepared)) {
     UploadIndex = index;
     UploadPicture = std::move(picture);
     UploadPrepared = std::move(prepared);
+    UploadBlinkmode = blinkmode;
+    UploadRebuilds = rebuilds;
     return;
   }
-  Upload.Drop();
-  ShowPrepared(index, picture, prepared.get());
+  Settings.blinkmode = blinkmode;
+  ShowPrepared(index, picture, prepared.get(), rebuilds);
   if (Prefetch) Prefetch->Retire(std::move(prepared));
 }
 
-void Tform1::ShowPrepared(std::size_t index, const PicturePair& picture, const PreparedPictures* prepared) {
+bool Tform1::ChangeWaits(std::size_t index) const {
+  if (!Prefetch || !Objects.device || index >= Pictures.pictures.size()) return false;
+  // Before it is read, a picture's size is its canvas's, in two pictures and their mix at least.
+  const Canvas& canvas = index == PictureIndex && ScreensRead ? PictureCanvas : Pictures.pictures[index].canvas;
+  const std::size_t scale = Settings.texturemode;
+  return std::size_t{3} * 4 * static_cast<std::size_t>(std::max(canvas.width, 0)) * scale *
+             static_cast<std::size_t>(std::max(canvas.height, 0)) * scale >
+         kUploadBytesPerRefresh;
+}
+
+std::size_t Tform1::WantedIndex() const {
+  return Change.waiting ? Change.index : Upload.Busy() ? UploadIndex : PictureIndex;
+}
+
+std::uint8_t Tform1::WantedBlinkmode() const {
+  return Change.waiting ? Change.blinkmode : Upload.Busy() ? UploadBlinkmode : Settings.blinkmode;
+}
+
+void Tform1::CancelChange() { Change = {}; }
+
+void Tform1::StepChange() {
+  while (Change.waiting && Prefetch && !Pictures.pictures.empty()) {
+    ViewerSettings wanted = Settings;
+    wanted.blinkmode = Change.blinkmode;
+    PictureProgress progress = Prefetch->Progress(Pictures, Change.index, wanted, Colours);
+    switch (progress.state) {
+      case PictureProgress::Working: return;
+      case PictureProgress::NotAsked: AskForChange(); return;
+      case PictureProgress::Ready:
+        Change.waiting = false;
+        BeginChange(Change.index, std::move(progress.ready->picture), std::move(progress.ready->prepared),
+                    Change.blinkmode, Change.index == PictureIndex);
+        return;
+      case PictureProgress::Failed: break;
+    }
+    // The picture shown and the one on its way in are read already: their screens are asked with.
+    if (Change.index == PictureIndex || (Upload.Busy() && Change.index == UploadIndex)) {
+      AskForChange();
+      return;
+    }
+    // Skipped with its note and out of the list, as a key finds it, in the key's direction.
+    std::fprintf(stderr, "quillmesh: %s\n", EscapeControlCharacters(progress.note).c_str());
+    std::fflush(stderr);
+    DropPicture(Pictures, Change.index);
+    if (Change.index < PictureIndex) --PictureIndex;
+    if (Upload.Busy() && Change.index < UploadIndex) --UploadIndex;
+    if (Change.backwards) Change.index += Pictures.pictures.size() - 1;
+    Change.index %= Pictures.pictures.size();
+    UpdateCaption();
+  }
+}
+
+void Tform1::AskForChange() {
+  ViewerSettings wanted = Settings;
+  wanted.blinkmode = Change.blinkmode;
+  const std::shared_ptr<const PictureRecipe> recipe = RecipeOf(wanted);
+  const std::size_t index = Change.index, count = Pictures.pictures.size();
+  if (index == PictureIndex && ScreensRead) {
+    Prefetch->PrepareShown(Pictures, index, Screens, PictureCanvas, recipe, true);
+  } else if (Upload.Busy() && index == UploadIndex) {
+    Prefetch->PrepareShown(Pictures, index, UploadPicture.screens, UploadPicture.canvas, recipe, true);
+  } else {
+    // With its neighbours after it, for the next key of a run.
+    std::vector<std::size_t> indices{index};
+    for (const std::size_t beside : {(index + 1) % count, (index + count - 1) % count})
+      if (std::find(indices.begin(), indices.end(), beside) == indices.end()) indices.push_back(beside);
+    Prefetch->Prepare(Pictures, indices, recipe);
+  }
+}
+
+void Tform1::ShowPrepared(std::size_t index, const PicturePair& picture, const PreparedPictures* prepared,
+                          bool rebuilds) {
+  if (rebuilds) {
+    // The picture shown stays, and so does the place of its alternation.
+    RebuildPictures(prepared);
+    UpdateCaption();
+    PrepareNeighbours();
+    return;
+  }
   PictureIndex = index;
   PictureTitle = picture.title;
   ShowScreens(picture.screens, picture.canvas, prepared);
@@ -401,15 +518,29 @@ void Tform1::ShowPrepared(std::size_t index, const PicturePair& picture, const P
 }
 
 void Tform1::StepUpload() {
+  StepChange();
   if (Upload.Busy() && Upload.Step(kUploadBytesPerRefresh)) FinishUpload();
 }
 
 void Tform1::FinishUpload() {
   if (!Upload.Busy()) return;
-  const std::shared_ptr<const PreparedPictures> prepared = std::move(UploadPrepared);
+  std::shared_ptr<const PreparedPictures> prepared = std::move(UploadPrepared);
   const PicturePair picture = std::move(UploadPicture);
-  ShowPrepared(UploadIndex, picture, prepared.get());
-  if (Prefetch) Prefetch->Retire(prepared);
+  Settings.blinkmode = UploadBlinkmode;
+  ShowPrepared(UploadIndex, picture, prepared.get(), UploadRebuilds);
+  if (Prefetch) Prefetch->Retire(std::move(prepared));
+}
+
+void Tform1::DropUpload() {
+  // The copy lets go of the pictures first, so that the last hold on them is the reading thread's.
+  Upload.Drop();
+  if (Prefetch) Prefetch->Retire(std::move(UploadPrepared));
+  UploadPrepared.reset();
+}
+
+void Tform1::DropChanges() {
+  CancelChange();
+  DropUpload();
 }
 
 void Tform1::PrepareNeighbours() {
@@ -418,18 +549,16 @@ void Tform1::PrepareNeighbours() {
   // The first change then finds its textures in memory, as every later one finds the ones let go.
   Upload.Reserve(Objects, kUploadBytesPerRefresh);
   if (!Prefetch) Prefetch = std::make_unique<PicturePrefetch>();
-  const auto recipeOf = [](const ViewerSettings& settings) {
-    auto recipe = std::make_shared<PictureRecipe>();
-    recipe->settings = settings;
-    recipe->colours = Colours;
-    recipe->mixing = PaletteMixTable(settings);
-    return recipe;
-  };
-  Prefetch->Prepare(Pictures, {(PictureIndex + 1) % count, (PictureIndex + count - 1) % count}, recipeOf(Settings));
+  // A change still waiting has the thread to itself.
+  if (Change.waiting) {
+    AskForChange();
+    return;
+  }
+  Prefetch->Prepare(Pictures, {(PictureIndex + 1) % count, (PictureIndex + count - 1) % count}, RecipeOf(Settings));
   // And the picture shown by the line mixing L steps to next.
   ViewerSettings next = Settings;
   next.blinkmode = NextMode(Settings.blinkmode);
-  if (ScreensRead) Prefetch->PrepareShown(Pictures, PictureIndex, Screens, PictureCanvas, recipeOf(next));
+  if (ScreensRead) Prefetch->PrepareShown(Pictures, PictureIndex, Screens, PictureCanvas, RecipeOf(next));
 }
 
 namespace {

@@ -65,7 +65,7 @@ void PicturePrefetch::Prepare(const PictureList& list, const std::vector<std::si
           found = true;
         }
       }
-      if (!found) kept.push_back({EntryOf(list, index), false, false, {}, {}, {}});
+      if (!found) kept.push_back({EntryOf(list, index), false, false, {}, {}, {}, {}});
       Entry& entry = kept.back();
       // Pictures built by the same recipe in other words need no building again.
       if (recipe && entry.builtBy && BuildsTheSame(*entry.builtBy, recipe->settings, recipe->colours))
@@ -89,14 +89,27 @@ void PicturePrefetch::Retire(std::shared_ptr<const PreparedPictures> prepared) {
 }
 
 void PicturePrefetch::PrepareShown(const PictureList& list, std::size_t index, const std::vector<ScreenPlanes>& screens,
-                                   const Canvas& canvas, std::shared_ptr<const PictureRecipe> recipe) {
+                                   const Canvas& canvas, std::shared_ptr<const PictureRecipe> recipe, bool first) {
   if (index >= list.pictures.size() || !recipe) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    Entry entry{EntryOf(list, index), true, true, std::move(recipe), {}, {}};
+    for (auto entry = entries_.begin(); entry != entries_.end();) {
+      // Built, or being built, by this recipe already: it stays.
+      if (Same(entry->one, list, index) && entry->recipe && (!entry->read || entry->ok) &&
+          BuildsTheSame(*entry->recipe, recipe->settings, recipe->colours))
+        return;
+      // The screens are given: a read of its file, or its failure, is of no use.
+      if (Same(entry->one, list, index)) {
+        if (entry->prepared) retired_.push_back(std::move(entry->prepared));
+        entry = entries_.erase(entry);
+      } else {
+        ++entry;
+      }
+    }
+    Entry entry{EntryOf(list, index), true, true, {}, std::move(recipe), {}, {}};
     entry.one.pictures[0].screens = screens;
     entry.one.pictures[0].canvas = canvas;
-    entries_.push_back(std::move(entry));
+    entries_.insert(first ? entries_.begin() : entries_.end(), std::move(entry));
   }
   wake_.notify_one();
 }
@@ -115,6 +128,43 @@ std::optional<ReadyPicture> PicturePrefetch::Take(const PictureList& list, std::
   return ReadyPicture{found->one.pictures[0], {}};
 }
 
+PictureProgress PicturePrefetch::Progress(const PictureList& list, std::size_t index, const ViewerSettings& settings,
+                                          const ColourTables& colours) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  PictureProgress progress;
+  for (const Entry& entry : entries_) {
+    if (!Same(entry.one, list, index)) continue;
+    // Built for these settings, or found impossible to build apart from the device.
+    if (entry.read && entry.ok && entry.builtBy && BuildsTheSame(*entry.builtBy, settings, colours))
+      return {PictureProgress::Ready, ReadyPicture{entry.one.pictures[0], entry.prepared}, {}};
+    if (entry.read && !entry.ok && progress.state == PictureProgress::NotAsked) {
+      progress.state = PictureProgress::Failed;
+      progress.note = entry.note;
+    }
+    if (entry.recipe && BuildsTheSame(*entry.recipe, settings, colours) && !(entry.read && !entry.ok))
+      progress = {PictureProgress::Working, std::nullopt, {}};
+  }
+  return progress;
+}
+
+void PicturePrefetch::Hold() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  held_ = true;
+}
+
+void PicturePrefetch::Resume() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_ = false;
+  }
+  wake_.notify_one();
+}
+
+std::size_t PicturePrefetch::Built() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return built_;
+}
+
 void PicturePrefetch::WaitUntilReady() {
   std::unique_lock<std::mutex> lock(mutex_);
   ready_.wait(lock, [this] {
@@ -130,7 +180,7 @@ void PicturePrefetch::Work() {
     Entry* next = nullptr;
     wake_.wait(lock, [&] {
       for (Entry& entry : entries_)
-        if (next == nullptr && Pending(entry)) next = &entry;
+        if (next == nullptr && !held_ && Pending(entry)) next = &entry;
       return stopping_ || next != nullptr || !retired_.empty();
     });
     if (stopping_) return;
@@ -148,9 +198,9 @@ void PicturePrefetch::Work() {
     const std::shared_ptr<const PictureRecipe> recipe = next->recipe;
     lock.unlock();
     bool ok = true;
+    std::string note;
     if (!read) {
       PicturePair picture;
-      std::string note;
       ok = LoadPicture(one, 0, &picture, &note);
       if (ok) one.pictures[0] = std::move(picture);
     }
@@ -163,18 +213,26 @@ void PicturePrefetch::Work() {
         prepared.reset();
     }
     lock.lock();
+    if (prepared) ++built_;
     for (Entry& entry : entries_) {
       if (!Same(entry.one, one, 0)) continue;
       if (!entry.read) {
         entry.read = true;
         entry.ok = ok;
+        entry.note = note;
         if (ok) entry.one.pictures[0] = one.pictures[0];
       }
       if (ok && recipe && entry.recipe == recipe) {
+        if (entry.prepared) retired_.push_back(std::move(entry.prepared));
         entry.prepared = prepared;
         entry.builtBy = recipe;
       }
     }
     ready_.notify_all();
+    // Pictures no entry wants any more are let go without the lock, which the frame loop waits for.
+    lock.unlock();
+    prepared.reset();
+    one = {};
+    lock.lock();
   }
 }

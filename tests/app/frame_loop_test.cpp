@@ -549,6 +549,24 @@ class LazyListWindow : public PictureListWindow {
   std::string Press(Tform1& form, WORD key) {
     return CaptureStderr([&] { form.FormKeyDown(&form, key, 0); });
   }
+
+  // Refreshes until no change waits or comes in, each presented; what they wrote on stderr.
+  std::string PassUntilIn(Tform1& form) {
+    return CaptureStderr([&] {
+      for (int refresh = 0; refresh < 64 && (form.Change.waiting || form.Upload.Busy()); ++refresh) {
+        const std::size_t before = Presented();
+        Pass(form);
+        EXPECT_EQ(Presented(), before + 1);
+      }
+      EXPECT_FALSE(form.Change.waiting || form.Upload.Busy());
+    });
+  }
+
+  void ExpectMixOfTheTextures(Tform1& form) {
+    const std::vector<std::uint32_t> mix = reference::TextureTexels(form.Objects.TextureMix.get());
+    ASSERT_EQ(BuildMix(form.Objects, PaletteMixTable(Settings)), S_OK);
+    EXPECT_EQ(reference::TextureTexels(form.Objects.TextureMix.get()), mix);
+  }
 };
 
 }  // namespace
@@ -687,14 +705,204 @@ TEST_F(LazyListWindow, ALargePreparedPictureComesInOverRefreshesWhileTheOneBefor
   ASSERT_EQ(BuildMix(form.Objects, PaletteMixTable(Settings)), S_OK);
   EXPECT_EQ(reference::TextureTexels(form.Objects.TextureMix.get()), mix);
 
-  // The next one on its way in, and L before it is: L acts on it, whole.
+  // The next one on its way in, and L before it is: L acts on it, whole, its pictures by the new
+  // line mixing built on the reading thread and brought in over the refreshes as well.
   form.Prefetch->WaitUntilReady();
   EXPECT_EQ(Press(form, VK_NEXT), "");
   ASSERT_TRUE(form.Upload.Busy());
   Pass(form);
+  const std::size_t built = form.BuiltOnFrameLoop;
   EXPECT_EQ(Press(form, 'L'), "");
-  EXPECT_FALSE(form.Upload.Busy());
+  EXPECT_EQ(Settings.blinkmode, 0) << "until the pictures by the new line mixing are in";
+  form.Prefetch->WaitUntilReady();
+  EXPECT_EQ(PassUntilIn(form), "");
   EXPECT_EQ(form.PictureIndex, 2u);
   EXPECT_EQ(Settings.blinkmode, 1);
   ExpectTexturesOf(form, 2);
+  ExpectMixOfTheTextures(form);
+  EXPECT_EQ(form.BuiltOnFrameLoop, built);
+}
+
+// Keys faster than the reading thread builds: each change waits for its pictures with the picture
+// before it on screen, caption and all, every refresh presented and none building on the frame
+// loop's thread, and the run ends on the right picture, pixel for pixel the one shown alone.
+TEST_F(LazyListWindow, ABurstOfPageDownsFasterThanTheReadingThreadEndsOnTheRightPicture) {
+  screens_.WriteSettings("[SETTINGS]\ntexturemode=8\n");
+  WriteImgs({"one.img", "two.img", "three.img", "four.img", "five.img"});
+  Tform1& form = CreateRendering();
+  now_ = 5000;
+  Pass(form);
+  ASSERT_TRUE(form.Prefetch);
+  form.Prefetch->WaitUntilReady();
+  const std::size_t built = form.BuiltOnFrameLoop, builtAhead = form.Prefetch->Built();
+  form.Prefetch->Hold();
+  for (int key = 0; key < 4; ++key) {
+    EXPECT_EQ(Press(form, VK_NEXT), "");
+    const std::size_t before = Presented();
+    Pass(form);
+    EXPECT_EQ(Presented(), before + 1);
+    EXPECT_NE(form.PictureIndex, 4u);
+  }
+  ASSERT_TRUE(form.Change.waiting);
+  for (int refresh = 0; refresh < 4; ++refresh) Pass(form);
+  EXPECT_TRUE(form.Change.waiting);
+  // The first key's picture was ready: it came in meanwhile, and the caption follows the screen.
+  EXPECT_EQ(form.PictureIndex, 1u);
+  EXPECT_EQ(form.Caption(), "FPS =   0.20  two.img 2/5");
+  ExpectTexturesOf(form, 1);
+  EXPECT_EQ(form.BuiltOnFrameLoop, built);
+
+  form.Prefetch->Resume();
+  form.Prefetch->WaitUntilReady();
+  EXPECT_EQ(PassUntilIn(form), "");
+  EXPECT_EQ(form.PictureIndex, 4u);
+  EXPECT_EQ(form.Caption(), "FPS =   0.20  five.img 5/5");
+  ExpectTexturesOf(form, 4);
+  ExpectMixOfTheTextures(form);
+  EXPECT_EQ(form.BuiltOnFrameLoop, built);
+  EXPECT_GT(form.Prefetch->Built(), builtAhead);
+  // And on from there at once, as the next key finds the next picture ready.
+  form.Prefetch->WaitUntilReady();
+  EXPECT_EQ(Press(form, VK_NEXT), "");
+  EXPECT_TRUE(form.Upload.Busy());
+  EXPECT_EQ(PassUntilIn(form), "");
+  ExpectTexturesOf(form, 0);
+}
+
+// L pressed while the pictures of its line mixing are still being built applies once they are,
+// the picture shown staying until then; a second L steps on from the first.
+TEST_F(LazyListWindow, AnLWhosePicturesAreStillBeingBuiltAppliesOnceBuilt) {
+  screens_.WriteSettings("[SETTINGS]\ntexturemode=8\n");
+  WriteImgs({"one.img", "two.img", "three.img"});
+  Tform1& form = CreateRendering();
+  now_ = 5000;
+  Pass(form);
+  ASSERT_TRUE(form.Prefetch);
+  form.Prefetch->WaitUntilReady();
+  const std::size_t built = form.BuiltOnFrameLoop;
+  const std::string caption = form.Caption();
+  form.Prefetch->Hold();
+  EXPECT_EQ(Press(form, 'L'), "") << "built ahead: it comes in over the refreshes";
+  EXPECT_TRUE(form.Upload.Busy());
+  EXPECT_EQ(Press(form, 'L'), "") << "not built yet: it waits";
+  for (int refresh = 0; refresh < 6; ++refresh) {
+    const std::size_t before = Presented();
+    Pass(form);
+    EXPECT_EQ(Presented(), before + 1);
+  }
+  EXPECT_TRUE(form.Change.waiting);
+  EXPECT_EQ(Settings.blinkmode, 1);
+  ExpectTexturesOf(form, 0);
+  EXPECT_EQ(form.Caption(), caption);
+
+  form.Prefetch->Resume();
+  form.Prefetch->WaitUntilReady();
+  EXPECT_EQ(PassUntilIn(form), "");
+  EXPECT_EQ(Settings.blinkmode, 2);
+  EXPECT_EQ(form.PictureIndex, 0u);
+  EXPECT_EQ(form.Caption(), caption);
+  ExpectTexturesOf(form, 0);
+  ExpectMixOfTheTextures(form);
+  EXPECT_EQ(form.BuiltOnFrameLoop, built);
+}
+
+// A file gone bad that a waiting change reaches is skipped with its note, in the key's direction,
+// and leaves the count; the change goes on to the picture after it.
+TEST_F(LazyListWindow, ABadFileReachedByAWaitingChangeIsSkippedWithItsNote) {
+  struct Case {
+    WORD key;
+    const char* bad;
+    std::size_t shownFirst, shownLast;  // the pairs of images_
+    const char* firstCaption;
+    const char* lastCaption;
+  };
+  for (const Case& c : {Case{VK_NEXT, "three.img", 1, 3, "two.img 2/4", "four.img 3/4"},
+                        Case{VK_PRIOR, "four.img", 4, 2, "five.img 4/4", "three.img 3/4"}}) {
+    SCOPED_TRACE(c.bad);
+    screens_.WriteSettings("[SETTINGS]\ntexturemode=8\n");
+    arguments_.files.clear();
+    pictures_ = {};
+    WriteImgs({"one.img", "two.img", "three.img", "four.img", "five.img"});
+    if (form_ != nullptr) form_->Free();
+    form_ = nullptr;
+    FrameCount = 0;
+    Tform1& form = CreateRendering();
+    now_ = 5000;
+    Pass(form);
+    ASSERT_TRUE(form.Prefetch);
+    form.Prefetch->WaitUntilReady();
+    std::ofstream(screens_.Path(c.bad), std::ios::binary) << "gone bad";
+    form.Prefetch->Hold();
+    EXPECT_EQ(Press(form, c.key), "");
+    EXPECT_EQ(Press(form, c.key), "");
+    EXPECT_TRUE(form.Change.waiting);
+    for (int refresh = 0; refresh < 3; ++refresh) Pass(form);
+    EXPECT_TRUE(form.Change.waiting);
+    ExpectTexturesOf(form, c.shownFirst);
+    form.Prefetch->Resume();
+    form.Prefetch->WaitUntilReady();
+    const std::string err = CaptureStderr([&] { Pass(form); });
+    EXPECT_EQ(err, "quillmesh: " + screens_.Path(c.bad) + ": 8 bytes, not a 13824-byte two-screen .img; skipped\n");
+    EXPECT_EQ(form.Caption(), std::string("FPS =   0.20  ") + c.firstCaption) << "the count drops at once";
+    form.Prefetch->WaitUntilReady();
+    EXPECT_EQ(PassUntilIn(form), "");
+    EXPECT_EQ(form.Caption(), std::string("FPS =   0.20  ") + c.lastCaption);
+    ExpectTexturesOf(form, c.shownLast);
+  }
+}
+
+// What ends a change of picture or takes its place leaves nothing waiting: a drop shows its own
+// picture, F11 lets it come in on the new mode, and a display lost for good drops the change.
+TEST_F(LazyListWindow, ADropF11OrALostDisplayLeavesNoChangeWaiting) {
+  screens_.WriteSettings("[SETTINGS]\ntexturemode=8\n");
+  WriteImgs({"one.img", "two.img", "three.img", "four.img"});
+  {
+    std::ofstream file(screens_.Path("dropped.img"), std::ios::binary);
+    for (const ScreenImage* image : {&images_[8], &images_[9]})
+      file.write(reinterpret_cast<const char*>(image->bytes.data() + kScreenBitmapOffset), 6912);
+  }
+  Tform1& form = CreateRendering();
+  now_ = 5000;
+  Pass(form);
+  ASSERT_TRUE(form.Prefetch);
+  form.Prefetch->WaitUntilReady();
+  form.Prefetch->Hold();
+  EXPECT_EQ(Press(form, VK_NEXT), "");
+  EXPECT_EQ(Press(form, VK_NEXT), "");
+  ASSERT_TRUE(form.Change.waiting);
+  CaptureStderr([&] { form.FormDropFiles(&form, {screens_.Path("dropped.img")}, 0); });
+  EXPECT_EQ(form.PictureIndex, 1u) << "the upload under way came in first";
+  ASSERT_TRUE(form.Change.waiting);
+  EXPECT_EQ(form.Change.index, 2u) << "the drop's picture, after the one shown";
+  form.Prefetch->Resume();
+  form.Prefetch->WaitUntilReady();
+  EXPECT_EQ(PassUntilIn(form), "");
+  EXPECT_EQ(form.Caption(), "FPS =   0.20  dropped.img 3/5");
+  ExpectTexturesOf(form, 4);
+
+  form.Prefetch->WaitUntilReady();
+  form.Prefetch->Hold();
+  EXPECT_EQ(Press(form, VK_NEXT), "");
+  EXPECT_EQ(Press(form, VK_NEXT), "");
+  ASSERT_TRUE(form.Change.waiting);
+  EXPECT_EQ(Press(form, VK_F1 + 10), "");
+  EXPECT_EQ(Settings.window, 1);
+  EXPECT_EQ(form.PictureIndex, 3u) << "the upload under way came in first";
+  EXPECT_TRUE(form.Change.waiting);
+  form.Prefetch->Resume();
+  form.Prefetch->WaitUntilReady();
+  EXPECT_EQ(PassUntilIn(form), "");
+  EXPECT_EQ(form.Caption(), "FPS =   0.20  four.img 5/5");
+  ExpectTexturesOf(form, 3);
+
+  form.Prefetch->Hold();
+  EXPECT_EQ(Press(form, VK_NEXT), "");
+  EXPECT_EQ(Press(form, VK_NEXT), "");
+  ASSERT_TRUE(form.Change.waiting || form.Upload.Busy());
+  display_->MakeLost();
+  CaptureStderr([&] { Pass(form); });
+  EXPECT_EQ(form.Active, FALSE);
+  EXPECT_FALSE(form.Change.waiting);
+  EXPECT_FALSE(form.Upload.Busy());
+  form.Prefetch->Resume();
 }

@@ -552,11 +552,15 @@ TEST_F(ViewerOnX, StatsCountTheRefreshesOfAStallAsMissed) {
 
   const std::string text = viewer.Stderr();
   // Counted by the display's counter: the timer would count the same stall from our own clock.
-  const std::regex missed(R"(frames/s, ([0-9]+) missed, [0-9]+ doubled, longest [0-9.]+ ms, by display counter\n)");
+  const std::regex missed(R"(frames/s, ([0-9]+) missed, [0-9]+ doubled, longest [0-9.]+ ms, by display counter)");
   std::uint64_t after = 0;
-  std::size_t line = 0;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), missed); it != std::sregex_iterator(); ++it) {
-    if (line++ >= before) after += std::stoull((*it)[1]);
+  std::istringstream in(text);
+  std::string line;
+  for (std::size_t number = 0; std::getline(in, line); ++number) {
+    if (number < before) continue;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(line, match, missed)) << text;
+    after += std::stoull(match[1]);
   }
   // Thirty refreshes at 60 Hz; a few more where the machine is busy.
   EXPECT_GE(after, 25u) << text;
@@ -564,25 +568,20 @@ TEST_F(ViewerOnX, StatsCountTheRefreshesOfAStallAsMissed) {
   ExpectEscEnds(viewer);
 }
 
-// Xvfb's counter runs at 60 Hz: under a 144 Hz mode it paces the first frames until it is judged
-// off the mode's rate, and each of them stays up for more than one of the mode's refreshes. The
-// lines count those refreshes as missed, as the timer that takes over counts them.
-TEST_F(ViewerOnX, StatsCountTheFramesOfACounterOffTheModesRateByTheTimer) {
+// Xvfb's counter runs at 60 Hz: under a 144 Hz mode each frame it paced would stay up for more
+// than two of the mode's refreshes. It is measured from the moment the display is taken, and the
+// viewer's first picture takes longer to make than the three refreshes that tell it far off, so
+// the first second is paced and counted by the timer alone.
+TEST_F(ViewerOnX, StatsUnderACounterOffTheModesRateComeFromTheTimerFromTheFirstSecond) {
   ViewerProcess viewer(QM_BIN_DIR, qmtest::SettingsText(settings_.width, settings_.height, 144), kBothScreens);
   viewer.SetArguments({"--stats"});
   ASSERT_TRUE(viewer.Start());
   ASSERT_NE(WaitMainWindow(viewer), None);
-  // Up to the first line of the timer alone: the counter's lines, its verdict's among them.
-  ASSERT_TRUE(WaitFor([&] { return viewer.Stderr().find(", by timer\n") != std::string::npos; }, 20s)) << viewer.Stderr();
+  ASSERT_TRUE(WaitFor([&] { return viewer.Stderr().find('\n') != std::string::npos; }, 20s)) << viewer.Stderr();
   const std::string text = viewer.Stderr();
-  const std::regex byCounter(R"(, ([0-9]+) missed, [0-9]+ doubled, longest [0-9.]+ ms, by display counter( and timer)?\n)");
-  std::uint64_t missed = 0;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), byCounter); it != std::sregex_iterator(); ++it) {
-    missed += std::stoull((*it)[1]);
-  }
-  // The display gives such a counter up with its 8th frame (kEarlyCounterSamples): 7 intervals
-  // of 2.4 refreshes at 144 Hz, at least one missed refresh each.
-  EXPECT_GE(missed, 7u) << text;
+  const std::string first = text.substr(0, text.find('\n') + 1);
+  EXPECT_TRUE(std::regex_search(first, std::regex(R"(, [0-9]+ missed, [0-9]+ doubled, longest [0-9.]+ ms, by timer\n$)")))
+      << text;
   ExpectEscEnds(viewer);
 }
 

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
@@ -1080,6 +1081,59 @@ INSTANTIATE_TEST_SUITE_P(Rates, Sdl2DisplayCounterRate,
                          testing::Values(CounterRate{60, FrameClock::kDisplayCounter, "X11 Present: the display counter runs at "},
                                          CounterRate{75, FrameClock::kTimer, "X11 pixmaps: the display counter runs at "}),
                          [](const auto& c) { return std::to_string(c.param.rate) + "Hz"; });
+
+struct CounterStart {
+  const char* name;
+  UINT rate;
+  std::chrono::milliseconds beforeFirstFrame;
+  std::size_t fewestShownByPresent;
+  std::size_t mostShownByPresent;
+  FrameClock clock;
+  std::string presenter;  // the start of the description after the counter was judged
+};
+void PrintTo(const CounterStart& c, std::ostream* out) { *out << c.name; }
+
+class Sdl2DisplayCounterStart : public Sdl2DisplayTest, public testing::WithParamInterface<CounterStart> {};
+
+// Under a 144 or 240 Hz mode, Xvfb's 60 Hz counter would keep each frame it paces up for more
+// than two of the mode's refreshes. Its refreshes are measured from the moment the display is
+// taken, and the timer paces the frames until three of them tell the counter near the mode's
+// rate: a counter far off it paces no frame, and where the first frame comes after the eighth
+// refresh, it is given up before that frame. A counter that keeps the mode's rate paces all but
+// the frames of its first refreshes (two, or a few more where the server reports them late).
+TEST_P(Sdl2DisplayCounterStart, ACounterPacesFramesOnlyOnceItsRefreshesTellItNearTheModesRate) {
+  const CounterStart& c = GetParam();
+  ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(c.rate)), S_OK);
+  ASSERT_TRUE(x_->WatchPresents(window_));
+  x_->ShownRefreshes();
+  const Picture32 frame = TestFrame(ScreenWidth(), ScreenHeight(), 34);
+  std::this_thread::sleep_for(c.beforeFirstFrame);
+  ASSERT_EQ(display_->PresentFrame(frame.View(1)), S_OK);
+  if (c.beforeFirstFrame.count() > 0) {
+    EXPECT_EQ(display_->Presenter().rfind(c.presenter, 0), 0u) << display_->Presenter();
+  }
+  for (std::size_t i = 1; i < kCounterSamples + 10; ++i) ASSERT_EQ(display_->PresentFrame(frame.View(1)), S_OK);
+  const std::size_t byPresent = x_->ShownRefreshes().size();
+  EXPECT_GE(byPresent, c.fewestShownByPresent);
+  EXPECT_LE(byPresent, c.mostShownByPresent);
+  EXPECT_EQ(display_->Counts().clock, c.clock);
+  EXPECT_EQ(display_->Presenter().rfind(c.presenter, 0), 0u) << display_->Presenter();
+}
+
+// After half a second the server has long reported the eight refreshes a verdict on a counter far
+// off the mode's rate needs, however busy it was.
+INSTANTIATE_TEST_SUITE_P(
+    Rates, Sdl2DisplayCounterStart,
+    testing::Values(
+        CounterStart{"At144HzAtOnce", 144, std::chrono::milliseconds(0), 0, 0, FrameClock::kTimer,
+                     "X11 pixmaps: the display counter runs at "},
+        CounterStart{"At240HzAtOnce", 240, std::chrono::milliseconds(0), 0, 0, FrameClock::kTimer,
+                     "X11 pixmaps: the display counter runs at "},
+        CounterStart{"At144HzAfterHalfASecond", 144, std::chrono::milliseconds(500), 0, 0, FrameClock::kTimer,
+                     "X11 pixmaps: the display counter runs at "},
+        CounterStart{"At60HzAtOnce", 60, std::chrono::milliseconds(0), kCounterSamples, kCounterSamples + 10,
+                     FrameClock::kDisplayCounter, "X11 Present: the display counter runs at "}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 class Sdl2DisplayPacing : public Sdl2DisplayTest, public testing::WithParamInterface<UINT> {};
 
