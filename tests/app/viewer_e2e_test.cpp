@@ -740,6 +740,7 @@ struct F11Case {
   const char* name;
   std::vector<std::string> arguments;
   bool addMode;  // the X screen offers 640x480 besides its own, as a monitor does
+  std::vector<std::string> environment = {};  // the way frames reach the screen, forced ("NAME=value")
 };
 void PrintTo(const F11Case& c, std::ostream* out) { *out << c.name; }
 
@@ -787,6 +788,32 @@ class ViewerF11 : public ViewerOnX, public ::testing::WithParamInterface<F11Case
   }
   static Area AreaOf(const PlacedFrames& placed) {
     return {placed.x, placed.y, placed.x + placed.width, placed.y + placed.height};
+  }
+
+  // Read-backs of the picture where it stands show both of its frames in turn: the switch left
+  // the pictures running, not one frame standing.
+  bool Alternates(const PlacedFrames& placed, const Area& screenArea) {
+    const Area area = Overlap(AreaOf(placed), screenArea);
+    const auto crop = [&](const std::vector<std::uint32_t>& frame) {
+      std::vector<std::uint32_t> part;
+      for (int y = area.top; y < area.bottom; ++y) {
+        const auto row = frame.begin() + static_cast<std::ptrdiff_t>(y - placed.y) * placed.width + (area.left - placed.x);
+        part.insert(part.end(), row, row + (area.right - area.left));
+      }
+      return part;
+    };
+    const std::vector<std::uint32_t> a = crop(placed.a), b = crop(placed.b);
+    bool seenA = false, seenB = false;
+    std::vector<std::uint32_t> pixels;
+    return WaitFor(
+        [&] {
+          if (x_.GrabArea(area.left, area.top, area.right - area.left, area.bottom - area.top, pixels)) {
+            seenA = seenA || pixels == a;
+            seenB = seenB || pixels == b;
+          }
+          return seenA && seenB;
+        },
+        5s);
   }
 
   // A read-back of the screen, and where the main window's client area was just before and after.
@@ -842,7 +869,7 @@ TEST_P(ViewerF11, EveryScreenShowsTheOldPictureOrTheNewOneWhileTheModeChanges) {
   }
   ViewerProcess viewer(QM_BIN_DIR, Ini(), kBothScreens);
   viewer.SetArguments(c.arguments);
-  ASSERT_TRUE(viewer.Start());
+  ASSERT_TRUE(viewer.Start({}, c.environment));
   const Window main = WaitMainWindow(viewer);
   ASSERT_NE(main, None);
   ExpectRateCaption(viewer);
@@ -886,6 +913,7 @@ TEST_P(ViewerF11, EveryScreenShowsTheOldPictureOrTheNewOneWhileTheModeChanges) {
     ASSERT_FALSE(grabs.empty());
     EXPECT_EQ(empty, 0u) << "switch " << turn << " (ms after F11: n new, o old, m moving, ? neither):" << timeline;
     EXPECT_EQ(Shows(grabs.back(), grabbed, screenArea, old, now), 'n') << "switch " << turn << ":" << timeline;
+    EXPECT_TRUE(Alternates(now, screenArea)) << "switch " << turn << " left one frame standing; stderr: " << viewer.Stderr();
     old = now;
   }
   ExpectEscEnds(viewer);
@@ -895,7 +923,13 @@ INSTANTIATE_TEST_SUITE_P(
     Ways, ViewerF11,
     ::testing::Values(F11Case{"FullScreenInTheDesktopsMode", {}, false},
                       F11Case{"FullScreenInAnotherMode", {"--mode", "640x480@60"}, true},
-                      F11Case{"FromAWindow", {"--mode", "640x480@60", "--window"}, true}),
+                      F11Case{"FromAWindow", {"--mode", "640x480@60", "--window"}, true},
+                      F11Case{"WindowSurfaceInAnotherMode", {"--mode", "640x480@60"}, true, {"QM_PRESENTER=window-surface"}},
+                      F11Case{"WindowSurfaceFromAWindow", {"--mode", "640x480@60", "--window"}, true,
+                              {"QM_PRESENTER=window-surface"}},
+                      F11Case{"SoftwareRendererInAnotherMode", {"--mode", "640x480@60"}, true, {"SDL_RENDER_DRIVER=software"}},
+                      F11Case{"SoftwareRendererFromAWindow", {"--mode", "640x480@60", "--window"}, true,
+                              {"SDL_RENDER_DRIVER=software"}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 struct NoDisplayCase {
