@@ -552,11 +552,15 @@ TEST_F(ViewerOnX, StatsCountTheRefreshesOfAStallAsMissed) {
 
   const std::string text = viewer.Stderr();
   // Counted by the display's counter: the timer would count the same stall from our own clock.
-  const std::regex missed(R"(frames/s, ([0-9]+) missed, [0-9]+ doubled, longest [0-9.]+ ms, by display counter\n)");
+  const std::regex missed(R"(frames/s, ([0-9]+) missed, [0-9]+ doubled, longest [0-9.]+ ms, by display counter)");
   std::uint64_t after = 0;
-  std::size_t line = 0;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), missed); it != std::sregex_iterator(); ++it) {
-    if (line++ >= before) after += std::stoull((*it)[1]);
+  std::istringstream in(text);
+  std::string line;
+  for (std::size_t number = 0; std::getline(in, line); ++number) {
+    if (number < before) continue;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(line, match, missed)) << text;
+    after += std::stoull(match[1]);
   }
   // Thirty refreshes at 60 Hz; a few more where the machine is busy.
   EXPECT_GE(after, 25u) << text;
@@ -564,25 +568,20 @@ TEST_F(ViewerOnX, StatsCountTheRefreshesOfAStallAsMissed) {
   ExpectEscEnds(viewer);
 }
 
-// Xvfb's counter runs at 60 Hz: under a 144 Hz mode it paces the first frames until it is judged
-// off the mode's rate, and each of them stays up for more than one of the mode's refreshes. The
-// lines count those refreshes as missed, as the timer that takes over counts them.
-TEST_F(ViewerOnX, StatsCountTheFramesOfACounterOffTheModesRateByTheTimer) {
+// Xvfb's counter runs at 60 Hz: under a 144 Hz mode each frame it paced would stay up for more
+// than two of the mode's refreshes. It is measured from the moment the display is taken, and the
+// viewer's first picture takes longer to make than the three refreshes that tell it far off, so
+// the first second is paced and counted by the timer alone.
+TEST_F(ViewerOnX, StatsUnderACounterOffTheModesRateComeFromTheTimerFromTheFirstSecond) {
   ViewerProcess viewer(QM_BIN_DIR, qmtest::SettingsText(settings_.width, settings_.height, 144), kBothScreens);
   viewer.SetArguments({"--stats"});
   ASSERT_TRUE(viewer.Start());
   ASSERT_NE(WaitMainWindow(viewer), None);
-  // Up to the first line of the timer alone: the counter's lines, its verdict's among them.
-  ASSERT_TRUE(WaitFor([&] { return viewer.Stderr().find(", by timer\n") != std::string::npos; }, 20s)) << viewer.Stderr();
+  ASSERT_TRUE(WaitFor([&] { return viewer.Stderr().find('\n') != std::string::npos; }, 20s)) << viewer.Stderr();
   const std::string text = viewer.Stderr();
-  const std::regex byCounter(R"(, ([0-9]+) missed, [0-9]+ doubled, longest [0-9.]+ ms, by display counter( and timer)?\n)");
-  std::uint64_t missed = 0;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), byCounter); it != std::sregex_iterator(); ++it) {
-    missed += std::stoull((*it)[1]);
-  }
-  // The display gives such a counter up with its 8th frame (kEarlyCounterSamples): 7 intervals
-  // of 2.4 refreshes at 144 Hz, at least one missed refresh each.
-  EXPECT_GE(missed, 7u) << text;
+  const std::string first = text.substr(0, text.find('\n') + 1);
+  EXPECT_TRUE(std::regex_search(first, std::regex(R"(, [0-9]+ missed, [0-9]+ doubled, longest [0-9.]+ ms, by timer\n$)")))
+      << text;
   ExpectEscEnds(viewer);
 }
 
@@ -741,6 +740,7 @@ struct F11Case {
   const char* name;
   std::vector<std::string> arguments;
   bool addMode;  // the X screen offers 640x480 besides its own, as a monitor does
+  std::vector<std::string> environment = {};  // the way frames reach the screen, forced ("NAME=value")
 };
 void PrintTo(const F11Case& c, std::ostream* out) { *out << c.name; }
 
@@ -788,6 +788,32 @@ class ViewerF11 : public ViewerOnX, public ::testing::WithParamInterface<F11Case
   }
   static Area AreaOf(const PlacedFrames& placed) {
     return {placed.x, placed.y, placed.x + placed.width, placed.y + placed.height};
+  }
+
+  // Read-backs of the picture where it stands show both of its frames in turn: the switch left
+  // the pictures running, not one frame standing.
+  bool Alternates(const PlacedFrames& placed, const Area& screenArea) {
+    const Area area = Overlap(AreaOf(placed), screenArea);
+    const auto crop = [&](const std::vector<std::uint32_t>& frame) {
+      std::vector<std::uint32_t> part;
+      for (int y = area.top; y < area.bottom; ++y) {
+        const auto row = frame.begin() + static_cast<std::ptrdiff_t>(y - placed.y) * placed.width + (area.left - placed.x);
+        part.insert(part.end(), row, row + (area.right - area.left));
+      }
+      return part;
+    };
+    const std::vector<std::uint32_t> a = crop(placed.a), b = crop(placed.b);
+    bool seenA = false, seenB = false;
+    std::vector<std::uint32_t> pixels;
+    return WaitFor(
+        [&] {
+          if (x_.GrabArea(area.left, area.top, area.right - area.left, area.bottom - area.top, pixels)) {
+            seenA = seenA || pixels == a;
+            seenB = seenB || pixels == b;
+          }
+          return seenA && seenB;
+        },
+        5s);
   }
 
   // A read-back of the screen, and where the main window's client area was just before and after.
@@ -843,7 +869,7 @@ TEST_P(ViewerF11, EveryScreenShowsTheOldPictureOrTheNewOneWhileTheModeChanges) {
   }
   ViewerProcess viewer(QM_BIN_DIR, Ini(), kBothScreens);
   viewer.SetArguments(c.arguments);
-  ASSERT_TRUE(viewer.Start());
+  ASSERT_TRUE(viewer.Start({}, c.environment));
   const Window main = WaitMainWindow(viewer);
   ASSERT_NE(main, None);
   ExpectRateCaption(viewer);
@@ -887,6 +913,7 @@ TEST_P(ViewerF11, EveryScreenShowsTheOldPictureOrTheNewOneWhileTheModeChanges) {
     ASSERT_FALSE(grabs.empty());
     EXPECT_EQ(empty, 0u) << "switch " << turn << " (ms after F11: n new, o old, m moving, ? neither):" << timeline;
     EXPECT_EQ(Shows(grabs.back(), grabbed, screenArea, old, now), 'n') << "switch " << turn << ":" << timeline;
+    EXPECT_TRUE(Alternates(now, screenArea)) << "switch " << turn << " left one frame standing; stderr: " << viewer.Stderr();
     old = now;
   }
   ExpectEscEnds(viewer);
@@ -896,7 +923,13 @@ INSTANTIATE_TEST_SUITE_P(
     Ways, ViewerF11,
     ::testing::Values(F11Case{"FullScreenInTheDesktopsMode", {}, false},
                       F11Case{"FullScreenInAnotherMode", {"--mode", "640x480@60"}, true},
-                      F11Case{"FromAWindow", {"--mode", "640x480@60", "--window"}, true}),
+                      F11Case{"FromAWindow", {"--mode", "640x480@60", "--window"}, true},
+                      F11Case{"WindowSurfaceInAnotherMode", {"--mode", "640x480@60"}, true, {"QM_PRESENTER=window-surface"}},
+                      F11Case{"WindowSurfaceFromAWindow", {"--mode", "640x480@60", "--window"}, true,
+                              {"QM_PRESENTER=window-surface"}},
+                      F11Case{"SoftwareRendererInAnotherMode", {"--mode", "640x480@60"}, true, {"SDL_RENDER_DRIVER=software"}},
+                      F11Case{"SoftwareRendererFromAWindow", {"--mode", "640x480@60", "--window"}, true,
+                              {"SDL_RENDER_DRIVER=software"}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 struct NoDisplayCase {

@@ -211,6 +211,108 @@ TEST_F(ViewerOnWayland, SigtermEndsItPromptlyAndReachesTheParent) {
   EXPECT_EQ(*status, 128 + SIGTERM) << viewer.Stderr();
 }
 
+// ---- F11 ----
+
+class ViewerF11OnWayland : public ViewerOnWayland {
+ protected:
+  struct Place {
+    int x = 0, y = 0;
+  };
+
+  // 'A' or 'B': the read-back shows that picture, of the output's size, with its corner at the
+  // place, wherever it stands on the output but the pointer's corner; '?' otherwise.
+  char ShownAt(const std::vector<std::uint32_t>& screen, Place at) const {
+    const int width = x_.Width(), height = x_.Height();
+    if (screen.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) return '?';
+    for (const auto& [name, picture] : {std::pair{'A', &pictures_.a}, std::pair{'B', &pictures_.b}}) {
+      bool same = true;
+      for (int y = std::max(0, at.y); y < std::min(height, at.y + height) && same; ++y) {
+        for (int x = std::max(0, at.x); x < std::min(width, at.x + width) && same; ++x) {
+          if (x >= width - kPointerCorner && y >= height - kPointerCorner) continue;
+          same = (screen[static_cast<std::size_t>(y * width + x)] & 0xFFFFFFu) ==
+                 picture->pixels[static_cast<std::size_t>((y - at.y) * width + (x - at.x))];
+        }
+      }
+      if (same) return name;
+    }
+    return '?';
+  }
+
+  // Where the compositor put the picture: the place of a run of pixels that tells A from B.
+  std::optional<Place> Find(const std::vector<std::uint32_t>& screen) const {
+    const int width = x_.Width(), height = x_.Height();
+    constexpr int kRun = 24;
+    for (int py = 0; py < height; ++py) {
+      for (int px = 0; px + kRun <= width / 2; ++px) {
+        const std::size_t at = static_cast<std::size_t>(py * width + px);
+        if (pictures_.a.pixels[at] == pictures_.b.pixels[at] || pictures_.a.pixels[at] == 0) continue;
+        for (int y = 0; y < height; ++y) {
+          for (int x = 0; x < width - kRun; ++x) {
+            for (const auto* picture : {&pictures_.a, &pictures_.b}) {
+              bool same = true;
+              for (int k = 0; k < kRun && same; ++k) {
+                same = (screen[static_cast<std::size_t>(y * width + x + k)] & 0xFFFFFFu) == picture->pixels[at + static_cast<std::size_t>(k)];
+              }
+              const Place place{x - px, y - py};
+              if (same && ShownAt(screen, place) != '?') return place;
+            }
+          }
+        }
+        return std::nullopt;
+      }
+    }
+    return std::nullopt;
+  }
+};
+
+// F11 both ways: every read-back of the output shows the old picture where it stood or the new
+// one where it stands, never an empty, black or half-drawn surface, and the pictures run on after.
+TEST_F(ViewerF11OnWayland, EveryReadBackShowsTheOldPictureOrTheNewOne) {
+  ViewerProcess viewer(QM_BIN_DIR, qmtest::SettingsText(settings_.width, settings_.height, 60), kBothScreens);
+  ASSERT_TRUE(Start(viewer));
+  ASSERT_TRUE(Shows("AB", viewer));
+  Place old;  // full-screen: the output's corner
+  for (int turn = 0; turn < 4; ++turn) {
+    PointerToTheCorner();
+    std::vector<std::vector<std::uint32_t>> grabs;
+    std::vector<double> times;
+    const auto tapped = std::chrono::steady_clock::now();
+    x_.Tap(XK_F11);
+    while (std::chrono::steady_clock::now() - tapped < 1500ms) {
+      std::vector<std::uint32_t> screen;
+      if (!x_.Grab(screen)) continue;
+      times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tapped).count());
+      grabs.push_back(std::move(screen));
+    }
+    ASSERT_FALSE(grabs.empty());
+    const std::optional<Place> now = Find(grabs.back());
+    ASSERT_TRUE(now.has_value()) << "switch " << turn << ": no picture on the output at its end; stderr: " << viewer.Stderr();
+    std::string timeline;
+    std::size_t neither = 0;
+    for (std::size_t i = 0; i < grabs.size(); ++i) {
+      const char shown = ShownAt(grabs[i], *now) != '?' ? 'n' : ShownAt(grabs[i], old) != '?' ? 'o' : '?';
+      neither += shown == '?';
+      timeline += " " + std::to_string(static_cast<int>(times[i])) + ":" + shown;
+    }
+    EXPECT_EQ(neither, 0u) << "switch " << turn << " (ms after F11: n new, o old, ? neither):" << timeline;
+    std::string seen;
+    const bool alternates = WaitFor(
+        [&] {
+          std::vector<std::uint32_t> screen;
+          const char name = x_.Grab(screen) ? ShownAt(screen, *now) : '?';
+          if (name != '?' && seen.find(name) == std::string::npos) seen += name;
+          return seen.size() == 2;
+        },
+        5s);
+    EXPECT_TRUE(alternates) << "switch " << turn << " left \"" << seen << "\" standing; stderr: " << viewer.Stderr();
+    old = *now;
+  }
+  x_.Tap(XK_Escape);
+  const std::optional<int> status = viewer.WaitExit(5s);
+  ASSERT_TRUE(status.has_value()) << "still running after Esc; stderr: " << viewer.Stderr();
+  EXPECT_EQ(*status, 0) << viewer.Stderr();
+}
+
 // ---- the forms' own message box ----
 
 // A start-up that fails (here: no picture in the FILE given) says why in a box of the forms' own,

@@ -110,12 +110,27 @@ CounterVerdict JudgeDisplayCounter(const std::vector<CounterSample>& samples, un
   return {true, measured + ", the mode's rate"};
 }
 
+namespace {
+
+bool FarOff(double rate, unsigned modeRate) { return std::abs(rate - modeRate) * 4 > modeRate; }
+
+}  // namespace
+
+std::optional<bool> CounterJudge::LooksFarOff() const {
+  if (judged_ || modeRate_ == 0) return false;
+  const std::optional<double> rate = CountedRate(samples_);
+  if (!rate) return std::nullopt;
+  return FarOff(*rate, modeRate_);
+}
+
 std::optional<CounterVerdict> CounterJudge::Add(const CounterSample& shown) {
   if (judged_) return std::nullopt;
+  // A refresh reported twice (asked for, and shown on), or after a later one, adds nothing.
+  if (!samples_.empty() && shown.msc <= samples_.back().msc) return std::nullopt;
   samples_.push_back(shown);
   if (samples_.size() == kEarlyCounterSamples && modeRate_ != 0) {
     const std::optional<double> rate = CountedRate(samples_);
-    if (rate && std::abs(*rate - modeRate_) * 4 > modeRate_) {
+    if (rate && FarOff(*rate, modeRate_)) {
       judged_ = true;
       const CounterVerdict verdict = JudgeDisplayCounter(samples_, modeRate_);
       samples_.clear();

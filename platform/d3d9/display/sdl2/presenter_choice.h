@@ -79,10 +79,15 @@ class CounterJudge {
  public:
   explicit CounterJudge(unsigned modeRate) : modeRate_(modeRate) {}
   // The verdict once: with the kEarlyCounterSamples-th refresh for a counter far off the mode's
-  // rate, else with the kCounterSamples-th; none before it and after it.
+  // rate, else with the kCounterSamples-th; none before it and after it. A refresh no later than
+  // the last one added is left out.
   std::optional<CounterVerdict> Add(const CounterSample& shown);
   // Whether the verdict has been given.
   bool Judged() const { return judged_; }
+  // Before the verdict: whether the refreshes so far put the counter more than a quarter off the
+  // mode's rate, too few of them yet to give it up by; none while they are too few to tell (or the
+  // counter stands still). After it: false.
+  std::optional<bool> LooksFarOff() const;
 
  private:
   unsigned modeRate_;

@@ -8,12 +8,48 @@
 
 namespace d3d9 {
 
+namespace {
+
+// The window data that finds the presenters' shared renderer from the window.
+constexpr const char* kHeldRenderer = "d3d9.display.renderer";
+
+}  // namespace
+
+struct RendererPresenter::Held : std::enable_shared_from_this<Held> {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  bool abandoned = false;  // destroyed by SDL with its window
+
+  Held() = default;
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  ~Held() {
+    if (abandoned) return;
+    SDL_SetWindowData(window, kHeldRenderer, nullptr);
+    SDL_DestroyRenderer(renderer);
+  }
+};
+
+SDL_Renderer* RendererPresenter::HeldRenderer(SDL_Window* window) {
+  const auto* held = static_cast<const Held*>(SDL_GetWindowData(window, kHeldRenderer));
+  return held != nullptr ? held->renderer : nullptr;
+}
+
 std::unique_ptr<RendererPresenter> RendererPresenter::Create(SDL_Window* window,
                                                              SDL_Renderer* renderer, UINT width,
                                                              UINT height, std::size_t slots) {
+  std::shared_ptr<Held> held;
+  if (auto* holder = static_cast<Held*>(SDL_GetWindowData(window, kHeldRenderer)); holder != nullptr && holder->renderer == renderer) {
+    held = holder->shared_from_this();
+  } else {
+    held = std::make_shared<Held>();
+    held->window = window;
+    held->renderer = renderer;
+    SDL_SetWindowData(window, kHeldRenderer, held.get());
+  }
   SDL_RenderSetVSync(renderer, 0);
   std::unique_ptr<RendererPresenter> presenter(
-      new RendererPresenter(window, renderer, width, height, slots));
+      new RendererPresenter(window, std::move(held), width, height, slots));
   // One texture up front, so that a renderer that cannot make any is refused here.
   presenter->textures_[0] = presenter->MakeTexture();
   if (presenter->textures_[0] == nullptr) return nullptr;
@@ -31,20 +67,21 @@ std::unique_ptr<RendererPresenter> RendererPresenter::Create(SDL_Window* window,
   return presenter;
 }
 
-RendererPresenter::RendererPresenter(SDL_Window* window, SDL_Renderer* renderer, UINT width,
+RendererPresenter::RendererPresenter(SDL_Window* window, std::shared_ptr<Held> held, UINT width,
                                      UINT height, std::size_t slots)
-    : window_(window), renderer_(renderer), textures_(std::max<std::size_t>(slots, 1), nullptr),
-      width_(width), height_(height) {}
+    : window_(window), held_(std::move(held)), renderer_(held_->renderer),
+      textures_(std::max<std::size_t>(slots, 1), nullptr), width_(width), height_(height) {}
 
 RendererPresenter::~RendererPresenter() {
+  if (held_->abandoned) return;
   for (SDL_Texture* texture : textures_) {
     if (texture != nullptr) SDL_DestroyTexture(texture);
   }
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
 }
 
 void RendererPresenter::Abandon() {
   for (SDL_Texture*& texture : textures_) texture = nullptr;
+  held_->abandoned = true;
   renderer_ = nullptr;
 }
 
@@ -82,7 +119,8 @@ bool RendererPresenter::Fill(std::size_t slot, const FrameView& frame) {
 }
 
 bool RendererPresenter::Queue(std::size_t slot) {
-  if (slot >= textures_.size() || textures_[slot] == nullptr) return false;
+  if (renderer_ == nullptr || slot >= textures_.size() || textures_[slot] == nullptr) return false;
+  queued_ = slot;
   int outputWidth = 0;
   int outputHeight = 0;
   SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
@@ -96,7 +134,16 @@ bool RendererPresenter::Queue(std::size_t slot) {
   return SDL_RenderCopy(renderer_, textures_[slot], nullptr, &place1to1) == 0;
 }
 
-void RendererPresenter::Show() { SDL_RenderPresent(renderer_); }
+void RendererPresenter::Show() {
+  if (renderer_ == nullptr) return;
+  SDL_RenderPresent(renderer_);
+  shownLast_ = queued_;
+}
+
+void RendererPresenter::ShowAgain() {
+  // The textures outlive the window's resize: the frame is drawn from its own again.
+  if (shownLast_ && Queue(*shownLast_)) SDL_RenderPresent(renderer_);
+}
 
 void RendererPresenter::StopDriverWait() {
   if (swapIntervalSet_ && SDL_GL_GetCurrentWindow() == window_) SDL_GL_SetSwapInterval(0);

@@ -240,6 +240,7 @@ class Sdl2Display final : public Display {
     if (!byCounter) pacer_->BeforeShow();
     presenter_->Show();
     // The new session's own frame is up: the one kept from the session before has done its part.
+    if (bridge_) bridge_->Superseded();
     bridge_.reset();
     KeepFrameShown();
     const auto now = SteadyPacingClock().Now();
@@ -339,9 +340,12 @@ class Sdl2Display final : public Display {
     window_ = nullptr;
     windowId_ = 0;
     if (window != nullptr) {
-      if (switching && !lost_ && presenter_) {
+      if (switching && !lost_ && bridge_ && bridgeWindow_ == SDL_GetWindowID(window)) {
+        // A switch before the session showed a frame: the window still shows the kept one.
+      } else if (switching && !lost_ && presenter_) {
         bridge_ = std::move(presenter_);
         bridgeWindow_ = SDL_GetWindowID(window);
+        bridge_->KeepForShowingAgain();
       } else {
         ForgetKeptFrame();
       }

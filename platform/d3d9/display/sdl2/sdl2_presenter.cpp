@@ -31,6 +31,8 @@ int FindRenderDriver(std::string_view name) {
 // Without PRESENTVSYNC: SDL would otherwise fall back to a vsync of its own timing where the
 // driver has none, and that one keeps neither the mode's rate nor the frame's length.
 SDL_Renderer* MakeRenderer(SDL_Window* window, const std::string& driver) {
+  // SDL makes no second renderer for a window: the one the presenter kept through a switch holds.
+  if (SDL_Renderer* held = RendererPresenter::HeldRenderer(window)) return held;
   // A name SDL does not know gets SDL's own first choice, as SDL_RENDER_DRIVER would.
   return SDL_CreateRenderer(window, FindRenderDriver(driver), 0);
 }
@@ -129,7 +131,7 @@ std::unique_ptr<Sdl2Presenter> Sdl2Presenter::Create(SDL_Window* window, UINT wi
     if (choice.kind == PresenterKind::kRenderer) {
       presenter = RendererPresenter::Create(window, renderer, width, height, slots);
       if (presenter) presenter->description_ = Describe(choice);
-    } else if (renderer != nullptr) {
+    } else if (renderer != nullptr && renderer != RendererPresenter::HeldRenderer(window)) {
       SDL_DestroyRenderer(renderer);
     }
   }

@@ -57,6 +57,13 @@ class Sdl2Presenter {
   // the window system exposed or resized; nothing before the first Show, or where the presenter
   // cannot (the next Show then repaints).
   virtual void ShowAgain() {}
+  // The session ends with a switch of mode, and the presenter stays to answer ShowAgain until the
+  // next session shows a frame of its own: what the window system may take back on the way (a
+  // window surface made anew on a resize) is kept from here on, and only for that while.
+  virtual void KeepForShowingAgain() {}
+  // The next session's presenter has shown its first frame in the same window: this one goes
+  // without taking away what the window shows.
+  virtual void Superseded() {}
 
   // The driver accepted a swap interval of one; whether it really waits is for the caller to measure.
   virtual bool SwapIntervalSet() const { return false; }

@@ -5,6 +5,15 @@
 #include <algorithm>
 
 namespace d3d9 {
+namespace {
+
+// X8R8G8B8 in memory, as the frames come: copied row by row, not converted.
+bool StoresFramesAsTheyCome(const SDL_PixelFormat& format) {
+  return format.BytesPerPixel == 4 && format.Rmask == 0x00FF0000u && format.Gmask == 0x0000FF00u &&
+         format.Bmask == 0x000000FFu;
+}
+
+}  // namespace
 
 std::unique_ptr<SurfacePresenter> SurfacePresenter::Create(SDL_Window* window, UINT width,
                                                            UINT height) {
@@ -31,8 +40,7 @@ bool SurfacePresenter::FillSurface(SDL_Surface* surface, const FrameView& frame)
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
   bool done = true;
   const SDL_PixelFormat& format = *surface->format;
-  if (format.BytesPerPixel == 4 && format.Rmask == 0x00FF0000u && format.Gmask == 0x0000FF00u &&
-      format.Bmask == 0x000000FFu) {
+  if (StoresFramesAsTheyCome(format)) {
     CopyRows(static_cast<std::uint8_t*>(surface->pixels), surface->pitch, frame.pixels,
              frame.pitch, static_cast<std::size_t>(w) * 4, static_cast<UINT>(h));
   } else {
@@ -64,7 +72,37 @@ bool SurfacePresenter::StillHolds(std::size_t slot) const {
 }
 
 void SurfacePresenter::Show() {
-  if (window_ != nullptr) SDL_UpdateWindowSurface(window_);
+  if (window_ == nullptr) return;
+  SDL_UpdateWindowSurface(window_);
+  shown_ = filled_ != nullptr;
+}
+
+void SurfacePresenter::KeepForShowingAgain() {
+  if (!shown_ || !StillHolds(0)) return;
+  const SDL_Surface* surface = filled_;
+  const SDL_PixelFormat& format = *surface->format;
+  const std::size_t rowBytes = std::size_t{width_} * 4;
+  kept_.resize(rowBytes * height_);
+  if (StoresFramesAsTheyCome(format)) {
+    CopyRows(kept_.data(), static_cast<std::ptrdiff_t>(rowBytes), static_cast<const std::uint8_t*>(surface->pixels),
+             surface->pitch, rowBytes, height_);
+  } else if (SDL_ConvertPixels(static_cast<int>(width_), static_cast<int>(height_), format.format, surface->pixels,
+                               surface->pitch, SDL_PIXELFORMAT_ARGB8888, kept_.data(),
+                               static_cast<int>(rowBytes)) != 0) {
+    kept_.clear();
+  }
+}
+
+void SurfacePresenter::ShowAgain() {
+  if (window_ == nullptr) return;
+  if (kept_.empty()) {
+    // Still in the window's own surface: only sent again.
+    if (shown_ && StillHolds(0)) SDL_UpdateWindowSurface(window_);
+    return;
+  }
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  const FrameView frame{kept_.data(), width_, height_, static_cast<std::ptrdiff_t>(std::size_t{width_} * 4)};
+  if (surface != nullptr && FillSurface(surface, frame)) SDL_UpdateWindowSurface(window_);
 }
 
 }  // namespace d3d9

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/d3d9/display/sdl2/sdl2_presenter.h"
 
@@ -22,6 +23,8 @@ class SurfacePresenter final : public Sdl2Presenter {
   bool StillHolds(std::size_t slot) const override;
   bool Queue(std::size_t slot) override { return slot == 0 && window_ != nullptr; }
   void Show() override;
+  void ShowAgain() override;
+  void KeepForShowingAgain() override;
   void Abandon() override { window_ = nullptr; }
 
  private:
@@ -35,6 +38,10 @@ class SurfacePresenter final : public Sdl2Presenter {
   // old one was: its pixels and size are compared too.
   const SDL_Surface* filled_ = nullptr;
   const void* filledPixels_ = nullptr;
+  bool shown_ = false;  // the surface filled last has been on screen
+  // The frame shown last, while a switch is under way: SDL frees the surface's pixels when it
+  // makes the surface anew for the window's new size.
+  std::vector<std::uint8_t> kept_;
 };
 
 }  // namespace d3d9

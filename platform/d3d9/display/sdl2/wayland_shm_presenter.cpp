@@ -114,7 +114,7 @@ bool WaylandShmPresenter::Queue(std::size_t slot) {
 }
 
 WaylandShmPresenter::~WaylandShmPresenter() {
-  if (!compositor_->surfaceGone) {
+  if (!compositor_->surfaceGone && !superseded_) {
     // The surface stays SDL's: it shows nothing of ours once the buffers are gone.
     compositor_->surface->Detach();
     compositor_->surface->Commit();
@@ -142,6 +142,7 @@ void WaylandShmPresenter::Show() {
   shownOn_.reset();
   if (c.surfaceGone) return;
   c.surface->Attach(shown_);
+  shownLast_ = shown_;
   const bool byCounter = PacedByCounter();
   if (byCounter) {
     wl_callback_add_listener(wl_surface_frame(c.surface->Surface()), &Compositor::kFrame, &c);
@@ -171,6 +172,16 @@ void WaylandShmPresenter::Show() {
   } else {
     GiveUpCounter(verdict->reason);
   }
+}
+
+void WaylandShmPresenter::ShowAgain() {
+  Compositor& c = *compositor_;
+  if (c.surfaceGone || superseded_ || !shownLast_) return;
+  // The buffer is only read by the compositor, never written while it holds it: attached again
+  // as it stands, with no frame callback or feedback to wait for. It comes into the corner of a
+  // surface of the new size, the compositor's background around it.
+  c.surface->Attach(*shownLast_);
+  c.surface->Commit();
 }
 
 void WaylandShmPresenter::GiveUpCounter(const std::string& why) {

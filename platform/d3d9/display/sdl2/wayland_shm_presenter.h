@@ -29,6 +29,8 @@ class WaylandShmPresenter final : public Sdl2Presenter {
   bool Fill(std::size_t slot, const FrameView& frame) override;
   bool Queue(std::size_t slot) override;
   void Show() override;
+  void ShowAgain() override;
+  void Superseded() override { superseded_ = true; }
   void Abandon() override;
   bool PacedByCounter() const override;
   std::optional<std::uint64_t> ShownOnRefresh() const override { return shownOn_; }
@@ -44,6 +46,8 @@ class WaylandShmPresenter final : public Sdl2Presenter {
   UINT width_;
   UINT height_;
   std::size_t shown_ = 0;  // the buffer Show attaches
+  std::optional<std::size_t> shownLast_;  // the buffer of the latest Show
+  bool superseded_ = false;  // another presenter's buffer is on the surface now
   bool byCounter_ = true;
   CounterJudge judge_;
   std::optional<std::uint64_t> shownOn_;

@@ -128,6 +128,11 @@ std::unique_ptr<X11PixmapPresenter> X11PixmapPresenter::Create(SDL_Window* windo
   if (!made) return nullptr;  // what was made goes with the presenter
   presenter->present_ = std::move(present);
   presenter->judge_ = CounterJudge(modeRate);
+  // Measured from now: the first picture takes a while to be made, and the refreshes meanwhile
+  // may judge a counter far off the mode's rate before it has paced anything.
+  if (presenter->present_ && modeRate != 0) {
+    presenter->timerMeanwhile_ = presenter->present_->AskRefreshes(kEarlyCounterSamples, std::chrono::milliseconds(250));
+  }
   return presenter;
 }
 
@@ -204,10 +209,13 @@ void X11PixmapPresenter::Show() {
     return;
   }
   shownOn_.reset();
-  XCopyArea(display, server_->pixmaps[shown_], server_->window, server_->gc, 0, 0, width_, height_,
-            0, 0);
+  CopyShown();
+}
+
+void X11PixmapPresenter::CopyShown() {
+  XCopyArea(server_->display, server_->pixmaps[shown_], server_->window, server_->gc, 0, 0, width_, height_, 0, 0);
   // The present is done when the server has copied the frame, not when the request was queued.
-  XSync(display, False);
+  XSync(server_->display, False);
 }
 
 void X11PixmapPresenter::ShowAgain() {
@@ -219,6 +227,18 @@ void X11PixmapPresenter::ShowAgain() {
 }
 
 void X11PixmapPresenter::ShowByPresent() {
+  // Refreshes reported while nothing was shown may already tell a counter off the mode's rate, so
+  // that it never paces a frame.
+  if (!judge_.Judged()) {
+    if (!JudgeRefreshes(present_->TakeRefreshes())) return;
+    timerMeanwhile_ = timerMeanwhile_ && judge_.LooksFarOff().value_or(true) && framesMeanwhile_ < kCounterSamples;
+    if (timerMeanwhile_) {
+      ++framesMeanwhile_;
+      shownOn_.reset();
+      CopyShown();
+      return;
+    }
+  }
   // A report comes within a refresh; this much longer means the counter has stopped.
   constexpr std::chrono::milliseconds kPatience{250};
   const std::optional<CounterSample> shown =
@@ -228,22 +248,34 @@ void X11PixmapPresenter::ShowByPresent() {
     return;
   }
   shownOn_ = shown->msc;
-  const std::optional<CounterVerdict> verdict = judge_.Add(*shown);
-  if (!verdict) return;
-  if (verdict->kept) {
+  if (judge_.Judged()) return;
+  std::vector<CounterSample> refreshes = present_->TakeRefreshes();
+  refreshes.push_back(*shown);
+  std::sort(refreshes.begin(), refreshes.end(),
+            [](const CounterSample& a, const CounterSample& b) { return a.msc < b.msc; });
+  JudgeRefreshes(refreshes);
+}
+
+bool X11PixmapPresenter::JudgeRefreshes(const std::vector<CounterSample>& refreshes) {
+  for (const CounterSample& refresh : refreshes) {
+    const std::optional<CounterVerdict> verdict = judge_.Add(refresh);
+    if (!verdict) continue;
+    if (!verdict->kept) {
+      GiveUpPresent(verdict->reason);
+      return false;
+    }
     SetDescription(Describe({PresenterKind::kX11Present, "", verdict->reason}));
-  } else {
-    GiveUpPresent(verdict->reason);
   }
+  return true;
 }
 
 void X11PixmapPresenter::GiveUpPresent(const std::string& why) {
   // The frame went to the server but was not reported shown: copied as well, so it is on screen.
   present_.reset();
   shownOn_.reset();
+  timerMeanwhile_ = false;
   SetDescription(Describe({PresenterKind::kX11Pixmaps, "", why}));
-  XCopyArea(server_->display, server_->pixmaps[shown_], server_->window, server_->gc, 0, 0, width_, height_, 0, 0);
-  XSync(server_->display, False);
+  CopyShown();
 }
 
 }  // namespace d3d9

@@ -5,9 +5,12 @@
 //
 // Shown by the Present extension (x11_present.h) where asked: each frame at the refresh after
 // the one before, Show returning once the server reports it shown. The first kCounterSamples
-// refreshes judge the display's counter against the mode's rate (JudgeDisplayCounter); where it
-// fails, or a report does not come, the frames are copied into the window from then on and the
-// caller's timer paces them.
+// refreshes judge the display's counter against the mode's rate (JudgeDisplayCounter), counted
+// from the presenter's making, so that those before the first frame count too; where it fails,
+// or a report does not come, the frames are copied into the window from then on and the caller's
+// timer paces them. Until the refreshes so far tell the counter near the mode's rate (three of
+// them, a few hundredths of a second), the frames are copied and timed in the same way, so that a
+// counter about to be given up paces none of them.
 #pragma once
 
 #include <memory>
@@ -36,7 +39,7 @@ class X11PixmapPresenter final : public Sdl2Presenter {
   void Show() override;
   void ShowAgain() override;
   void Abandon() override;
-  bool PacedByCounter() const override { return present_ != nullptr; }
+  bool PacedByCounter() const override { return present_ != nullptr && !timerMeanwhile_; }
   std::optional<std::uint64_t> ShownOnRefresh() const override { return shownOn_; }
   bool CounterJudged() const override { return judge_.Judged(); }
 
@@ -45,6 +48,10 @@ class X11PixmapPresenter final : public Sdl2Presenter {
   X11PixmapPresenter(std::unique_ptr<Server> server, UINT width, UINT height);
   void ShowByPresent();
   void GiveUpPresent(const std::string& why);
+  // Hands the refreshes, in the counter's order, to the judge; false where the counter was given up.
+  bool JudgeRefreshes(const std::vector<CounterSample>& refreshes);
+  // Copies the queued frame into the window at once and waits until the server has done it.
+  void CopyShown();
 
   std::unique_ptr<Server> server_;
   UINT width_;
@@ -54,6 +61,11 @@ class X11PixmapPresenter final : public Sdl2Presenter {
   std::unique_ptr<X11PresentQueue> present_;
   CounterJudge judge_{0};
   std::optional<std::uint64_t> shownOn_;
+  // The counter is not judged yet and not known to be near the mode's rate: the frames are copied
+  // and the caller's timer paces them meanwhile, for at most kCounterSamples frames. Only where
+  // the refreshes were asked for at the start, so that they come without frames.
+  bool timerMeanwhile_ = false;
+  std::size_t framesMeanwhile_ = 0;
 };
 
 }  // namespace d3d9

@@ -6,6 +6,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace d3d9 {
 
@@ -58,6 +59,38 @@ X11PresentQueue::~X11PresentQueue() {
   xcb_unregister_for_special_event(xcb, connection_->reports);
 }
 
+std::optional<CounterSample> X11PresentQueue::ReadReports(std::uint32_t serial) {
+  std::optional<CounterSample> shown;
+  while (xcb_generic_event_t* event = xcb_poll_for_special_event(connection_->xcb, connection_->reports)) {
+    const auto* report = reinterpret_cast<const xcb_present_complete_notify_event_t*>(event);
+    if (report->event_type == XCB_PRESENT_COMPLETE_NOTIFY) {
+      if (report->kind == XCB_PRESENT_COMPLETE_KIND_NOTIFY_MSC) {
+        refreshes_.push_back({report->msc, report->ust});
+      } else if (serial != 0 && report->serial == serial) {
+        shown = CounterSample{report->msc, report->ust};
+      }
+    }
+    std::free(event);
+    if (shown) return shown;
+  }
+  return std::nullopt;
+}
+
+template <typename Done>
+bool X11PresentQueue::WaitFor(std::chrono::milliseconds patience, Done done) {
+  xcb_connection_t* xcb = connection_->xcb;
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    if (done()) return true;
+    if (xcb_connection_has_error(xcb) != 0) return false;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    // Sleeps only while nothing is waiting: done() has read what the connection had.
+    pollfd wait{xcb_get_file_descriptor(xcb), POLLIN, 0};
+    poll(&wait, 1, static_cast<int>(left.count()));
+  }
+}
+
 std::optional<CounterSample> X11PresentQueue::ShowAndWait(std::uint32_t pixmap,
                                                           std::chrono::milliseconds patience) {
   if (window_ == 0) return std::nullopt;
@@ -73,28 +106,38 @@ std::optional<CounterSample> X11PresentQueue::ShowAndWait(std::uint32_t pixmap,
     std::free(error);
     return std::nullopt;
   }
-  const auto deadline = std::chrono::steady_clock::now() + patience;
-  for (;;) {
-    // Reads what the connection has, so the poll below sleeps only while nothing is waiting.
-    while (xcb_generic_event_t* event = xcb_poll_for_special_event(xcb, connection_->reports)) {
-      const auto* report = reinterpret_cast<const xcb_present_complete_notify_event_t*>(event);
-      std::optional<CounterSample> shown;
-      if (report->event_type == XCB_PRESENT_COMPLETE_NOTIFY && report->kind == XCB_PRESENT_COMPLETE_KIND_PIXMAP &&
-          report->serial == serial) {
-        shown = CounterSample{report->msc, report->ust};
-      }
-      std::free(event);
-      if (shown) {
-        lastMsc_ = shown->msc;
-        return shown;
-      }
-    }
-    if (xcb_connection_has_error(xcb) != 0) return std::nullopt;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return std::nullopt;
-    pollfd wait{xcb_get_file_descriptor(xcb), POLLIN, 0};
-    poll(&wait, 1, static_cast<int>(left.count()));
+  std::optional<CounterSample> shown;
+  if (!WaitFor(patience, [&] { return (shown = ReadReports(serial)).has_value(); })) return std::nullopt;
+  lastMsc_ = shown->msc;
+  return shown;
+}
+
+bool X11PresentQueue::AskRefreshes(std::size_t count, std::chrono::milliseconds patience) {
+  if (window_ == 0 || count == 0) return false;
+  xcb_connection_t* xcb = connection_->xcb;
+  // A target already passed, without a divisor: reported at once, with the refresh the counter is at.
+  xcb_generic_error_t* error =
+      xcb_request_check(xcb, xcb_present_notify_msc_checked(xcb, window_, ++serial_, 0, 0, 0));
+  if (error != nullptr) {
+    std::free(error);
+    return false;
   }
+  const std::size_t before = refreshes_.size();
+  if (!WaitFor(patience, [&] {
+        ReadReports(0);
+        return refreshes_.size() > before;
+      })) {
+    return false;
+  }
+  const std::uint64_t current = refreshes_[before].msc;
+  for (std::size_t i = 1; i < count; ++i) xcb_present_notify_msc(xcb, window_, ++serial_, current + i, 0, 0);
+  xcb_flush(xcb);
+  return true;
+}
+
+std::vector<CounterSample> X11PresentQueue::TakeRefreshes() {
+  if (window_ != 0) ReadReports(0);
+  return std::exchange(refreshes_, {});
 }
 
 }  // namespace d3d9

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/d3d9/display/sdl2/presenter_choice.h"
 
@@ -30,17 +32,32 @@ class X11PresentQueue {
   // failed or no report came within `patience`.
   std::optional<CounterSample> ShowAndWait(std::uint32_t pixmap, std::chrono::milliseconds patience);
 
+  // Asks the server to report each of the next `count` refreshes, the current one first, without
+  // showing anything: the counter can then be measured while nothing is shown yet. Waits only for
+  // the current refresh's report; false where it did not come within `patience`.
+  bool AskRefreshes(std::size_t count, std::chrono::milliseconds patience);
+  // The refreshes reported since the last call (ShowAndWait keeps the ones it reads meanwhile),
+  // in the order they came.
+  std::vector<CounterSample> TakeRefreshes();
+
   // The window was destroyed behind the queue's back: nothing is asked of it any more.
   void Abandon() { window_ = 0; }
 
  private:
   struct Connection;
   X11PresentQueue(std::unique_ptr<Connection> connection, std::uint32_t window);
+  // Reads what the connection holds: refreshes asked by AskRefreshes are kept, and the report of
+  // the frame with `serial` (0: none awaited) is returned.
+  std::optional<CounterSample> ReadReports(std::uint32_t serial);
+  // Waits until `done` or until `patience` is over, reading reports as they come.
+  template <typename Done>
+  bool WaitFor(std::chrono::milliseconds patience, Done done);
 
   std::unique_ptr<Connection> connection_;
   std::uint32_t window_;
   std::uint32_t serial_ = 0;
   std::optional<std::uint64_t> lastMsc_;
+  std::vector<CounterSample> refreshes_;
 };
 
 }  // namespace d3d9

@@ -100,6 +100,7 @@ struct JudgeCase {
   double micros;        // between the counter's refreshes
   double lateEarly;     // how late the last report before an early verdict comes
   std::size_t judgedAt; // the refresh that brings the verdict
+  bool farOff;          // what the refreshes before the verdict say, from the third on (none before)
   const char* reason;
 };
 
@@ -119,22 +120,42 @@ TEST_P(CounterJudging, GivesItsVerdictOnceWithTheLastRefreshItNeeds) {
     if (verdict) {
       EXPECT_EQ(verdict->reason, c.reason);
     }
+    const std::optional<bool> expected =
+        i + 1 >= c.judgedAt ? std::optional<bool>(false) : i < 2 ? std::nullopt : std::optional<bool>(c.farOff);
+    EXPECT_EQ(judge.LooksFarOff(), expected) << i;
   }
   EXPECT_TRUE(judge.Judged());
+}
+
+// A refresh is reported twice where it was both asked for and shown on, and the reports of the
+// two kinds may be read out of order: neither a repeat nor an earlier refresh counts again.
+TEST_P(CounterJudging, ARefreshReportedAgainOrLateCountsOnce) {
+  const JudgeCase& c = GetParam();
+  CounterJudge judge(c.modeRate);
+  std::vector<CounterSample> samples = Refreshes(kCounterSamples + 5, 100, c.micros);
+  samples[kEarlyCounterSamples - 1].ust += static_cast<std::uint64_t>(c.lateEarly);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const std::optional<CounterVerdict> verdict = judge.Add(samples[i]);
+    ASSERT_EQ(verdict.has_value(), i + 1 == c.judgedAt) << i;
+    ASSERT_FALSE(judge.Add(samples[i]).has_value()) << i;
+    if (i > 0) {
+      ASSERT_FALSE(judge.Add(samples[i - 1]).has_value()) << i;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Judges, CounterJudging,
     testing::Values(
-        JudgeCase{"SixtyUnderSeventyFive", 75, 16666.7, 0, kCounterSamples,
+        JudgeCase{"SixtyUnderSeventyFive", 75, 16666.7, 0, kCounterSamples, false,
                   "the display counter runs at 60.00 Hz, the mode at 75.00 Hz: the timer paces the frames"},
-        JudgeCase{"SixtyUnderHundredFortyFour", 144, 16666.7, 0, kEarlyCounterSamples,
+        JudgeCase{"SixtyUnderHundredFortyFour", 144, 16666.7, 0, kEarlyCounterSamples, true,
                   "the display counter runs at 60.00 Hz, the mode at 144.00 Hz: the timer paces the frames"},
-        JudgeCase{"SixtyUnderTwoHundredForty", 240, 16666.7, 0, kEarlyCounterSamples,
+        JudgeCase{"SixtyUnderTwoHundredForty", 240, 16666.7, 0, kEarlyCounterSamples, true,
                   "the display counter runs at 60.00 Hz, the mode at 240.00 Hz: the timer paces the frames"},
-        JudgeCase{"HundredFortyFourUnderSixty", 60, 6944.4, 0, kEarlyCounterSamples,
+        JudgeCase{"HundredFortyFourUnderSixty", 60, 6944.4, 0, kEarlyCounterSamples, true,
                   "the display counter runs at 144.00 Hz, the mode at 60.00 Hz: the timer paces the frames"},
-        JudgeCase{"SixtyWithAReportTwelveMillisecondsLate", 60, 16666.7, 12000, kCounterSamples,
+        JudgeCase{"SixtyWithAReportTwelveMillisecondsLate", 60, 16666.7, 12000, kCounterSamples, false,
                   "the display counter runs at 60.00 Hz, the mode's rate"}),
     [](const auto& c) { return std::string(c.param.name); });
 

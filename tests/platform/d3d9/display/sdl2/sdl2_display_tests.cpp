@@ -16,6 +16,7 @@
 #include <sstream>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
@@ -183,7 +184,7 @@ TEST_F(Sdl2DisplayTest, ModesHoldTheScreensOwnEachOnce) {
 }
 
 // The ways frames reach the screen, each forced as a user could force it.
-enum class Way { kChosen, kWindowSurface, kX11Pixmaps, kX11Present, kOpenGl };
+enum class Way { kChosen, kWindowSurface, kX11Pixmaps, kX11Present, kOpenGl, kSoftwareRenderer };
 
 class ForcedPresenter {
  public:
@@ -192,6 +193,7 @@ class ForcedPresenter {
     if (way == Way::kX11Pixmaps) setenv("QM_PRESENTER", "x11-pixmaps", 1);
     if (way == Way::kX11Present) setenv("QM_PRESENTER", "x11-present", 1);
     if (way == Way::kOpenGl) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+    if (way == Way::kSoftwareRenderer) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   }
   ~ForcedPresenter() {
     unsetenv("QM_PRESENTER");
@@ -447,6 +449,94 @@ TEST_F(Sdl2DisplayWindowed, FullScreenAndBack) {
   }, 10s));
   EXPECT_TRUE(ShownInTheWindow(TestFrame(kWindowWidth, kWindowHeight, 33), kWindowWidth, kWindowHeight));
 }
+
+// A switch between a window and full-screen on each way, with no frame presented after it:
+// the window shows the frame kept from before, one to one in its corner, whenever it is exposed
+// on the way, never what covered it.
+struct KeptThroughSwitch {
+  std::string name;
+  Way way;
+  bool toFullScreen;  // from a window; to a window otherwise
+  bool blackAround = true;  // the rest of a window larger than the frame
+};
+void PrintTo(const KeptThroughSwitch& c, std::ostream* out) { *out << c.name; }
+
+class Sdl2DisplayKeptThroughSwitch : public Sdl2DisplayWindowed,
+                                     public testing::WithParamInterface<KeptThroughSwitch> {};
+
+TEST_P(Sdl2DisplayKeptThroughSwitch, AnExposedWindowShowsTheFrameKeptFromBefore) {
+  const KeptThroughSwitch& c = GetParam();
+  const ForcedPresenter forced(c.way);
+  const UINT width = c.toFullScreen ? kWindowWidth : ScreenWidth();
+  const UINT height = c.toFullScreen ? kWindowHeight : ScreenHeight();
+  const Picture32 kept = TestFrame(width, height, 41);
+  if (c.toFullScreen) {
+    ASSERT_EQ(display_->EnterWindowed(Hwnd()), S_OK);
+    ASSERT_TRUE(ShownInTheWindow(kept, width, height));
+    ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
+  } else {
+    ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(60)), S_OK);
+    ASSERT_TRUE(PresentUntilFocused(kept));
+    ASSERT_TRUE(WaitFor([&] { return x_->Capture() == kept.Rgb(); }, 10s));
+    ASSERT_EQ(display_->EnterWindowed(Hwnd()), S_OK);
+  }
+  // The window in its new place and size, before anything covers it.
+  const int windowWidth = c.toFullScreen ? x_->Width() : kWindowWidth;
+  const int windowHeight = c.toFullScreen ? x_->Height() : kWindowHeight;
+  ASSERT_TRUE(WaitFor([&] {
+    int w = 0;
+    int h = 0;
+    SDL_PumpEvents();
+    SDL_GetWindowSize(window_, &w, &h);
+    return WindowFlag(SDL_WINDOW_FULLSCREEN) == c.toFullScreen && w == windowWidth && h == windowHeight;
+  }, 10s));
+  constexpr std::uint32_t kCover = 0xFF00FF;
+  ASSERT_TRUE(x_->CoverAndUncover(0, 0, x_->Width(), x_->Height(), kCover));
+
+  // The part of the kept frame the window has room for, in its corner, and black beyond it.
+  std::vector<std::uint32_t> expected(static_cast<std::size_t>(windowWidth) * static_cast<std::size_t>(windowHeight), 0);
+  const std::vector<std::uint32_t> frame = kept.Rgb();
+  std::vector<bool> compared(expected.size(), c.blackAround);
+  for (int y = 0; y < std::min<int>(windowHeight, static_cast<int>(height)); ++y) {
+    for (int x = 0; x < std::min<int>(windowWidth, static_cast<int>(width)); ++x) {
+      const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(windowWidth) + static_cast<std::size_t>(x);
+      expected[at] = frame[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)];
+      compared[at] = true;
+    }
+  }
+  std::vector<std::uint32_t> area;
+  const bool shown = WaitFor([&] {
+    area = CaptureClientArea(static_cast<UINT>(windowWidth), static_cast<UINT>(windowHeight));
+    if (area.size() != expected.size()) return false;
+    for (std::size_t i = 0; i < area.size(); ++i) {
+      if (compared[i] && area[i] != expected[i]) return false;
+    }
+    return true;
+  }, 5s);
+  if (!shown) {
+    for (std::size_t i = 0; i < area.size(); ++i) {
+      if (!compared[i]) area[i] = expected[i];
+    }
+  }
+  EXPECT_TRUE(shown) << Difference(area, expected, windowWidth);
+  // The new session's own frames take over from the kept one.
+  EXPECT_TRUE(ShownInTheWindow(TestFrame(static_cast<UINT>(windowWidth), static_cast<UINT>(windowHeight), 42),
+                               static_cast<UINT>(windowWidth), static_cast<UINT>(windowHeight)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, Sdl2DisplayKeptThroughSwitch,
+    testing::Values(KeptThroughSwitch{"WindowSurfaceToAWindow", Way::kWindowSurface, false},
+                    KeptThroughSwitch{"WindowSurfaceToFullScreen", Way::kWindowSurface, true},
+                    KeptThroughSwitch{"SoftwareRendererToAWindow", Way::kSoftwareRenderer, false},
+                    KeptThroughSwitch{"SoftwareRendererToFullScreen", Way::kSoftwareRenderer, true},
+                    KeptThroughSwitch{"OpenGlToAWindow", Way::kOpenGl, false},
+                    KeptThroughSwitch{"OpenGlToFullScreen", Way::kOpenGl, true},
+                    KeptThroughSwitch{"X11PixmapsToAWindow", Way::kX11Pixmaps, false},
+                    KeptThroughSwitch{"X11PixmapsToFullScreen", Way::kX11Pixmaps, true, false},
+                    KeptThroughSwitch{"X11PresentToAWindow", Way::kX11Present, false},
+                    KeptThroughSwitch{"X11PresentToFullScreen", Way::kX11Present, true, false}),
+    [](const auto& c) { return c.param.name; });
 
 struct AbsentMode {
   std::string name;
@@ -991,6 +1081,59 @@ INSTANTIATE_TEST_SUITE_P(Rates, Sdl2DisplayCounterRate,
                          testing::Values(CounterRate{60, FrameClock::kDisplayCounter, "X11 Present: the display counter runs at "},
                                          CounterRate{75, FrameClock::kTimer, "X11 pixmaps: the display counter runs at "}),
                          [](const auto& c) { return std::to_string(c.param.rate) + "Hz"; });
+
+struct CounterStart {
+  const char* name;
+  UINT rate;
+  std::chrono::milliseconds beforeFirstFrame;
+  std::size_t fewestShownByPresent;
+  std::size_t mostShownByPresent;
+  FrameClock clock;
+  std::string presenter;  // the start of the description after the counter was judged
+};
+void PrintTo(const CounterStart& c, std::ostream* out) { *out << c.name; }
+
+class Sdl2DisplayCounterStart : public Sdl2DisplayTest, public testing::WithParamInterface<CounterStart> {};
+
+// Under a 144 or 240 Hz mode, Xvfb's 60 Hz counter would keep each frame it paces up for more
+// than two of the mode's refreshes. Its refreshes are measured from the moment the display is
+// taken, and the timer paces the frames until three of them tell the counter near the mode's
+// rate: a counter far off it paces no frame, and where the first frame comes after the eighth
+// refresh, it is given up before that frame. A counter that keeps the mode's rate paces all but
+// the frames of its first refreshes (two, or a few more where the server reports them late).
+TEST_P(Sdl2DisplayCounterStart, ACounterPacesFramesOnlyOnceItsRefreshesTellItNearTheModesRate) {
+  const CounterStart& c = GetParam();
+  ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(c.rate)), S_OK);
+  ASSERT_TRUE(x_->WatchPresents(window_));
+  x_->ShownRefreshes();
+  const Picture32 frame = TestFrame(ScreenWidth(), ScreenHeight(), 34);
+  std::this_thread::sleep_for(c.beforeFirstFrame);
+  ASSERT_EQ(display_->PresentFrame(frame.View(1)), S_OK);
+  if (c.beforeFirstFrame.count() > 0) {
+    EXPECT_EQ(display_->Presenter().rfind(c.presenter, 0), 0u) << display_->Presenter();
+  }
+  for (std::size_t i = 1; i < kCounterSamples + 10; ++i) ASSERT_EQ(display_->PresentFrame(frame.View(1)), S_OK);
+  const std::size_t byPresent = x_->ShownRefreshes().size();
+  EXPECT_GE(byPresent, c.fewestShownByPresent);
+  EXPECT_LE(byPresent, c.mostShownByPresent);
+  EXPECT_EQ(display_->Counts().clock, c.clock);
+  EXPECT_EQ(display_->Presenter().rfind(c.presenter, 0), 0u) << display_->Presenter();
+}
+
+// After half a second the server has long reported the eight refreshes a verdict on a counter far
+// off the mode's rate needs, however busy it was.
+INSTANTIATE_TEST_SUITE_P(
+    Rates, Sdl2DisplayCounterStart,
+    testing::Values(
+        CounterStart{"At144HzAtOnce", 144, std::chrono::milliseconds(0), 0, 0, FrameClock::kTimer,
+                     "X11 pixmaps: the display counter runs at "},
+        CounterStart{"At240HzAtOnce", 240, std::chrono::milliseconds(0), 0, 0, FrameClock::kTimer,
+                     "X11 pixmaps: the display counter runs at "},
+        CounterStart{"At144HzAfterHalfASecond", 144, std::chrono::milliseconds(500), 0, 0, FrameClock::kTimer,
+                     "X11 pixmaps: the display counter runs at "},
+        CounterStart{"At60HzAtOnce", 60, std::chrono::milliseconds(0), kCounterSamples, kCounterSamples + 10,
+                     FrameClock::kDisplayCounter, "X11 Present: the display counter runs at "}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 class Sdl2DisplayPacing : public Sdl2DisplayTest, public testing::WithParamInterface<UINT> {};
 

@@ -59,6 +59,29 @@ class XlibScreen final : public XScreen {
     return true;
   }
 
+  bool CoverAndUncover(int x, int y, int width, int height, std::uint32_t rgb) override {
+    ::Display* display = x_.Dpy();
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = rgb;
+    const ::Window cover = XCreateWindow(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                                         static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                         CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display, cover);
+    XSync(display, False);
+    std::vector<std::uint32_t> pixels;
+    const bool shown = qmtest::WaitFor([&] {
+      if (!x_.GrabArea(x, y, width, height, pixels)) return false;
+      for (std::uint32_t pixel : pixels) {
+        if ((pixel & 0xFFFFFFu) != rgb) return false;
+      }
+      return true;
+    }, std::chrono::seconds(10));
+    XDestroyWindow(display, cover);
+    XSync(display, False);
+    return shown;
+  }
+
   Size OutputMode() override {
     const qmtest::OutputSize size = qmtest::FirstOutputMode(x_.Dpy());
     return {size.width, size.height};

@@ -25,6 +25,10 @@ class XScreen {
   virtual void Iconify(SDL_Window* window) = 0;
   // Maps a window of its own and gives it the input focus; false if it never became viewable.
   virtual bool FocusAnotherWindow() = 0;
+  // Covers the area with a window of one colour (0x00RRGGBB) that no window manager handles,
+  // until the screen shows it there, and takes it away: what it covered is exposed. False if the
+  // colour never showed.
+  virtual bool CoverAndUncover(int x, int y, int width, int height, std::uint32_t rgb) = 0;
 
   // The size of the mode the first output shows now (RandR), or 0 x 0.
   struct Size {
