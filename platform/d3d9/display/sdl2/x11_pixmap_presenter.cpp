@@ -220,10 +220,27 @@ void X11PixmapPresenter::CopyShown() {
 
 void X11PixmapPresenter::ShowAgain() {
   if (server_->window == None || !shownLast_) return;
+  ::Display* display = server_->display;
   // Copied by the server at once: an exposure has nothing to wait for, and a refresh that shows
   // the frame before it is what the window showed anyway.
-  XCopyArea(server_->display, server_->pixmaps[*shownLast_], server_->window, server_->gc, 0, 0, width_, height_, 0, 0);
-  XFlush(server_->display);
+  XCopyArea(display, server_->pixmaps[*shownLast_], server_->window, server_->gc, 0, 0, width_, height_, 0, 0);
+  // A window larger than the frame (a switch to a larger mode under way) is black beyond it, not
+  // what covered it before; only the parts beyond, so the frame itself never blinks.
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, server_->window, &attributes)) {
+    const int width = static_cast<int>(width_);
+    const int height = static_cast<int>(height_);
+    XSetForeground(display, server_->gc, 0);
+    if (attributes.width > width) {
+      XFillRectangle(display, server_->window, server_->gc, width, 0, static_cast<unsigned>(attributes.width - width),
+                     static_cast<unsigned>(attributes.height));
+    }
+    if (attributes.height > height) {
+      XFillRectangle(display, server_->window, server_->gc, 0, height, static_cast<unsigned>(std::min(attributes.width, width)),
+                     static_cast<unsigned>(attributes.height - height));
+    }
+  }
+  XFlush(display);
 }
 
 void X11PixmapPresenter::ShowByPresent() {

@@ -457,7 +457,6 @@ struct KeptThroughSwitch {
   std::string name;
   Way way;
   bool toFullScreen;  // from a window; to a window otherwise
-  bool blackAround = true;  // the rest of a window larger than the frame
 };
 void PrintTo(const KeptThroughSwitch& c, std::ostream* out) { *out << c.name; }
 
@@ -496,28 +495,17 @@ TEST_P(Sdl2DisplayKeptThroughSwitch, AnExposedWindowShowsTheFrameKeptFromBefore)
   // The part of the kept frame the window has room for, in its corner, and black beyond it.
   std::vector<std::uint32_t> expected(static_cast<std::size_t>(windowWidth) * static_cast<std::size_t>(windowHeight), 0);
   const std::vector<std::uint32_t> frame = kept.Rgb();
-  std::vector<bool> compared(expected.size(), c.blackAround);
   for (int y = 0; y < std::min<int>(windowHeight, static_cast<int>(height)); ++y) {
     for (int x = 0; x < std::min<int>(windowWidth, static_cast<int>(width)); ++x) {
-      const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(windowWidth) + static_cast<std::size_t>(x);
-      expected[at] = frame[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)];
-      compared[at] = true;
+      expected[static_cast<std::size_t>(y) * static_cast<std::size_t>(windowWidth) + static_cast<std::size_t>(x)] =
+          frame[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)];
     }
   }
   std::vector<std::uint32_t> area;
   const bool shown = WaitFor([&] {
     area = CaptureClientArea(static_cast<UINT>(windowWidth), static_cast<UINT>(windowHeight));
-    if (area.size() != expected.size()) return false;
-    for (std::size_t i = 0; i < area.size(); ++i) {
-      if (compared[i] && area[i] != expected[i]) return false;
-    }
-    return true;
+    return area == expected;
   }, 5s);
-  if (!shown) {
-    for (std::size_t i = 0; i < area.size(); ++i) {
-      if (!compared[i]) area[i] = expected[i];
-    }
-  }
   EXPECT_TRUE(shown) << Difference(area, expected, windowWidth);
   // The new session's own frames take over from the kept one.
   EXPECT_TRUE(ShownInTheWindow(TestFrame(static_cast<UINT>(windowWidth), static_cast<UINT>(windowHeight), 42),
@@ -533,9 +521,9 @@ INSTANTIATE_TEST_SUITE_P(
                     KeptThroughSwitch{"OpenGlToAWindow", Way::kOpenGl, false},
                     KeptThroughSwitch{"OpenGlToFullScreen", Way::kOpenGl, true},
                     KeptThroughSwitch{"X11PixmapsToAWindow", Way::kX11Pixmaps, false},
-                    KeptThroughSwitch{"X11PixmapsToFullScreen", Way::kX11Pixmaps, true, false},
+                    KeptThroughSwitch{"X11PixmapsToFullScreen", Way::kX11Pixmaps, true},
                     KeptThroughSwitch{"X11PresentToAWindow", Way::kX11Present, false},
-                    KeptThroughSwitch{"X11PresentToFullScreen", Way::kX11Present, true, false}),
+                    KeptThroughSwitch{"X11PresentToFullScreen", Way::kX11Present, true}),
     [](const auto& c) { return c.param.name; });
 
 struct AbsentMode {
