@@ -570,8 +570,8 @@ TEST_F(ViewerOnX, StatsCountTheRefreshesOfAStallAsMissed) {
 
 // Xvfb's counter runs at 60 Hz: under a 144 Hz mode each frame it paced would stay up for more
 // than two of the mode's refreshes. It is measured from the moment the display is taken, and the
-// viewer's first picture takes longer to make than the three refreshes that tell it far off, so
-// the first second is paced and counted by the timer alone.
+// timer paces the frames until its eighth refresh gives it up, so the first second is paced and
+// counted by the timer alone.
 TEST_F(ViewerOnX, StatsUnderACounterOffTheModesRateComeFromTheTimerFromTheFirstSecond) {
   ViewerProcess viewer(QM_BIN_DIR, qmtest::SettingsText(settings_.width, settings_.height, 144), kBothScreens);
   viewer.SetArguments({"--stats"});

@@ -116,13 +116,6 @@ bool FarOff(double rate, unsigned modeRate) { return std::abs(rate - modeRate) *
 
 }  // namespace
 
-std::optional<bool> CounterJudge::LooksFarOff() const {
-  if (judged_ || modeRate_ == 0) return false;
-  const std::optional<double> rate = CountedRate(samples_);
-  if (!rate) return std::nullopt;
-  return FarOff(*rate, modeRate_);
-}
-
 std::optional<CounterVerdict> CounterJudge::Add(const CounterSample& shown) {
   if (judged_) return std::nullopt;
   // A refresh reported twice (asked for, and shown on), or after a later one, adds nothing.

@@ -84,10 +84,10 @@ class CounterJudge {
   std::optional<CounterVerdict> Add(const CounterSample& shown);
   // Whether the verdict has been given.
   bool Judged() const { return judged_; }
-  // Before the verdict: whether the refreshes so far put the counter more than a quarter off the
-  // mode's rate, too few of them yet to give it up by; none while they are too few to tell (or the
-  // counter stands still). After it: false.
-  std::optional<bool> LooksFarOff() const;
+  // Whether a counter far off the mode's rate would have been given up by now: the verdict is in,
+  // or kEarlyCounterSamples refreshes came without it. Until then a late report can still make
+  // such a counter look near the mode's rate over the few refreshes there are.
+  bool PastEarlyVerdict() const { return judged_ || samples_.size() >= kEarlyCounterSamples; }
 
  private:
   unsigned modeRate_;

@@ -49,10 +49,89 @@ struct X11PixmapPresenter::Server {
   XImage* shared = nullptr;
   XShmSegmentInfo segment{};
   bool attached = false;
+  // Better still, where the server keeps pixmaps in segments shared with this process: each slot's
+  // pixmap is one, a new frame is copied once, straight into it, and the server copies nothing
+  // until it shows it. Empty otherwise.
+  std::vector<XShmSegmentInfo> sharedPixmaps;
+  std::ptrdiff_t sharedPitch = 0;
 
   void ShareMemory(UINT width, UINT height);
   void UnshareMemory();
+  bool MakeSharedPixmaps(std::size_t count, UINT width, UINT height);
+  void FreePixmaps();
 };
+
+bool X11PixmapPresenter::Server::MakeSharedPixmaps(std::size_t count, UINT width, UINT height) {
+  int major = 0;
+  int minor = 0;
+  Bool pixmapsShared = False;
+  if (!XShmQueryExtension(display) || !XShmQueryVersion(display, &major, &minor, &pixmapsShared) || !pixmapsShared ||
+      XShmPixmapFormat(display) != ZPixmap || ImageByteOrder(display) != LSBFirst) {
+    return false;
+  }
+  int formats = 0;
+  XPixmapFormatValues* listed = XListPixmapFormats(display, &formats);
+  bool fourBytes = false;
+  for (int i = 0; i < formats; ++i) {
+    if (listed[i].depth == depth) fourBytes = listed[i].bits_per_pixel == 32 && listed[i].scanline_pad <= 32;
+  }
+  if (listed != nullptr) XFree(listed);
+  if (!fourBytes) return false;
+  sharedPitch = static_cast<std::ptrdiff_t>(width) * 4;
+  const std::size_t bytes = static_cast<std::size_t>(sharedPitch) * height;
+  for (std::size_t i = 0; i < count; ++i) {
+    XShmSegmentInfo piece{};
+    piece.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (piece.shmid < 0) break;
+    void* address = shmat(piece.shmid, nullptr, 0);
+    if (address == reinterpret_cast<void*>(-1)) {
+      shmctl(piece.shmid, IPC_RMID, nullptr);
+      break;
+    }
+    piece.shmaddr = static_cast<char*>(address);
+    piece.readOnly = False;
+    const bool attachedHere = WithoutErrors(display, [&] { XShmAttach(display, &piece); });
+    // Freed by the system once the server and this process let go of it, however either ends.
+    shmctl(piece.shmid, IPC_RMID, nullptr);
+    if (!attachedHere) {
+      shmdt(piece.shmaddr);
+      break;
+    }
+    sharedPixmaps.push_back(piece);
+    Pixmap pixmap = None;
+    if (!WithoutErrors(display, [&] {
+          pixmap = XShmCreatePixmap(display, window, piece.shmaddr, &sharedPixmaps.back(), width, height,
+                                    static_cast<unsigned>(depth));
+        })) {
+      break;
+    }
+    pixmaps.push_back(pixmap);
+    // Its pages brought in now on both sides, this process's and the server's (which maps them
+    // anew), so that neither the first copy of a picture nor its first showing waits for them.
+    std::memset(piece.shmaddr, 0, bytes);
+  }
+  if (pixmaps.size() == count && WithoutErrors(display, [&] {
+        for (Pixmap pixmap : pixmaps) XFillRectangle(display, pixmap, gc, 0, 0, width, height);
+      })) {
+    return true;
+  }
+  FreePixmaps();
+  return false;
+}
+
+void X11PixmapPresenter::Server::FreePixmaps() {
+  WithoutErrors(display, [&] {
+    for (Pixmap pixmap : pixmaps) {
+      if (pixmap != None) XFreePixmap(display, pixmap);
+    }
+  });
+  pixmaps.clear();
+  for (XShmSegmentInfo& piece : sharedPixmaps) {
+    WithoutErrors(display, [&] { XShmDetach(display, &piece); });
+    shmdt(piece.shmaddr);
+  }
+  sharedPixmaps.clear();
+}
 
 void X11PixmapPresenter::Server::ShareMemory(UINT width, UINT height) {
   // Xlib converts nothing on the way through shared memory: only a server that stores the
@@ -112,17 +191,20 @@ std::unique_ptr<X11PixmapPresenter> X11PixmapPresenter::Create(SDL_Window* windo
   }
   server->visual = attributes.visual;
   server->depth = attributes.depth;
-  const bool made = WithoutErrors(server->display, [&] {
-    server->gc = XCreateGC(server->display, server->window, 0, nullptr);
-    for (std::size_t i = 0; i < std::max<std::size_t>(slots, 1); ++i) {
-      server->pixmaps.push_back(XCreatePixmap(server->display, server->window, width, height,
-                                              static_cast<unsigned>(server->depth)));
-      // The server takes a pixmap's memory when it is first drawn into; filled now, before the
-      // first frame, so that the first showing of each picture does not wait for it.
-      XFillRectangle(server->display, server->pixmaps.back(), server->gc, 0, 0, width, height);
-    }
-  });
-  if (made) server->ShareMemory(width, height);
+  const std::size_t count = std::max<std::size_t>(slots, 1);
+  bool made = WithoutErrors(server->display, [&] { server->gc = XCreateGC(server->display, server->window, 0, nullptr); });
+  if (made && !server->MakeSharedPixmaps(count, width, height)) {
+    made = WithoutErrors(server->display, [&] {
+      for (std::size_t i = 0; i < count; ++i) {
+        server->pixmaps.push_back(XCreatePixmap(server->display, server->window, width, height,
+                                                static_cast<unsigned>(server->depth)));
+        // The server takes a pixmap's memory when it is first drawn into; filled now, before the
+        // first frame, so that the first showing of each picture does not wait for it.
+        XFillRectangle(server->display, server->pixmaps.back(), server->gc, 0, 0, width, height);
+      }
+    });
+    if (made) server->ShareMemory(width, height);
+  }
   std::unique_ptr<X11PixmapPresenter> presenter(
       new X11PixmapPresenter(std::move(server), width, height));
   if (!made) return nullptr;  // what was made goes with the presenter
@@ -144,10 +226,8 @@ std::size_t X11PixmapPresenter::Slots() const { return server_->pixmaps.size(); 
 X11PixmapPresenter::~X11PixmapPresenter() {
   if (!server_) return;
   server_->UnshareMemory();
+  server_->FreePixmaps();
   WithoutErrors(server_->display, [&] {
-    for (Pixmap pixmap : server_->pixmaps) {
-      if (pixmap != None) XFreePixmap(server_->display, pixmap);
-    }
     if (server_->gc != nullptr) XFreeGC(server_->display, server_->gc);
   });
 }
@@ -166,6 +246,13 @@ bool X11PixmapPresenter::Queue(std::size_t slot) {
 
 bool X11PixmapPresenter::Fill(std::size_t slot, const FrameView& frame) {
   if (server_->window == None || slot >= server_->pixmaps.size() || !Fits(frame, width_, height_)) return false;
+  if (!server_->sharedPixmaps.empty()) {
+    // No request of the server's reads this pixmap now: each showing of it was waited for, and
+    // a new frame never goes into the slot on screen.
+    CopyRows(reinterpret_cast<std::uint8_t*>(server_->sharedPixmaps[slot].shmaddr), server_->sharedPitch, frame.pixels,
+             frame.pitch, std::size_t{width_} * 4, height_);
+    return true;
+  }
   if (XImage* shared = server_->shared) {
     const std::size_t row = std::size_t{width_} * 4;
     const std::ptrdiff_t pitch = shared->bytes_per_line;
@@ -248,7 +335,7 @@ void X11PixmapPresenter::ShowByPresent() {
   // that it never paces a frame.
   if (!judge_.Judged()) {
     if (!JudgeRefreshes(present_->TakeRefreshes())) return;
-    timerMeanwhile_ = timerMeanwhile_ && judge_.LooksFarOff().value_or(true) && framesMeanwhile_ < kCounterSamples;
+    timerMeanwhile_ = timerMeanwhile_ && !judge_.PastEarlyVerdict() && framesMeanwhile_ < kCounterSamples;
     if (timerMeanwhile_) {
       if (present_->RefreshesAwaited() == 0) present_->AskMoreRefreshes(kEarlyCounterSamples);
       ++framesMeanwhile_;

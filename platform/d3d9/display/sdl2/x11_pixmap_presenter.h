@@ -8,9 +8,9 @@
 // refreshes judge the display's counter against the mode's rate (JudgeDisplayCounter), counted
 // from the presenter's making, so that those before the first frame count too; where it fails,
 // or a report does not come, the frames are copied into the window from then on and the caller's
-// timer paces them. Until the refreshes so far tell the counter near the mode's rate (three of
-// them, a few hundredths of a second), the frames are copied and timed in the same way, so that a
-// counter about to be given up paces none of them.
+// timer paces them. Until a counter far off the mode's rate would have been given up (its
+// kEarlyCounterSamples-th refresh, a few hundredths of a second), the frames are copied and
+// timed in the same way, so that such a counter paces none of them.
 #pragma once
 
 #include <memory>
@@ -61,9 +61,9 @@ class X11PixmapPresenter final : public Sdl2Presenter {
   std::unique_ptr<X11PresentQueue> present_;
   CounterJudge judge_{0};
   std::optional<std::uint64_t> shownOn_;
-  // The counter is not judged yet and not known to be near the mode's rate: the frames are copied
-  // and the caller's timer paces them meanwhile, for at most kCounterSamples frames. Only where
-  // the refreshes were asked for at the start, so that they come without frames.
+  // The counter is not past its early verdict: the frames are copied and the caller's timer paces
+  // them meanwhile, for at most kCounterSamples frames. Only where the refreshes were asked for
+  // at the start, so that they come without frames.
   bool timerMeanwhile_ = false;
   std::size_t framesMeanwhile_ = 0;
 };

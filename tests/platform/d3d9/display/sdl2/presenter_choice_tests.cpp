@@ -100,7 +100,6 @@ struct JudgeCase {
   double micros;        // between the counter's refreshes
   double lateEarly;     // how late the last report before an early verdict comes
   std::size_t judgedAt; // the refresh that brings the verdict
-  bool farOff;          // what the refreshes before the verdict say, from the third on (none before)
   const char* reason;
 };
 
@@ -125,9 +124,7 @@ TEST_P(CounterJudging, GivesItsVerdictOnceWithTheLastRefreshItNeeds) {
     if (i > 0) {
       ASSERT_FALSE(judge.Add(samples[i - 1]).has_value()) << i;
     }
-    const std::optional<bool> expected =
-        i + 1 >= c.judgedAt ? std::optional<bool>(false) : i < 2 ? std::nullopt : std::optional<bool>(c.farOff);
-    EXPECT_EQ(judge.LooksFarOff(), expected) << i;
+    EXPECT_EQ(judge.PastEarlyVerdict(), i + 1 >= kEarlyCounterSamples) << i;
   }
   EXPECT_TRUE(judge.Judged());
 }
@@ -135,15 +132,15 @@ TEST_P(CounterJudging, GivesItsVerdictOnceWithTheLastRefreshItNeeds) {
 INSTANTIATE_TEST_SUITE_P(
     Judges, CounterJudging,
     testing::Values(
-        JudgeCase{"SixtyUnderSeventyFive", 75, 16666.7, 0, kCounterSamples, false,
+        JudgeCase{"SixtyUnderSeventyFive", 75, 16666.7, 0, kCounterSamples,
                   "the display counter runs at 60.00 Hz, the mode at 75.00 Hz: the timer paces the frames"},
-        JudgeCase{"SixtyUnderHundredFortyFour", 144, 16666.7, 0, kEarlyCounterSamples, true,
+        JudgeCase{"SixtyUnderHundredFortyFour", 144, 16666.7, 0, kEarlyCounterSamples,
                   "the display counter runs at 60.00 Hz, the mode at 144.00 Hz: the timer paces the frames"},
-        JudgeCase{"SixtyUnderTwoHundredForty", 240, 16666.7, 0, kEarlyCounterSamples, true,
+        JudgeCase{"SixtyUnderTwoHundredForty", 240, 16666.7, 0, kEarlyCounterSamples,
                   "the display counter runs at 60.00 Hz, the mode at 240.00 Hz: the timer paces the frames"},
-        JudgeCase{"HundredFortyFourUnderSixty", 60, 6944.4, 0, kEarlyCounterSamples, true,
+        JudgeCase{"HundredFortyFourUnderSixty", 60, 6944.4, 0, kEarlyCounterSamples,
                   "the display counter runs at 144.00 Hz, the mode at 60.00 Hz: the timer paces the frames"},
-        JudgeCase{"SixtyWithAReportTwelveMillisecondsLate", 60, 16666.7, 12000, kCounterSamples, false,
+        JudgeCase{"SixtyWithAReportTwelveMillisecondsLate", 60, 16666.7, 12000, kCounterSamples,
                   "the display counter runs at 60.00 Hz, the mode's rate"}),
     [](const auto& c) { return std::string(c.param.name); });
 

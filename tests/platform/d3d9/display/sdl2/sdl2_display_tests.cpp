@@ -1089,10 +1089,11 @@ class Sdl2DisplayCounterStart : public Sdl2DisplayTest, public testing::WithPara
 
 // Under a 144 or 240 Hz mode, Xvfb's 60 Hz counter would keep each frame it paces up for more
 // than two of the mode's refreshes. Its refreshes are measured from the moment the display is
-// taken, and the timer paces the frames until three of them tell the counter near the mode's
-// rate: a counter far off it paces no frame, and where the first frame comes after the eighth
-// refresh, it is given up before that frame. A counter that keeps the mode's rate paces all but
-// the frames of its first refreshes (two, or a few more where the server reports them late).
+// taken, and the timer paces the frames until the eighth of them, which gives a counter far off
+// the mode's rate up: such a counter paces no frame, and where the first frame comes after the
+// eighth refresh, it is given up before that frame. A counter that keeps the mode's rate paces all
+// but the frames of its first eight refreshes (a few more where the server reports them late, as
+// two late reports may name one refresh).
 TEST_P(Sdl2DisplayCounterStart, ACounterPacesFramesOnlyOnceItsRefreshesTellItNearTheModesRate) {
   const CounterStart& c = GetParam();
   ASSERT_EQ(display_->EnterFullscreen(Hwnd(), ScreenMode(c.rate)), S_OK);
@@ -1133,7 +1134,7 @@ INSTANTIATE_TEST_SUITE_P(
         CounterStart{"At144HzAfterHalfASecond", 144, std::chrono::milliseconds(500), std::chrono::milliseconds(0), 0, 0,
                      FrameClock::kTimer,
                      "X11 pixmaps: the display counter runs at "},
-        CounterStart{"At60HzAtOnce", 60, std::chrono::milliseconds(0), std::chrono::milliseconds(0), kCounterSamples,
+        CounterStart{"At60HzAtOnce", 60, std::chrono::milliseconds(0), std::chrono::milliseconds(0), kCounterSamples + 10 - 2 * kEarlyCounterSamples,
                      kCounterSamples + 10,
                      FrameClock::kDisplayCounter, "X11 Present: the display counter runs at "}),
     [](const auto& c) { return std::string(c.param.name); });
