@@ -250,6 +250,7 @@ void X11PixmapPresenter::ShowByPresent() {
     if (!JudgeRefreshes(present_->TakeRefreshes())) return;
     timerMeanwhile_ = timerMeanwhile_ && judge_.LooksFarOff().value_or(true) && framesMeanwhile_ < kCounterSamples;
     if (timerMeanwhile_) {
+      if (present_->RefreshesAwaited() == 0) present_->AskMoreRefreshes(kEarlyCounterSamples);
       ++framesMeanwhile_;
       shownOn_.reset();
       CopyShown();

@@ -66,9 +66,11 @@ std::optional<CounterSample> X11PresentQueue::ReadReports(std::uint32_t serial) 
     if (report->event_type == XCB_PRESENT_COMPLETE_NOTIFY) {
       if (report->kind == XCB_PRESENT_COMPLETE_KIND_NOTIFY_MSC) {
         refreshes_.push_back({report->msc, report->ust});
+        if (awaited_ > 0) --awaited_;
       } else if (serial != 0 && report->serial == serial) {
         shown = CounterSample{report->msc, report->ust};
       }
+      if (!latestRefresh_ || report->msc > *latestRefresh_) latestRefresh_ = report->msc;
     }
     std::free(event);
     if (shown) return shown;
@@ -122,6 +124,7 @@ bool X11PresentQueue::AskRefreshes(std::size_t count, std::chrono::milliseconds 
     std::free(error);
     return false;
   }
+  ++awaited_;
   const std::size_t before = refreshes_.size();
   if (!WaitFor(patience, [&] {
         ReadReports(0);
@@ -129,8 +132,14 @@ bool X11PresentQueue::AskRefreshes(std::size_t count, std::chrono::milliseconds 
       })) {
     return false;
   }
-  const std::uint64_t current = refreshes_[before].msc;
-  for (std::size_t i = 1; i < count; ++i) xcb_present_notify_msc(xcb, window_, ++serial_, current + i, 0, 0);
+  return count == 1 || AskMoreRefreshes(count - 1);
+}
+
+bool X11PresentQueue::AskMoreRefreshes(std::size_t count) {
+  if (window_ == 0 || !latestRefresh_) return false;
+  xcb_connection_t* xcb = connection_->xcb;
+  for (std::size_t i = 1; i <= count; ++i) xcb_present_notify_msc(xcb, window_, ++serial_, *latestRefresh_ + i, 0, 0);
+  awaited_ += count;
   xcb_flush(xcb);
   return true;
 }

@@ -36,6 +36,12 @@ class X11PresentQueue {
   // showing anything: the counter can then be measured while nothing is shown yet. Waits only for
   // the current refresh's report; false where it did not come within `patience`.
   bool AskRefreshes(std::size_t count, std::chrono::milliseconds patience);
+  // Asks for `count` more, the refreshes after the latest one reported, without waiting. A report
+  // the server comes to late names the refresh it came on, so two may name one refresh: more are
+  // asked for until the judge has what it needs.
+  bool AskMoreRefreshes(std::size_t count);
+  // How many of the refreshes asked for have not been reported yet.
+  std::size_t RefreshesAwaited() const { return awaited_; }
   // The refreshes reported since the last call (ShowAndWait keeps the ones it reads meanwhile),
   // in the order they came.
   std::vector<CounterSample> TakeRefreshes();
@@ -58,6 +64,8 @@ class X11PresentQueue {
   std::uint32_t serial_ = 0;
   std::optional<std::uint64_t> lastMsc_;
   std::vector<CounterSample> refreshes_;
+  std::size_t awaited_ = 0;
+  std::optional<std::uint64_t> latestRefresh_;  // the latest refresh any report named
 };
 
 }  // namespace d3d9

@@ -108,7 +108,8 @@ class CounterJudging : public testing::TestWithParam<JudgeCase> {};
 
 // The presenters ask once per frame; the verdict comes once, with the last refresh it needs: early
 // for a counter far off the mode's rate, after the whole count for one near it, even when a report
-// comes late.
+// comes late. A refresh is reported twice where it was both asked for and shown on, and the two
+// kinds of report may be read out of order: neither a repeat nor an earlier refresh counts again.
 TEST_P(CounterJudging, GivesItsVerdictOnceWithTheLastRefreshItNeeds) {
   const JudgeCase& c = GetParam();
   CounterJudge judge(c.modeRate);
@@ -120,28 +121,15 @@ TEST_P(CounterJudging, GivesItsVerdictOnceWithTheLastRefreshItNeeds) {
     if (verdict) {
       EXPECT_EQ(verdict->reason, c.reason);
     }
+    ASSERT_FALSE(judge.Add(samples[i]).has_value()) << i;
+    if (i > 0) {
+      ASSERT_FALSE(judge.Add(samples[i - 1]).has_value()) << i;
+    }
     const std::optional<bool> expected =
         i + 1 >= c.judgedAt ? std::optional<bool>(false) : i < 2 ? std::nullopt : std::optional<bool>(c.farOff);
     EXPECT_EQ(judge.LooksFarOff(), expected) << i;
   }
   EXPECT_TRUE(judge.Judged());
-}
-
-// A refresh is reported twice where it was both asked for and shown on, and the reports of the
-// two kinds may be read out of order: neither a repeat nor an earlier refresh counts again.
-TEST_P(CounterJudging, ARefreshReportedAgainOrLateCountsOnce) {
-  const JudgeCase& c = GetParam();
-  CounterJudge judge(c.modeRate);
-  std::vector<CounterSample> samples = Refreshes(kCounterSamples + 5, 100, c.micros);
-  samples[kEarlyCounterSamples - 1].ust += static_cast<std::uint64_t>(c.lateEarly);
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    const std::optional<CounterVerdict> verdict = judge.Add(samples[i]);
-    ASSERT_EQ(verdict.has_value(), i + 1 == c.judgedAt) << i;
-    ASSERT_FALSE(judge.Add(samples[i]).has_value()) << i;
-    if (i > 0) {
-      ASSERT_FALSE(judge.Add(samples[i - 1]).has_value()) << i;
-    }
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -1074,6 +1075,9 @@ struct CounterStart {
   const char* name;
   UINT rate;
   std::chrono::milliseconds beforeFirstFrame;
+  // The X server stopped this long right after the display was taken, so that the refreshes asked
+  // for meanwhile are reported late, several naming the refresh the server came back on.
+  std::chrono::milliseconds serverStopped;
   std::size_t fewestShownByPresent;
   std::size_t mostShownByPresent;
   FrameClock clock;
@@ -1095,6 +1099,13 @@ TEST_P(Sdl2DisplayCounterStart, ACounterPacesFramesOnlyOnceItsRefreshesTellItNea
   ASSERT_TRUE(x_->WatchPresents(window_));
   x_->ShownRefreshes();
   const Picture32 frame = TestFrame(ScreenWidth(), ScreenHeight(), 34);
+  if (c.serverStopped.count() > 0) {
+    const int server = x_->ServerProcess();
+    ASSERT_NE(server, 0);
+    ASSERT_EQ(kill(server, SIGSTOP), 0);
+    std::this_thread::sleep_for(c.serverStopped);
+    ASSERT_EQ(kill(server, SIGCONT), 0);
+  }
   std::this_thread::sleep_for(c.beforeFirstFrame);
   ASSERT_EQ(display_->PresentFrame(frame.View(1)), S_OK);
   if (c.beforeFirstFrame.count() > 0) {
@@ -1113,13 +1124,17 @@ TEST_P(Sdl2DisplayCounterStart, ACounterPacesFramesOnlyOnceItsRefreshesTellItNea
 INSTANTIATE_TEST_SUITE_P(
     Rates, Sdl2DisplayCounterStart,
     testing::Values(
-        CounterStart{"At144HzAtOnce", 144, std::chrono::milliseconds(0), 0, 0, FrameClock::kTimer,
+        CounterStart{"At144HzAtOnce", 144, std::chrono::milliseconds(0), std::chrono::milliseconds(0), 0, 0,
+                     FrameClock::kTimer, "X11 pixmaps: the display counter runs at "},
+        CounterStart{"At144HzWithTheServerHeldBack", 144, std::chrono::milliseconds(0), std::chrono::milliseconds(100), 0,
+                     0, FrameClock::kTimer, "X11 pixmaps: the display counter runs at "},
+        CounterStart{"At240HzAtOnce", 240, std::chrono::milliseconds(0), std::chrono::milliseconds(0), 0, 0, FrameClock::kTimer,
                      "X11 pixmaps: the display counter runs at "},
-        CounterStart{"At240HzAtOnce", 240, std::chrono::milliseconds(0), 0, 0, FrameClock::kTimer,
+        CounterStart{"At144HzAfterHalfASecond", 144, std::chrono::milliseconds(500), std::chrono::milliseconds(0), 0, 0,
+                     FrameClock::kTimer,
                      "X11 pixmaps: the display counter runs at "},
-        CounterStart{"At144HzAfterHalfASecond", 144, std::chrono::milliseconds(500), 0, 0, FrameClock::kTimer,
-                     "X11 pixmaps: the display counter runs at "},
-        CounterStart{"At60HzAtOnce", 60, std::chrono::milliseconds(0), kCounterSamples, kCounterSamples + 10,
+        CounterStart{"At60HzAtOnce", 60, std::chrono::milliseconds(0), std::chrono::milliseconds(0), kCounterSamples,
+                     kCounterSamples + 10,
                      FrameClock::kDisplayCounter, "X11 Present: the display counter runs at "}),
     [](const auto& c) { return std::string(c.param.name); });
 
