@@ -158,6 +158,31 @@ bool ShmSurface::DispatchUntil(const std::function<bool()>& done, std::chrono::s
   return true;
 }
 
+bool ShmSurface::WaitForRelease(std::chrono::steady_clock::time_point deadline) {
+  // A release may come for an earlier use of a buffer attached again since: only after the round
+  // trip are the ones for the latest attachments in.
+  bool synced = false;
+  wl_callback* sync = wl_display_sync(state_->displayOnQueue);
+  static constexpr wl_callback_listener kSynced{[](void* data, wl_callback* callback, std::uint32_t) {
+    *static_cast<bool*>(data) = true;
+    wl_callback_destroy(callback);
+  }};
+  wl_callback_add_listener(sync, &kSynced, &synced);
+  if (!DispatchUntil([&] { return synced; }, deadline)) {
+    // Destroyed, so that a late answer finds no flag that is gone by then.
+    if (!synced) wl_callback_destroy(sync);
+    return false;
+  }
+  return DispatchUntil(
+      [&] {
+        for (const auto& b : state_->buffers) {
+          if (b->busy) return false;
+        }
+        return true;
+      },
+      deadline);
+}
+
 wl_display* ShmSurface::Display() const { return state_->display; }
 wl_surface* ShmSurface::Surface() const { return state_->surfaceOnQueue; }
 

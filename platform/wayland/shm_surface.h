@@ -44,6 +44,11 @@ class ShmSurface {
   void Detach();
   void Commit();
 
+  // Waits until the compositor has let go of every buffer (wl_buffer.release): a round trip first,
+  // so that what it answered to the requests so far has come, then any release still due; false
+  // where the deadline passed or the connection failed.
+  bool WaitForRelease(std::chrono::steady_clock::time_point deadline);
+
   // Dispatches this queue until done() holds; false where the deadline passed or the connection failed.
   bool DispatchUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline);
 

@@ -10,6 +10,7 @@
 #include <X11/keysym.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -311,6 +312,127 @@ TEST_F(ViewerF11OnWayland, EveryReadBackShowsTheOldPictureOrTheNewOne) {
   const std::optional<int> status = viewer.WaitExit(5s);
   ASSERT_TRUE(status.has_value()) << "still running after Esc; stderr: " << viewer.Stderr();
   EXPECT_EQ(*status, 0) << viewer.Stderr();
+}
+
+// ---- a window resized ----
+
+class ViewerResizedOnWayland : public ViewerOnWayland {
+ protected:
+  struct Place {
+    int x = 0, y = 0;
+  };
+
+  // The pictures of a window whose client area is width x height.
+  reference::ViewPictures PicturesOf(int width, int height) const {
+    ViewerSettings settings = settings_;
+    settings.width = static_cast<std::uint16_t>(width);
+    settings.height = static_cast<std::uint16_t>(height);
+    reference::ViewPictures pictures = reference::ExpectedViewPictures(
+        ReadScreenFile(std::string(QM_BIN_DIR) + "/texture0.$c"), ReadScreenFile(std::string(QM_BIN_DIR) + "/texture1.$c"), settings);
+    for (auto* picture : {&pictures.a, &pictures.b}) {
+      for (auto& pixel : picture->pixels) pixel &= 0xFFFFFFu;
+    }
+    return pictures;
+  }
+
+  // Whether the picture stands whole at the place, but for the pointer's corner of the output.
+  bool At(const std::vector<std::uint32_t>& screen, const reference::Picture32& picture, Place at) const {
+    const int width = x_.Width(), height = x_.Height();
+    if (at.x < 0 || at.y < 0 || at.x + picture.width > width || at.y + picture.height > height) return false;
+    for (int y = 0; y < picture.height; ++y) {
+      const auto row = screen.begin() + static_cast<std::ptrdiff_t>(at.y + y) * width + at.x;
+      const auto expected = picture.pixels.begin() + static_cast<std::ptrdiff_t>(y) * picture.width;
+      // The columns of the row left of the pointer's corner, where the row crosses it.
+      const int compared = at.y + y >= height - kPointerCorner ? std::min(picture.width, width - kPointerCorner - at.x)
+                                                               : picture.width;
+      if (compared > 0 && !std::equal(row, row + compared, expected)) return false;
+    }
+    return true;
+  }
+
+  // Where the picture stands whole on the output: found by its first pixel that is not black.
+  std::optional<Place> Find(const std::vector<std::uint32_t>& screen, const reference::Picture32& picture) const {
+    const auto anchor = std::find_if(picture.pixels.begin(), picture.pixels.end(), [](std::uint32_t p) { return p != 0; });
+    if (anchor == picture.pixels.end()) return std::nullopt;
+    const int index = static_cast<int>(anchor - picture.pixels.begin());
+    const int ax = index % picture.width, ay = index / picture.width;
+    for (std::size_t i = 0; i < screen.size(); ++i) {
+      if (screen[i] != *anchor) continue;
+      const Place place{static_cast<int>(i % static_cast<std::size_t>(x_.Width())) - ax,
+                        static_cast<int>(i / static_cast<std::size_t>(x_.Width())) - ay};
+      if (At(screen, picture, place)) return place;
+    }
+    return std::nullopt;
+  }
+
+  // Read-backs until both pictures have stood at one place; that place.
+  std::optional<Place> ShowsBoth(const reference::ViewPictures& pictures) {
+    std::optional<Place> place;
+    bool a = false, b = false;
+    std::vector<std::uint32_t> screen;
+    WaitFor(
+        [&] {
+          if (!x_.Grab(screen)) return false;
+          for (const auto& [seen, picture] : {std::pair{&a, &pictures.a}, std::pair{&b, &pictures.b}}) {
+            const std::optional<Place> found = place && At(screen, *picture, *place) ? place : Find(screen, *picture);
+            if (!found) continue;
+            if (!place || found->x != place->x || found->y != place->y) a = b = false;
+            place = found;
+            *seen = true;
+          }
+          return a && b;
+        },
+        20s);
+    return a && b ? place : std::nullopt;
+  }
+
+  // The client area of the maximised window: below weston's panel, the output's width; its top is
+  // the first row that is all black (the margin above the picture).
+  std::optional<int> MaximisedTop() {
+    std::vector<std::uint32_t> screen;
+    if (!x_.Grab(screen)) return std::nullopt;
+    const auto width = static_cast<std::ptrdiff_t>(x_.Width());
+    for (int y = 0; y < x_.Height() / 2; ++y) {
+      const auto row = screen.begin() + y * width;
+      if (std::all_of(row, row + width, [](std::uint32_t p) { return p == 0; })) return y;
+    }
+    return std::nullopt;
+  }
+};
+
+// A window maximised and back (weston's Super+Shift+M): the frames follow the window's size each
+// time, the window staying mapped where it stood, and no buffer the viewer showed is destroyed
+// before the compositor released it. The viewer's own log of the protocol (WAYLAND_DEBUG) says
+// "discarded" for a release that came to a buffer already destroyed.
+TEST_F(ViewerResizedOnWayland, FramesFollowTheWindowAndNoBufferGoesBeforeItsRelease) {
+  constexpr int kWidth = 640, kHeight = 480;
+  ViewerProcess viewer(QM_BIN_DIR, qmtest::SettingsText(kWidth, kHeight, 60), kBothScreens);
+  viewer.SetArguments({"--window"});
+  ASSERT_TRUE(Start(viewer, {"WAYLAND_DEBUG=client"}));
+  PointerToTheCorner();
+  const reference::ViewPictures windowed = PicturesOf(kWidth, kHeight);
+  const std::optional<Place> place = ShowsBoth(windowed);
+  ASSERT_TRUE(place.has_value()) << "the window's pictures never stood on the output";
+  for (int turn = 0; turn < 2; ++turn) {
+    SCOPED_TRACE(turn);
+    x_.Tap(XK_M, {XK_Super_L, XK_Shift_L});
+    std::optional<int> top;
+    ASSERT_TRUE(WaitFor([&] { return (top = MaximisedTop()).has_value(); }, 10s)) << "the window was never maximised";
+    const std::optional<Place> maximised = ShowsBoth(PicturesOf(x_.Width(), x_.Height() - *top));
+    ASSERT_TRUE(maximised.has_value()) << "the maximised window's pictures never stood on the output";
+    EXPECT_TRUE(maximised->x == 0 && maximised->y == *top) << maximised->x << ", " << maximised->y;
+    x_.Tap(XK_M, {XK_Super_L, XK_Shift_L});
+    const std::optional<Place> back = ShowsBoth(windowed);
+    ASSERT_TRUE(back.has_value()) << "the window's pictures never came back";
+    EXPECT_TRUE(back->x == place->x && back->y == place->y) << back->x << ", " << back->y;
+  }
+  x_.Tap(XK_Escape);
+  const std::optional<int> status = viewer.WaitExit(5s);
+  ASSERT_TRUE(status.has_value()) << "still running after Esc";
+  EXPECT_EQ(*status, 0);
+  const std::string log = viewer.Stderr();
+  const std::size_t discarded = log.find("discarded wl_buffer@");
+  EXPECT_EQ(discarded, std::string::npos) << log.substr(discarded == std::string::npos ? 0 : discarded, 200);
 }
 
 // ---- the forms' own message box ----

@@ -417,6 +417,12 @@ class Sdl2Display final : public Display {
   // anew when they change.
   bool PresenterFor(const FrameView& frame) {
     if (presenter_ && frame.width == presentedWidth_ && frame.height == presentedHeight_) return true;
+    // The presenter so far keeps the window's frame until the new one shows its own (a Wayland
+    // surface left without a buffer is unmapped); one kept from before it holds that frame already.
+    if (presenter_ && !bridge_) {
+      bridge_ = std::move(presenter_);
+      bridgeWindow_ = windowId_;
+    }
     presenter_.reset();
     if (frame.width == 0 || frame.height == 0) return false;
     presenter_ = Sdl2Presenter::Create(window_, frame.width, frame.height, kKeptFrames, rate_);

@@ -114,11 +114,16 @@ bool WaylandShmPresenter::Queue(std::size_t slot) {
 }
 
 WaylandShmPresenter::~WaylandShmPresenter() {
-  if (!compositor_->surfaceGone && !superseded_) {
-    // The surface stays SDL's: it shows nothing of ours once the buffers are gone.
-    compositor_->surface->Detach();
-    compositor_->surface->Commit();
+  Compositor& c = *compositor_;
+  if (c.surfaceGone) return;
+  if (!superseded_ && shownLast_) {
+    // The surface stays SDL's: it shows nothing of ours once the buffers are gone. Superseded,
+    // the next presenter's buffer is on it instead: taking ours off would unmap the window.
+    c.surface->Detach();
+    c.surface->Commit();
   }
+  // The compositor may read a buffer until it releases it.
+  c.surface->WaitForRelease(Clock::now() + kPatience);
 }
 
 void WaylandShmPresenter::Abandon() { compositor_->surfaceGone = true; }
