@@ -1,5 +1,7 @@
 #include "platform/wayland/shm_surface.h"
 
+#include "platform/wayland/buffer_uses.h"
+
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -12,12 +14,19 @@
 namespace wayland {
 
 struct ShmSurface::State {
-  struct Buffer {
+  struct Object {
+    State* state = nullptr;
+    BufferUses::Handle handle;
     wl_buffer* buffer = nullptr;
+  };
+  struct Buffer {
+    wl_shm_pool* pool = nullptr;  // kept for the further objects a buffer committed again needs
+    std::vector<std::unique_ptr<Object>> objects;
     void* pixels = MAP_FAILED;
     std::size_t size = 0;
     std::ptrdiff_t stride = 0;
-    bool busy = false;
+    int width = 0;
+    int height = 0;
   };
 
   wl_display* display = nullptr;
@@ -28,10 +37,12 @@ struct ShmSurface::State {
   wl_shm* shm = nullptr;
   GlobalBinder bind;
   std::vector<std::unique_ptr<Buffer>> buffers;
+  BufferUses uses;
 
   ~State() {
     for (auto& b : buffers) {
-      if (b->buffer != nullptr) wl_buffer_destroy(b->buffer);
+      for (auto& o : b->objects) wl_buffer_destroy(o->buffer);
+      if (b->pool != nullptr) wl_shm_pool_destroy(b->pool);
       if (b->pixels != MAP_FAILED) munmap(b->pixels, b->size);
     }
     if (shm != nullptr) wl_shm_destroy(shm);
@@ -55,8 +66,24 @@ struct ShmSurface::State {
   static void GlobalRemove(void*, wl_registry*, std::uint32_t) {}
   static constexpr wl_registry_listener kRegistry{&Global, &GlobalRemove};
 
-  static void Released(void* data, wl_buffer*) { static_cast<Buffer*>(data)->busy = false; }
+  static void Released(void* data, wl_buffer*) {
+    auto* object = static_cast<Object*>(data);
+    object->state->uses.Released(object->handle);
+  }
   static constexpr wl_buffer_listener kBuffer{&Released};
+
+  // One more wl_buffer on the buffer's memory; false where it cannot be made.
+  bool AddObject(Buffer& b, BufferUses::Handle handle) {
+    auto o = std::make_unique<Object>();
+    o->state = this;
+    o->handle = handle;
+    o->buffer = wl_shm_pool_create_buffer(b.pool, 0, b.width, b.height, static_cast<std::int32_t>(b.stride),
+                                          WL_SHM_FORMAT_XRGB8888);
+    if (o->buffer == nullptr) return false;
+    wl_buffer_add_listener(o->buffer, &kBuffer, o.get());
+    b.objects.push_back(std::move(o));
+    return true;
+  }
 };
 
 std::unique_ptr<ShmSurface> ShmSurface::Open(wl_display* display, wl_surface* surface, const GlobalBinder& bind) {
@@ -97,18 +124,19 @@ int ShmSurface::AddBuffer(int width, int height) {
     close(fd);
     return -1;
   }
-  wl_shm_pool* pool = wl_shm_create_pool(state_->shm, fd, static_cast<std::int32_t>(b->size));
-  b->buffer = wl_shm_pool_create_buffer(pool, 0, width, height, static_cast<std::int32_t>(b->stride),
-                                        WL_SHM_FORMAT_XRGB8888);
-  wl_shm_pool_destroy(pool);
+  b->width = width;
+  b->height = height;
+  b->pool = wl_shm_create_pool(state_->shm, fd, static_cast<std::int32_t>(b->size));
   close(fd);
-  if (b->buffer == nullptr) {
+  const std::size_t index = state_->buffers.size();
+  if (b->pool == nullptr || !state_->AddObject(*b, {index, 0})) {
+    if (b->pool != nullptr) wl_shm_pool_destroy(b->pool);
     munmap(b->pixels, b->size);
     return -1;
   }
-  wl_buffer_add_listener(b->buffer, &State::kBuffer, b.get());
   state_->buffers.push_back(std::move(b));
-  return static_cast<int>(state_->buffers.size() - 1);
+  state_->uses.Add();
+  return static_cast<int>(index);
 }
 
 std::size_t ShmSurface::Buffers() const { return state_->buffers.size(); }
@@ -116,19 +144,31 @@ std::uint8_t* ShmSurface::Pixels(std::size_t buffer) const {
   return static_cast<std::uint8_t*>(state_->buffers[buffer]->pixels);
 }
 std::ptrdiff_t ShmSurface::Stride(std::size_t buffer) const { return state_->buffers[buffer]->stride; }
-bool ShmSurface::Busy(std::size_t buffer) const { return state_->buffers[buffer]->busy; }
+bool ShmSurface::Busy(std::size_t buffer) const { return state_->uses.Busy(buffer); }
 
-void ShmSurface::Attach(std::size_t buffer) {
-  State::Buffer& b = *state_->buffers[buffer];
-  wl_surface_attach(state_->surfaceOnQueue, b.buffer, 0, 0);
-  b.busy = true;
-  wl_surface_damage(state_->surfaceOnQueue, 0, 0, INT32_MAX, INT32_MAX);
+bool ShmSurface::Attach(std::size_t buffer) {
+  State& s = *state_;
+  State::Buffer& b = *s.buffers[buffer];
+  // Releases that have come already spare a further object.
+  DispatchReady();
+  const BufferUses::Handle handle = s.uses.Attach(buffer);
+  if (handle.object == b.objects.size() && !s.AddObject(b, handle)) {
+    s.uses.Detach();
+    return false;
+  }
+  wl_surface_attach(s.surfaceOnQueue, b.objects[handle.object]->buffer, 0, 0);
+  wl_surface_damage(s.surfaceOnQueue, 0, 0, INT32_MAX, INT32_MAX);
+  return true;
 }
 
-void ShmSurface::Detach() { wl_surface_attach(state_->surfaceOnQueue, nullptr, 0, 0); }
+void ShmSurface::Detach() {
+  wl_surface_attach(state_->surfaceOnQueue, nullptr, 0, 0);
+  state_->uses.Detach();
+}
 
 void ShmSurface::Commit() {
   wl_surface_commit(state_->surfaceOnQueue);
+  state_->uses.Commit();
   wl_display_flush(state_->display);
 }
 
@@ -158,9 +198,22 @@ bool ShmSurface::DispatchUntil(const std::function<bool()>& done, std::chrono::s
   return true;
 }
 
-bool ShmSurface::WaitForRelease(std::chrono::steady_clock::time_point deadline) {
-  // A release may come for an earlier use of a buffer attached again since: only after the round
-  // trip are the ones for the latest attachments in.
+bool ShmSurface::DispatchReady() {
+  wl_display* display = state_->display;
+  wl_event_queue* queue = state_->queue;
+  while (wl_display_prepare_read_queue(display, queue) != 0) {
+    if (wl_display_dispatch_queue_pending(display, queue) < 0) return false;
+  }
+  pollfd ready{wl_display_get_fd(display), POLLIN, 0};
+  if (poll(&ready, 1, 0) > 0) {
+    if (wl_display_read_events(display) < 0) return false;
+  } else {
+    wl_display_cancel_read(display);
+  }
+  return wl_display_dispatch_queue_pending(display, queue) >= 0;
+}
+
+bool ShmSurface::Sync(std::chrono::steady_clock::time_point deadline) {
   bool synced = false;
   wl_callback* sync = wl_display_sync(state_->displayOnQueue);
   static constexpr wl_callback_listener kSynced{[](void* data, wl_callback* callback, std::uint32_t) {
@@ -173,10 +226,16 @@ bool ShmSurface::WaitForRelease(std::chrono::steady_clock::time_point deadline) 
     if (!synced) wl_callback_destroy(sync);
     return false;
   }
+  return true;
+}
+
+bool ShmSurface::WaitForRelease(std::chrono::steady_clock::time_point deadline) {
+  // Only after the round trip are the compositor's answers to the commits so far in.
+  if (!Sync(deadline)) return false;
   return DispatchUntil(
       [&] {
-        for (const auto& b : state_->buffers) {
-          if (b->busy) return false;
+        for (std::size_t b = 0; b < state_->uses.Buffers(); ++b) {
+          if (state_->uses.Busy(b)) return false;
         }
         return true;
       },

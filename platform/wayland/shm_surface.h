@@ -35,11 +35,14 @@ class ShmSurface {
   std::size_t Buffers() const;
   std::uint8_t* Pixels(std::size_t buffer) const;
   std::ptrdiff_t Stride(std::size_t buffer) const;
-  // Attached and not yet released by the compositor: writing it now could show half a picture.
+  // Committed and not yet released by the compositor: writing it now could show half a picture.
+  // A buffer committed again while the compositor holds it is committed through another wl_buffer
+  // on the same memory (buffer_uses.h), so that it is free only once every commit is answered.
   bool Busy(std::size_t buffer) const;
 
-  // Attaches the buffer to the whole surface, damaged whole; committed by Commit.
-  void Attach(std::size_t buffer);
+  // Attaches the buffer to the whole surface, damaged whole; committed by Commit. False where the
+  // further wl_buffer it needs cannot be made (nothing is attached then).
+  bool Attach(std::size_t buffer);
   // Takes what the surface shows away (nothing attached); committed by Commit.
   void Detach();
   void Commit();
@@ -48,6 +51,9 @@ class ShmSurface {
   // so that what it answered to the requests so far has come, then any release still due; false
   // where the deadline passed or the connection failed.
   bool WaitForRelease(std::chrono::steady_clock::time_point deadline);
+  // A round trip: what the compositor answered to the requests so far has been dispatched; false
+  // where the deadline passed or the connection failed.
+  bool Sync(std::chrono::steady_clock::time_point deadline);
 
   // Dispatches this queue until done() holds; false where the deadline passed or the connection failed.
   bool DispatchUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline);
@@ -60,6 +66,8 @@ class ShmSurface {
 
  private:
   explicit ShmSurface(std::unique_ptr<State> state);
+  // Dispatches the events already come, waiting for none.
+  bool DispatchReady();
   std::unique_ptr<State> state_;
 };
 

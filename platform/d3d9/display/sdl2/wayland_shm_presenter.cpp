@@ -103,13 +103,31 @@ std::unique_ptr<WaylandShmPresenter> WaylandShmPresenter::Create(SDL_Window* win
 
 WaylandShmPresenter::WaylandShmPresenter(std::unique_ptr<Compositor> compositor, UINT width, UINT height,
                                          UINT modeRate)
-    : compositor_(std::move(compositor)), width_(width), height_(height), judge_(modeRate) {}
+    : compositor_(std::move(compositor)), width_(width), height_(height), judge_(modeRate) {
+  for (std::size_t b = 0; b < compositor_->surface->Buffers(); ++b) buffers_.push_back(b);
+}
 
-std::size_t WaylandShmPresenter::Slots() const { return compositor_->surface->Buffers(); }
+std::optional<std::size_t> WaylandShmPresenter::FreeBuffer(std::size_t slot) const {
+  const wayland::ShmSurface& surface = *compositor_->surface;
+  std::vector<std::size_t> candidates{buffers_[slot]};
+  for (std::size_t b = 0; b < surface.Buffers(); ++b) {
+    if (std::find(buffers_.begin(), buffers_.end(), b) == buffers_.end()) candidates.push_back(b);
+  }
+  // The buffer shown last is what ShowAgain attaches again: written only where no other is free.
+  std::optional<std::size_t> last;
+  for (const std::size_t b : candidates) {
+    if (surface.Busy(b)) continue;
+    if (b != shownLast_) return b;
+    last = b;
+  }
+  return last;
+}
+
+std::size_t WaylandShmPresenter::Slots() const { return buffers_.size(); }
 
 bool WaylandShmPresenter::Queue(std::size_t slot) {
   if (compositor_->surfaceGone || slot >= Slots()) return false;
-  shown_ = slot;
+  shown_ = buffers_[slot];
   return true;
 }
 
@@ -135,18 +153,26 @@ bool WaylandShmPresenter::PacedByCounter() const {
 bool WaylandShmPresenter::Fill(std::size_t slot, const FrameView& frame) {
   if (compositor_->surfaceGone || slot >= Slots() || !Fits(frame, width_, height_)) return false;
   wayland::ShmSurface& surface = *compositor_->surface;
-  // Written only once the compositor has let go of it, so no refresh shows it half old, half new.
-  surface.DispatchUntil([&] { return !surface.Busy(slot); }, Clock::now() + kPatience);
+  // Written only once the compositor has let go of it, so no refresh shows it half old, half new:
+  // the slot's buffer, or one no slot holds; where the compositor keeps every one of them, a
+  // buffer more, up to twice the slots.
+  std::optional<std::size_t> buffer;
+  surface.DispatchUntil([&] { return (buffer = FreeBuffer(slot)).has_value(); }, Clock::now() + kPatience);
+  if (!buffer && surface.Buffers() < 2 * Slots()) {
+    const int added = surface.AddBuffer(static_cast<int>(width_), static_cast<int>(height_));
+    if (added >= 0) buffer = static_cast<std::size_t>(added);
+  }
+  if (!buffer) return false;
+  buffers_[slot] = *buffer;
   const std::size_t rowBytes = std::size_t{width_} * 4;
-  CopyRows(surface.Pixels(slot), surface.Stride(slot), frame.pixels, frame.pitch, rowBytes, height_);
+  CopyRows(surface.Pixels(*buffer), surface.Stride(*buffer), frame.pixels, frame.pitch, rowBytes, height_);
   return true;
 }
 
 void WaylandShmPresenter::Show() {
   Compositor& c = *compositor_;
   shownOn_.reset();
-  if (c.surfaceGone) return;
-  c.surface->Attach(shown_);
+  if (c.surfaceGone || !c.surface->Attach(shown_)) return;
   shownLast_ = shown_;
   const bool byCounter = PacedByCounter();
   if (byCounter) {
@@ -182,11 +208,10 @@ void WaylandShmPresenter::Show() {
 void WaylandShmPresenter::ShowAgain() {
   Compositor& c = *compositor_;
   if (c.surfaceGone || superseded_ || !shownLast_) return;
-  // The buffer is only read by the compositor, never written while it holds it: attached again
-  // as it stands, with no frame callback or feedback to wait for. It comes into the corner of a
-  // surface of the new size, the compositor's background around it.
-  c.surface->Attach(*shownLast_);
-  c.surface->Commit();
+  // The buffer is only read by the compositor, never written while it holds any commit of it
+  // (Fill): attached again as it stands, with no frame callback or feedback to wait for. It comes
+  // into the corner of a surface of the new size, the compositor's background around it.
+  if (c.surface->Attach(*shownLast_)) c.surface->Commit();
 }
 
 void WaylandShmPresenter::GiveUpCounter(const std::string& why) {

@@ -41,10 +41,13 @@ class WaylandShmPresenter final : public Sdl2Presenter {
  private:
   WaylandShmPresenter(std::unique_ptr<Compositor> compositor, UINT width, UINT height, UINT modeRate);
   void GiveUpCounter(const std::string& why);
+  // A buffer the compositor has let go of that the slot may take; none where every one is held.
+  std::optional<std::size_t> FreeBuffer(std::size_t slot) const;
 
   std::unique_ptr<Compositor> compositor_;
   UINT width_;
   UINT height_;
+  std::vector<std::size_t> buffers_;  // per slot, the buffer holding its frame
   std::size_t shown_ = 0;  // the buffer Show attaches
   std::optional<std::size_t> shownLast_;  // the buffer of the latest Show
   bool superseded_ = false;  // another presenter's buffer is on the surface now
