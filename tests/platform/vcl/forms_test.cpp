@@ -521,9 +521,11 @@ TEST_F(Forms, FormPaintsItsColour) {
   ASSERT_TRUE(PumpUntil([&] { return x_.Viewable(window); }));
   for (const auto& c : cases) {
     form->SetColor(c.colour);
-    for (const auto& [px, py] : {std::pair{0, 0}, std::pair{80, 60}, std::pair{159, 119}}) {
-      EXPECT_TRUE(PumpUntil([&] { return x_.RootPixel(120 + px, 80 + py) == c.rgb; }, 5000ms))
-          << std::hex << x_.RootPixel(120 + px, 80 + py) << " wanted " << c.rgb;
+    for (const std::pair<int, int>& at : {std::pair{0, 0}, std::pair{80, 60}, std::pair{159, 119}}) {
+      const int px = 120 + at.first;
+      const int py = 80 + at.second;
+      EXPECT_TRUE(PumpUntil([&] { return x_.RootPixel(px, py) == c.rgb; }, 5000ms))
+          << std::hex << x_.RootPixel(px, py) << " wanted " << c.rgb;
     }
   }
 }

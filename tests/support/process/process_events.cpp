@@ -86,6 +86,9 @@ void ProcessEvents::Read() {
       return;
     }
     int left = static_cast<int>(got);
+    // The kernel's NLMSG_OK compares the header's unsigned length with the int it is given.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-compare"
     for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(header, left); header = NLMSG_NEXT(header, left)) {
       const auto* connector = reinterpret_cast<const cn_msg*>(NLMSG_DATA(header));
       // The event follows the connector's header unaligned: copied out before it is read.
@@ -97,6 +100,7 @@ void ProcessEvents::Read() {
       std::lock_guard<std::mutex> lock(mutex_);
       made_.emplace_back(fork.parent_tgid, fork.child_tgid);
     }
+#pragma GCC diagnostic pop
   }
 }
 
