@@ -27,9 +27,13 @@ void FrameAccounting::OnRefresh(std::uint64_t refresh, Time when, std::uint64_t&
   counts_.clock = FrameClock::kDisplayCounter;
   const std::optional<std::uint64_t> before = refresh_;
   refresh_ = refresh;
+  const bool counted = Interval(when);
+  // The first frame on the counter after frames of the timer: the counter knows no refresh before
+  // it, so its interval is the timer's to count, from the grid the timer kept.
+  if (counted && !before) OnGrid(when, slot_, missed, doubled);
   // Where the timer takes over, it goes on from this present's moment.
   slot_ = when;
-  if (!Interval(when) || !before) return;
+  if (!counted || !before) return;
   if (refresh <= *before) {
     ++doubled;
   } else {

@@ -236,6 +236,7 @@ class Sdl2Display final : public Display {
     if (windowed_ && !PresenterFor(frame)) return D3DERR_INVALIDCALL;
     if (!presenter_) return D3DERR_INVALIDCALL;
     if (!Take(frame)) return D3DERR_INVALIDCALL;
+    presenter_->TakeReports();
     const bool byCounter = presenter_->PacedByCounter();
     if (!byCounter) pacer_->BeforeShow();
     presenter_->Show();

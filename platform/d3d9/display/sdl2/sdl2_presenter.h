@@ -70,6 +70,9 @@ class Sdl2Presenter {
   // Stops the driver from waiting on its own at Show.
   virtual void StopDriverWait() {}
 
+  // Takes in what the display reported since the last frame, which may change how the next one
+  // is paced; called before PacedByCounter for each frame.
+  virtual void TakeReports() {}
   // True while Show returns only once the display has shown the frame at its refresh, by the
   // display's own counter: the caller then neither paces nor times the frames itself.
   virtual bool PacedByCounter() const { return false; }

@@ -330,12 +330,20 @@ void X11PixmapPresenter::ShowAgain() {
   XFlush(display);
 }
 
+void X11PixmapPresenter::TakeReports() {
+  // Before the caller times the frame: the one the counter takes over with is not timed as well,
+  // or it would come a refresh after the timer's.
+  if (!present_ || judge_.Judged() || !timerMeanwhile_) return;
+  if (!JudgeRefreshes(present_->TakeRefreshes(), false)) return;
+  timerMeanwhile_ = !judge_.PastEarlyVerdict() && framesMeanwhile_ < kCounterSamples;
+}
+
 void X11PixmapPresenter::ShowByPresent() {
   // Refreshes reported while nothing was shown may already tell a counter off the mode's rate, so
   // that it never paces a frame.
   if (!judge_.Judged()) {
     if (!JudgeRefreshes(present_->TakeRefreshes())) return;
-    timerMeanwhile_ = timerMeanwhile_ && !judge_.PastEarlyVerdict() && framesMeanwhile_ < kCounterSamples;
+    // The caller timed this frame (TakeReports decides before it does): shown by the timer too.
     if (timerMeanwhile_) {
       if (present_->RefreshesAwaited() == 0) present_->AskMoreRefreshes(kEarlyCounterSamples);
       ++framesMeanwhile_;
@@ -361,12 +369,12 @@ void X11PixmapPresenter::ShowByPresent() {
   JudgeRefreshes(refreshes);
 }
 
-bool X11PixmapPresenter::JudgeRefreshes(const std::vector<CounterSample>& refreshes) {
+bool X11PixmapPresenter::JudgeRefreshes(const std::vector<CounterSample>& refreshes, bool showing) {
   for (const CounterSample& refresh : refreshes) {
     const std::optional<CounterVerdict> verdict = judge_.Add(refresh);
     if (!verdict) continue;
     if (!verdict->kept) {
-      GiveUpPresent(verdict->reason);
+      GiveUpPresent(verdict->reason, showing);
       return false;
     }
     SetDescription(Describe({PresenterKind::kX11Present, "", verdict->reason}));
@@ -374,13 +382,13 @@ bool X11PixmapPresenter::JudgeRefreshes(const std::vector<CounterSample>& refres
   return true;
 }
 
-void X11PixmapPresenter::GiveUpPresent(const std::string& why) {
-  // The frame went to the server but was not reported shown: copied as well, so it is on screen.
+void X11PixmapPresenter::GiveUpPresent(const std::string& why, bool showing) {
   present_.reset();
   shownOn_.reset();
   timerMeanwhile_ = false;
   SetDescription(Describe({PresenterKind::kX11Pixmaps, "", why}));
-  CopyShown();
+  // The frame went to the server but was not reported shown: copied as well, so it is on screen.
+  if (showing) CopyShown();
 }
 
 }  // namespace d3d9

@@ -39,6 +39,7 @@ class X11PixmapPresenter final : public Sdl2Presenter {
   void Show() override;
   void ShowAgain() override;
   void Abandon() override;
+  void TakeReports() override;
   bool PacedByCounter() const override { return present_ != nullptr && !timerMeanwhile_; }
   std::optional<std::uint64_t> ShownOnRefresh() const override { return shownOn_; }
   bool CounterJudged() const override { return judge_.Judged(); }
@@ -47,9 +48,10 @@ class X11PixmapPresenter final : public Sdl2Presenter {
   struct Server;
   X11PixmapPresenter(std::unique_ptr<Server> server, UINT width, UINT height);
   void ShowByPresent();
-  void GiveUpPresent(const std::string& why);
+  // showing: the queued frame is being shown, and is copied into the window.
+  void GiveUpPresent(const std::string& why, bool showing = true);
   // Hands the refreshes, in the counter's order, to the judge; false where the counter was given up.
-  bool JudgeRefreshes(const std::vector<CounterSample>& refreshes);
+  bool JudgeRefreshes(const std::vector<CounterSample>& refreshes, bool showing = true);
   // Copies the queued frame into the window at once and waits until the server has done it.
   void CopyShown();
 

@@ -193,6 +193,36 @@ TEST(Accounting, ACounterJudgedOrCountingMoreKeepsItsCounts) {
   EXPECT_EQ(unjudged.doubled, 1u);           // the counter's, which the timer did not see
 }
 
+// Where the counter takes over from the timer (once the display has measured it, after frames it
+// timed), the counter knows no refresh before its first frame: that frame's interval is the
+// timer's to count. Here it stays up for two refreshes and a third, one missed.
+TEST(Accounting, TheFrameWhereTheCounterTakesOverIsCountedByTheTimer) {
+  for (const bool judged : {false, true}) {
+    SCOPED_TRACE(judged);
+    FrameAccounting accounting(kPeriod);
+    Time now{std::chrono::hours(2)};
+    for (int i = 0; i < 5; ++i) {
+      accounting.Shown(now);
+      now += kPeriod;
+    }
+    now += kPeriod + kPeriod / 3;
+    for (std::uint64_t refresh = 700; refresh < 705; ++refresh) {
+      if (judged) {
+        accounting.ShownOnRefresh(refresh, now);
+      } else {
+        accounting.ShownOnUnjudgedRefresh(refresh, now);
+      }
+      now += kPeriod;
+    }
+    accounting.ShownOnRefresh(705, now);
+    const FrameCounts& counts = accounting.Counts();
+    EXPECT_EQ(counts.presented, 11u);
+    EXPECT_EQ(counts.missed, 1u);
+    EXPECT_EQ(counts.doubled, 0u);
+    EXPECT_EQ(counts.clock, FrameClock::kDisplayCounter);
+  }
+}
+
 TEST(Accounting, WithoutAPeriodOnlyPresentsAndIntervalsAreCounted) {
   FrameAccounting accounting(Duration(0));
   Time now{std::chrono::hours(2)};
