@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <optional>
 
 namespace d3d9 {
 namespace {
@@ -32,6 +33,32 @@ bool WithoutErrors(::Display* display, Step step) {
   XSync(display, False);
   XSetErrorHandler(previous);
   return !failed;
+}
+
+// A segment of `bytes` shared with the server; none where it cannot be made or the server cannot
+// attach it (a server on another machine, over a forwarded connection, refuses it).
+std::optional<XShmSegmentInfo> AttachSegment(::Display* display, std::size_t bytes) {
+  XShmSegmentInfo segment{};
+  segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (segment.shmid < 0) return std::nullopt;
+  void* address = shmat(segment.shmid, nullptr, 0);
+  bool attached = false;
+  if (address != reinterpret_cast<void*>(-1)) {
+    segment.shmaddr = static_cast<char*>(address);
+    segment.readOnly = False;
+    attached = WithoutErrors(display, [&] { XShmAttach(display, &segment); });
+    if (!attached) shmdt(segment.shmaddr);
+  }
+  // Marked for removal at once: the system frees it when the server and this process let go of
+  // it, however either ends.
+  shmctl(segment.shmid, IPC_RMID, nullptr);
+  if (!attached) return std::nullopt;
+  return segment;
+}
+
+void DetachSegment(::Display* display, XShmSegmentInfo& segment) {
+  WithoutErrors(display, [&] { XShmDetach(display, &segment); });
+  shmdt(segment.shmaddr);
 }
 
 }  // namespace
@@ -80,27 +107,12 @@ bool X11PixmapPresenter::Server::MakeSharedPixmaps(std::size_t count, UINT width
   sharedPitch = static_cast<std::ptrdiff_t>(width) * 4;
   const std::size_t bytes = static_cast<std::size_t>(sharedPitch) * height;
   for (std::size_t i = 0; i < count; ++i) {
-    XShmSegmentInfo piece{};
-    piece.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (piece.shmid < 0) break;
-    void* address = shmat(piece.shmid, nullptr, 0);
-    if (address == reinterpret_cast<void*>(-1)) {
-      shmctl(piece.shmid, IPC_RMID, nullptr);
-      break;
-    }
-    piece.shmaddr = static_cast<char*>(address);
-    piece.readOnly = False;
-    const bool attachedHere = WithoutErrors(display, [&] { XShmAttach(display, &piece); });
-    // Freed by the system once the server and this process let go of it, however either ends.
-    shmctl(piece.shmid, IPC_RMID, nullptr);
-    if (!attachedHere) {
-      shmdt(piece.shmaddr);
-      break;
-    }
-    sharedPixmaps.push_back(piece);
+    const std::optional<XShmSegmentInfo> piece = AttachSegment(display, bytes);
+    if (!piece) break;
+    sharedPixmaps.push_back(*piece);
     Pixmap pixmap = None;
     if (!WithoutErrors(display, [&] {
-          pixmap = XShmCreatePixmap(display, window, piece.shmaddr, &sharedPixmaps.back(), width, height,
+          pixmap = XShmCreatePixmap(display, window, piece->shmaddr, &sharedPixmaps.back(), width, height,
                                     static_cast<unsigned>(depth));
         })) {
       break;
@@ -108,7 +120,7 @@ bool X11PixmapPresenter::Server::MakeSharedPixmaps(std::size_t count, UINT width
     pixmaps.push_back(pixmap);
     // Its pages brought in now on both sides, this process's and the server's (which maps them
     // anew), so that neither the first copy of a picture nor its first showing waits for them.
-    std::memset(piece.shmaddr, 0, bytes);
+    std::memset(piece->shmaddr, 0, bytes);
   }
   if (pixmaps.size() == count && WithoutErrors(display, [&] {
         for (Pixmap pixmap : pixmaps) XFillRectangle(display, pixmap, gc, 0, 0, width, height);
@@ -126,10 +138,7 @@ void X11PixmapPresenter::Server::FreePixmaps() {
     }
   });
   pixmaps.clear();
-  for (XShmSegmentInfo& piece : sharedPixmaps) {
-    WithoutErrors(display, [&] { XShmDetach(display, &piece); });
-    shmdt(piece.shmaddr);
-  }
+  for (XShmSegmentInfo& piece : sharedPixmaps) DetachSegment(display, piece);
   sharedPixmaps.clear();
 }
 
@@ -140,24 +149,18 @@ void X11PixmapPresenter::Server::ShareMemory(UINT width, UINT height) {
   shared = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &segment, width, height);
   if (shared == nullptr) return;
   if (shared->bits_per_pixel == 32) {
-    segment.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(shared->bytes_per_line) * height, IPC_CREAT | 0600);
-    void* address = segment.shmid < 0 ? reinterpret_cast<void*>(-1) : shmat(segment.shmid, nullptr, 0);
-    if (address != reinterpret_cast<void*>(-1)) {
-      segment.shmaddr = shared->data = static_cast<char*>(address);
-      segment.readOnly = False;
-      // A server on another machine (a forwarded connection) refuses the segment.
-      attached = WithoutErrors(display, [&] { XShmAttach(display, &segment); });
+    if (const std::optional<XShmSegmentInfo> made =
+            AttachSegment(display, static_cast<std::size_t>(shared->bytes_per_line) * height)) {
+      segment = *made;
+      shared->data = segment.shmaddr;
+      attached = true;
     }
-    // Marked for removal once the server has it: the system frees it when the server and this
-    // process let go of it, however either ends.
-    if (segment.shmid >= 0) shmctl(segment.shmid, IPC_RMID, nullptr);
   }
   if (!attached) UnshareMemory();
 }
 
 void X11PixmapPresenter::Server::UnshareMemory() {
-  if (attached) WithoutErrors(display, [&] { XShmDetach(display, &segment); });
-  if (segment.shmaddr != nullptr) shmdt(segment.shmaddr);
+  if (attached) DetachSegment(display, segment);
   if (shared != nullptr) {
     shared->data = nullptr;  // the segment's, not Xlib's to free
     XDestroyImage(shared);
