@@ -1020,8 +1020,14 @@ class OwnXServer {
     options.arguments = {"/usr/bin/Xvfb", ":" + std::to_string(number_), "-screen", "0", "1024x768x24",
                          "-nolisten", "tcp", "-noreset"};
     server_ = qmtest::Spawn(options);
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number_);
-    ready_ = WaitFor([&] { return std::filesystem::exists(socket) && server_.Running(); }, 20s);
+    // Ready once it takes a connection: the socket's file may be left from a server killed before.
+    ready_ = WaitFor([&] {
+      if (!server_.Running()) return false;
+      Display* display = XOpenDisplay(Name().c_str());
+      if (display == nullptr) return false;
+      XCloseDisplay(display);
+      return true;
+    }, 20s);
   }
   ~OwnXServer() { Kill(); }
   bool Ready() const { return ready_; }
